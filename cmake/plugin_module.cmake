@@ -1,0 +1,40 @@
+# Small helpers that keep the per-folder CMakeLists short.
+
+# plugin_library(<name> SOURCES ... [WINDOWS_SOURCES ...] [POSIX_SOURCES ...] [DEPS ...])
+# Platform files live in windows/ and posix/ folders; CMake picks one set under
+# the same target name so that the logic carries no #ifdef.
+function(plugin_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;POSIX_SOURCES;DEPS" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(WIN32)
+    list(APPEND srcs ${A_WINDOWS_SOURCES})
+  else()
+    list(APPEND srcs ${A_POSIX_SOURCES})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# plugin_test(<name> SOURCES ... DEPS ...): a GoogleTest program run by ctest.
+function(plugin_test name)
+  if(NOT PLUGIN_UNIT_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# plugin_fuzzer(<name> SOURCES ... DEPS ... CORPUS <dir>): a libFuzzer target.
+function(plugin_fuzzer name)
+  if(NOT PLUGIN_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY PLUGIN_FUZZER_LIST "${name}|${A_CORPUS}")
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+// Duration texts such as "90s", "1h30m", "1.5h", "-300ms" or "0".
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "common/base/error.h"
+
+namespace base {
+
+using Duration = std::chrono::nanoseconds;
+
+// An optional sign, then one or more numbers with an optional fraction and a
+// unit among ns, us, µs, μs, ms, s, m, h; the lone "0" is allowed. Errors quote
+// the whole text: time: invalid duration "x", time: missing unit in duration "1",
+// time: unknown unit "d" in duration "1d".
+Result<Duration> ParseDuration(std::string_view text);
+
+// The quoting used in those messages: printable ASCII kept ('"' and '\' escaped),
+// every other byte as \xNN.
+std::string QuoteDurationText(std::string_view text);
+
+}  // namespace base

@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::fputs("placeholder", stdout); return 0; }
