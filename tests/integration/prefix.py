@@ -1,0 +1,36 @@
+"""Fixture of the integration tests: make the Wine prefix, keep a wineserver up,
+register the test programs; `cleanup` stops the wineserver."""
+import glob
+import os
+import subprocess
+import sys
+
+import wine
+
+MARKER = "plugin-prefix-ready"
+
+
+def setup():
+    prefix = os.environ["WINEPREFIX"]
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(os.path.join(prefix, MARKER)):
+        os.makedirs(prefix, exist_ok=True)
+        # wineboot reports a harmless error about syswow64 (no 32-bit support).
+        subprocess.run([wine.WINE64, "wineboot", "-i"], env=wine.env(), check=True, timeout=240, **quiet)
+        subprocess.run([wine.WINESERVER, "-w"], env=wine.env(), timeout=120, **quiet)
+        open(os.path.join(prefix, MARKER), "w").close()
+    wine.ensure_server()
+    # Registration of test servers: every registry file the build put in
+    # <build>/wine-registry, applied after any wineboot.
+    for reg in sorted(glob.glob(os.path.join(wine.build_dir(), "wine-registry", "*.reg"))):
+        subprocess.run([wine.WINE64, "regedit", "/S", reg], env=wine.env(), check=True, timeout=60, **quiet)
+    print("prefix ready:", prefix)
+
+
+def cleanup():
+    subprocess.run([wine.WINESERVER, "-k"], env=wine.env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    {"setup": setup, "cleanup": cleanup}[sys.argv[1]]()
