@@ -46,6 +46,11 @@ def ensure_server():
         subprocess.run([WINESERVER, "-p"], env=env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Status 2 means a server already runs, which is what we want.
+        # The first program also starts Wine's own services (services.exe,
+        # explorer.exe, ...), which live on with the server: start them here
+        # with detached streams too.
+        subprocess.run([WINE64, "cmd.exe", "/c", "exit"], env=env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         _server_started = True
 
 
