@@ -1,0 +1,31 @@
+#pragma once
+// The command-line application: the "Version" command, the help command and
+// flags, and a default action that starts the plugin.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/app/version.h"
+#include "common/base/error.h"
+
+namespace app {
+
+// The start-up action; it receives the arguments after the program name.
+using Execute = std::function<base::Error(const std::vector<std::string>& args)>;
+
+// Where the application writes; tests give their own.
+struct Output {
+  WriteFunc write;             // standard output
+  std::function<void()> close;  // closes standard output
+};
+
+Output StandardOutput();
+
+// Builds the application from the build metadata and runs it on the full
+// argument list (argument 0 is the program). Returns the action's error, or
+// the usage error of an unknown flag.
+base::Error Create(const Execute& action, const std::vector<std::string>& argv,
+                   const Output& out = StandardOutput());
+
+}  // namespace app
