@@ -15,8 +15,10 @@
 // deep recursion. Nesting deeper than 10000 fails with "exceeded max depth".
 // Syntax errors read like "invalid character 'x' looking for beginning of
 // value", "unexpected end of JSON input" (kWholeText) or "unexpected EOF" /
-// "EOF" (kFirstValue). They take precedence over binding errors: a text that
-// is not JSON never reaches the record.
+// "EOF" (kFirstValue). The end of the text reads as one space, so a text cut
+// inside a literal names that space ("invalid character ' ' in literal true
+// (expecting 'e')"). Syntax errors take precedence over binding errors: a
+// text that is not JSON never reaches the record.
 //
 // Strings decode leniently: a lone surrogate escape (\ud800) becomes U+FFFD,
 // and each byte of invalid UTF-8 becomes U+FFFD.
