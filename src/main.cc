@@ -1,2 +1,27 @@
+// The plugin's process entry: one request in, one reply out, exit status 0.
+
 #include <cstdio>
-int main() { std::fputs("placeholder", stdout); return 0; }
+
+#include "common/app/app.h"
+#include "common/base/format.h"
+#include "common/pluginUtils/process_io.h"
+#include "common/runtime/util/process.h"
+#include "src/startup.h"
+
+int main(int argc, char** argv) {
+  pluginUtils::SetBinaryStdio();
+  const std::vector<std::string> args = pluginUtils::CommandLineArgs(argc, argv);
+  std::vector<const char*> raw;
+  for (const std::string& a : args) raw.push_back(a.c_str());
+  util::SetProcessArgs(static_cast<int>(raw.size()), raw.data());
+
+  if (base::Error err = plugin::createLogger()) {
+    const std::string text = base::Sprintf("Error while initializing a logger: %s", err);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    pluginUtils::ExitNow();
+  }
+  const base::Error err =
+      app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args);
+  if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
+  pluginUtils::ExitNow();
+}

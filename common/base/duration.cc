@@ -73,6 +73,14 @@ void LeadingFraction(std::string_view& s, uint64_t* x, double* scale) {
 
 }  // namespace
 
+std::chrono::steady_clock::time_point DeadlineAfter(Duration d) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  const auto room = std::chrono::duration_cast<Duration>(Clock::time_point::max() - now);
+  if (d >= room) return Clock::time_point::max();
+  return now + std::chrono::duration_cast<Clock::duration>(d);
+}
+
 std::string QuoteDurationText(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";

@@ -11,6 +11,10 @@ namespace base {
 
 using Duration = std::chrono::nanoseconds;
 
+// The moment `d` from now on the steady clock, saturating instead of
+// overflowing for very long durations.
+std::chrono::steady_clock::time_point DeadlineAfter(Duration d);
+
 // An optional sign, then one or more numbers with an optional fraction and a
 // unit among ns, us, µs, μs, ms, s, m, h; the lone "0" is allowed. Errors quote
 // the whole text: time: invalid duration "x", time: missing unit in duration "1",

@@ -71,5 +71,14 @@ TEST(ParseDurationTest, ErrorsQuoteTheText) {
   }
 }
 
+TEST(DeadlineAfterTest, SaturatesAndKeepsPastDeadlines) {
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(DeadlineAfter(Duration::max()), std::chrono::steady_clock::time_point::max());
+  EXPECT_LT(DeadlineAfter(seconds(-5)), now);
+  const auto soon = DeadlineAfter(seconds(10));
+  EXPECT_GT(soon, now + seconds(9));
+  EXPECT_LT(soon, now + seconds(11));
+}
+
 }  // namespace
 }  // namespace base

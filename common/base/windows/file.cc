@@ -1,0 +1,68 @@
+#include <windows.h>
+
+#include "common/base/file.h"
+#include "common/base/file_path.h"
+#include "common/base/utf8.h"
+
+namespace base {
+namespace {
+
+std::wstring Wide(const std::string& s) {
+  const std::u16string u = Utf8ToUtf16(s);
+  return std::wstring(u.begin(), u.end());
+}
+
+std::string Narrow(const wchar_t* s, size_t n) {
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
+}
+
+// Closes a file handle on every exit path.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() {
+    if (valid()) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+PathStyle NativePathStyle() { return PathStyle::kWindows; }
+
+std::string SystemErrorText(uint32_t code) {
+  constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+  wchar_t buf[512];
+  DWORD n = FormatMessageW(kFlags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf, 512, nullptr);
+  if (n == 0) n = FormatMessageW(kFlags, nullptr, code, 0, buf, 512, nullptr);
+  if (n == 0) return "winapi error #" + std::to_string(code);
+  while (n > 0 && (buf[n - 1] == L'\n' || buf[n - 1] == L'\r')) --n;
+  return Narrow(buf, n);
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  ScopedHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return {"", NewError("open " + path + ": " + SystemErrorText(GetLastError()))};
+  std::string data;
+  char buf[65536];
+  while (true) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
+      return {"", NewError("read " + path + ": " + SystemErrorText(err))};
+    }
+    if (got == 0) break;
+    data.append(buf, got);
+  }
+  return {data, {}};
+}
+
+}  // namespace base

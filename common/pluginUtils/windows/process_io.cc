@@ -1,0 +1,41 @@
+#include "common/pluginUtils/process_io.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "common/base/utf8.h"
+
+namespace pluginUtils {
+
+void SetBinaryStdio() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> CommandLineArgs(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring_view w(wide[i]);
+    args.push_back(base::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size())));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+void ExitNow() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Ends every thread, including one blocked in a read of standard input.
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);
+}
+
+}  // namespace pluginUtils

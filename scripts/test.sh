@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The whole test suite on a fresh machine: set-up, Linux unit tests, the same
+# under ASan+UBSan, short fuzz runs, both Windows builds, and the integration
+# tests that run the Windows program under wine64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CI="${CI:-}"
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "set-up"
+bash scripts/setup.sh
+
+step "Linux: build and unit tests"
+cmake --preset linux >/dev/null
+cmake --build --preset linux
+ctest --preset linux
+
+step "Linux: unit tests under ASan+UBSan"
+cmake --preset linux-asan >/dev/null
+cmake --build --preset linux-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset linux-asan
+
+step "fuzzers: short runs over the committed seeds"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+
+step "Windows x86: the release artifact"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+ls -l build/win32/src/vtl_os_patching_plugin.exe
+
+step "Windows x64 under Wine: integration tests"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+ctest --preset win64
+
+step "all tests passed"

@@ -1,0 +1,134 @@
+#include "src/handler/server.h"
+
+#include <condition_variable>
+#include <optional>
+#include <thread>
+
+#include "common/base/format.h"
+#include "common/plugin/protocol/http/server_http.h"
+#include "common/plugin/protocol/stdio/stdio.h"
+
+namespace handler {
+namespace {
+
+// The queue of capacity 1 between the reader task and the main flow.
+struct RequestSlot {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<protocol::Request> request;
+};
+
+}  // namespace
+
+// Writes replies for both tasks. The reader's error reply and the main flow's
+// reply may fall due together (a request timeout of zero), so one reply is
+// written at a time.
+class Outbox {
+ public:
+  Outbox(std::shared_ptr<protocol::Server> transport, std::shared_ptr<logger::Log> logger)
+      : transport_(std::move(transport)), logger_(std::move(logger)) {}
+
+  void sendErrorResponse(protocol::ResponseStatus status, const base::Error& err, const std::string& txid) {
+    logger_->Error(txid, kServerError, "error details: %s", err);
+    protocol::Response reply;
+    reply.Status = 200;
+    logger_->Error(txid, kServerError, "response failure: Status %d", status);
+    reply.SetError(status, err);
+    reply.Headers.SetKeyValue(protocol::kHeaderBrokerPath, "/errors");
+    sendResponse(reply, txid);
+  }
+
+  void sendResponse(const protocol::Response& response, const std::string& txid) {
+    base::Error err;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      err = transport_->SendResponse(response);
+    }
+    if (err) logger_->Error(txid, kServerError, "error while sending response: %s", err);
+  }
+
+ private:
+  std::shared_ptr<protocol::Server> transport_;
+  std::shared_ptr<logger::Log> logger_;
+  std::mutex mu_;
+};
+
+void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
+                     const std::string& plugin_home_dir) {
+  Cfg = cfg;
+  Logger = logger;
+  PluginHomeDir = plugin_home_dir;
+  // Every handler is built before anything is read.
+  auto routes = buildRoutes();
+  Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
+        std::move(routes), cfg, std::move(logger));
+}
+
+void Server::Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
+                   const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger) {
+  server = std::move(transport);
+  Cfg = cfg;
+  Logger = std::move(logger);
+  outbox_ = std::make_shared<Outbox>(server, Logger);
+  server->RegisterRoutes(routes);
+  handleRequest();
+}
+
+std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
+  // Routes join here, in this order, as their handlers are built: assessment,
+  // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
+  // featureUpdate. A path with no handler yet gets the not-found reply.
+  return {};
+}
+
+void Server::handleRequest() {
+  auto slot = std::make_shared<RequestSlot>();
+  const auto deadline = base::DeadlineAfter(Cfg.RequestTimeout);
+
+  // The reader may stay blocked on standard input for ever; it ends with the
+  // process. It shares only the slot and the transport with the main flow.
+  std::thread([slot, transport = server, outbox = outbox_] {
+    auto [request, err] = transport->ReceiveRequest();
+    if (err) {
+      outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
+      return;
+    }
+    std::lock_guard<std::mutex> lock(slot->mu);
+    slot->request = std::move(request);
+    slot->cv.notify_all();
+  }).detach();
+
+  std::unique_lock<std::mutex> lock(slot->mu);
+  if (slot->cv.wait_until(lock, deadline, [&] { return slot->request.has_value(); })) {
+    protocol::Request request = std::move(*slot->request);
+    lock.unlock();
+    executeRequest(request);
+    return;
+  }
+  lock.unlock();
+  const base::Error err = base::NewError(kErrRequestNotReceive);
+  Logger->Error("", kServerError, "failed to handle request: %s", err);
+  outbox_->sendErrorResponse(500, err, "");
+}
+
+void Server::executeRequest(const protocol::Request& request) {
+  if (request.Route == nullptr) {
+    outbox_->sendErrorResponse(404, base::NewError(kErrInvalidPluginPath), request.TransactionID);
+    return;
+  }
+  auto [reply, err] = request.Route->Handle(request);
+  if (err) {
+    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
+    outbox_->sendErrorResponse(500, err, "");
+    return;
+  }
+  if (!reply.has_value()) {
+    const base::Error none = base::NewError(kErrNoResponse);
+    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
+    outbox_->sendErrorResponse(500, none, "");
+    return;
+  }
+  outbox_->sendResponse(*reply, request.TransactionID);
+}
+
+}  // namespace handler

@@ -1,0 +1,52 @@
+#pragma once
+// The request server: wires the configured routes to their handlers, waits
+// for the one request at most the configured request timeout, runs the
+// matched handler and writes its reply or an error reply.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/plugin/protocol/server.h"
+#include "common/runtime/logger/logger.h"
+#include "src/config/config.h"
+
+namespace handler {
+
+// Error texts that reach the agent.
+inline constexpr char kErrInvalidPluginPath[] = "ErrInvalidPluginPath";
+inline constexpr char kErrRequestNotReceive[] = "ErrRequestNotReceive";
+inline constexpr char kErrOsPatchingMsgListener[] = "ErrOsPatchingMsgListener";
+// Answered when a handler gives neither a reply nor an error (its work failed
+// unexpectedly and the handler caught that).
+inline constexpr char kErrNoResponse[] = "ErrNoResponse";
+inline constexpr char kServerError[] = "SERVER_ERROR";
+
+class Outbox;
+
+class Server {
+ public:
+  // Serves the request of this process on standard input and output.
+  void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
+               const std::string& plugin_home_dir);
+
+  // Serves one request on `transport` with the given routes (the route table
+  // in production; tests give their own transport and routes).
+  void Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
+             const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger);
+
+ private:
+  std::vector<std::shared_ptr<const protocol::Route>> buildRoutes();
+  void handleRequest();
+  void executeRequest(const protocol::Request& request);
+
+  std::shared_ptr<protocol::Server> server;
+  config::OsPatchingPluginConfig Cfg;
+  std::shared_ptr<logger::Log> Logger;
+  std::string PluginHomeDir;
+  // Shared with the reader task, which may outlive this object.
+  std::shared_ptr<Outbox> outbox_;
+};
+
+}  // namespace handler

@@ -1,0 +1,31 @@
+#include "src/handler/task_io.h"
+
+#include "common/plugin/protocol/byte_stream.h"
+
+namespace handler {
+
+protocol::Response createResponseBody(std::string_view body, std::string_view broker_path,
+                                      std::string_view persist, protocol::ResponseStatus status,
+                                      std::string_view request_id) {
+  protocol::Response r;
+  r.Status = status;
+  r.Headers.SetKeyValue(protocol::kHeaderContentType, "text/json");
+  if (!broker_path.empty()) r.Headers.SetKeyValue(protocol::kHeaderBrokerPath, std::string(broker_path));
+  if (!persist.empty()) r.Headers.SetKeyValue(protocol::kHeaderPersistData, std::string(persist));
+  if (!request_id.empty()) r.Headers.SetKeyValue(protocol::kHeaderRequestId, std::string(request_id));
+  r.TransactionID = std::string(request_id);
+  r.Body = protocol::MakeStringSource(std::string(body));
+  return r;
+}
+
+base::Result<std::string> extractTaskInput(const protocol::Request& request) {
+  if (request.Headers.Has(protocol::kHeaderTaskInput)) {
+    return {request.Headers.GetKeyValue(protocol::kHeaderTaskInput), {}};
+  }
+  if (request.Body == nullptr) return {"", {}};
+  auto [body, err] = protocol::ReadAll(*request.Body);
+  if (err) return {"", err};
+  return {body, {}};
+}
+
+}  // namespace handler

@@ -1,0 +1,87 @@
+#include "src/handler/timeout.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "common/base/format.h"
+
+namespace handler {
+namespace {
+
+// What the background task hands over: set once, read by the waiting caller.
+struct HandOver {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<protocol::RouteResult> result;
+};
+
+}  // namespace
+
+int32_t ParseTimeoutSeconds(std::string_view s, bool* ok) {
+  *ok = false;
+  size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i >= s.size()) return 0;
+  int64_t magnitude = 0;
+  bool overflow = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    if (!overflow) {
+      magnitude = magnitude * 10 + (s[i] - '0');
+      overflow = magnitude > int64_t{1} << 32;
+    }
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (overflow || value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  *ok = true;
+  return static_cast<int32_t>(value);
+}
+
+protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
+                                                  const protocol::HandleRoute& on_timeout) {
+  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
+  const std::string value = request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout);
+  bool ok = false;
+  const int32_t seconds = ParseTimeoutSeconds(value, &ok);
+  if (!ok) {
+    // The built text is the whole message.
+    logger_->Warn(txid, base::Sprintf("%s header is invalid: %s", protocol::kHeaderExecutionTimeout, value));
+  }
+  const base::Duration limit = seconds != 0 ? base::Duration(std::chrono::seconds(seconds)) : timeout_;
+  const auto deadline = base::DeadlineAfter(limit);
+
+  auto hand_over = std::make_shared<HandOver>();
+  std::thread([hand_over, work, request] {
+    protocol::RouteResult result = work(request);
+    std::lock_guard<std::mutex> lock(hand_over->mu);
+    hand_over->result = std::move(result);
+    hand_over->cv.notify_all();
+  }).detach();
+
+  std::unique_lock<std::mutex> lock(hand_over->mu);
+  if (hand_over->cv.wait_until(lock, deadline, [&] { return hand_over->result.has_value(); })) {
+    protocol::RouteResult result = std::move(*hand_over->result);
+    if (result.error) return {std::nullopt, result.error};
+    return result;
+  }
+  lock.unlock();
+  const int64_t whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  logger_->Debug(txid, "processing time exceeded timeout of %d seconds", whole_seconds);
+  return on_timeout(request);
+}
+
+std::shared_ptr<HandlingTimeController> NewTimeoutHandler(std::shared_ptr<logger::Log> logger,
+                                                          base::Duration timeout) {
+  return std::make_shared<TimeoutHandler>(std::move(logger), timeout);
+}
+
+}  // namespace handler

@@ -1,0 +1,87 @@
+#include "src/startup.h"
+
+#include <cstdio>
+
+#include "common/base/format.h"
+#include "common/clar/service_init.h"
+#include "src/handler/server.h"
+
+namespace plugin {
+namespace {
+
+logger::Config PluginLoggerConfig() {
+  logger::Config c;
+  c.ServiceName = kServiceName;
+  c.Destination = logger::kStderr;
+  return c;
+}
+
+// Plain text on standard output, in place of a reply: no line break after it.
+void PrintOnStdout(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string& DefaultConfigFileName() {
+  static std::string name = "os-patching_agent_plugin_cfg.json";
+  return name;
+}
+
+std::string& DefaultLogFileName() {
+  static std::string name = "vtl_os_patching_plugin.log";
+  return name;
+}
+
+base::Error createLogger() {
+  logger::Config c = PluginLoggerConfig();
+  c.MaxSize = 50;
+  c.MaxBackups = 1;
+  c.LogLevel = logger::kInfo;
+  return logger::Create(c).error;
+}
+
+base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg) {
+  logger::Config c = PluginLoggerConfig();
+  c.MaxSize = cfg.MaxLogSize;
+  c.MaxBackups = cfg.Rotate;
+  // Without a configured level the logger keeps INFO.
+  c.LogLevel = cfg.LogLevel.value_or(logger::kInfo);
+  return logger::Update(c);
+}
+
+std::string PluginHomeDir(const std::string& config_path, const std::string& default_config_name) {
+  if (config_path.size() >= default_config_name.size() &&
+      config_path.compare(config_path.size() - default_config_name.size(), default_config_name.size(),
+                          default_config_name) == 0) {
+    return config_path.substr(0, config_path.size() - default_config_name.size());
+  }
+  return config_path;
+}
+
+base::Error StartupAction(const std::vector<std::string>& args) {
+  clar::ServiceInit& init = clar::GetServiceInit();
+  if (args.size() > 5) {
+    DefaultConfigFileName() = args[kConfigIndex];
+    DefaultLogFileName() = args[kLogIndex];
+  }
+  init.SetupOsArgs(DefaultConfigFileName(), DefaultLogFileName(), args, kConfigIndex, kLogIndex);
+
+  auto [cfg, err] = config::Load(init.GetConfigPath());
+  if (err) {
+    PrintOnStdout(base::Sprintf("Error while reading config: %v", err));
+    return err;
+  }
+  auto [log, log_err] = updateLogger(cfg);
+  if (log_err) {
+    PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
+    return log_err;
+  }
+  const std::string home = PluginHomeDir(init.GetConfigPath(), DefaultConfigFileName());
+  handler::Server server;
+  server.Process(cfg, log, home);
+  return {};
+}
+
+}  // namespace plugin

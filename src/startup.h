@@ -1,0 +1,37 @@
+#pragma once
+// What happens between the process entry and the request server: the early
+// logger, the configuration, the reconfigured logger, the home directory.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/base/error.h"
+#include "common/runtime/logger/logger.h"
+#include "src/config/config.h"
+
+namespace plugin {
+
+inline constexpr char kServiceName[] = "DAVADAVI-ZE-DADARE";
+inline constexpr int kConfigIndex = 1;
+inline constexpr int kLogIndex = 2;
+
+// The process-wide default file names; the start-up action may replace them.
+std::string& DefaultConfigFileName();
+std::string& DefaultLogFileName();
+
+// The plugin's logger on standard error, before the configuration is known.
+base::Error createLogger();
+// The same logger at the configured level.
+base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg);
+
+// The plugin home directory: the configuration path without the default
+// configuration file name at its end (the separator stays), or the path
+// unchanged when it ends otherwise.
+std::string PluginHomeDir(const std::string& config_path, const std::string& default_config_name);
+
+// The start-up action run by the command-line application. `process_args`
+// is the raw argument list (argument 0 the program).
+base::Error StartupAction(const std::vector<std::string>& process_args);
+
+}  // namespace plugin
