@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Wall time of one 404 request under Wine: the plugin beside a minimal
+Windows program that reads the request and writes a fixed reply; medians of
+10 runs each, and how long after its reply each process is gone.
+
+  python3 bench/wine_startup.py build/win64   (after building the win64 preset)
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "win64"))
+os.environ.setdefault("WINEPREFIX", os.path.join(build, "wineprefix"))
+os.environ.setdefault("PLUGIN_BUILD_DIR", build)
+os.environ.setdefault("PLUGIN_EXE", os.path.join(build, "src", "vtl_os_patching_plugin.exe"))
+
+import plugin  # noqa: E402
+import prefix  # noqa: E402
+import wine  # noqa: E402
+
+REQUEST = plugin.request("/os-patching/unknown")
+REPLY = plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath")
+
+
+def one_run(exe, args):
+    """Seconds to the whole reply, and from the reply to the process's end
+    (standard input stays open throughout)."""
+    start = time.monotonic()
+    p = wine.start(exe, args)
+    p.stdin.write(REQUEST)
+    p.stdin.flush()
+    got = b""
+    while len(got) < len(REPLY):
+        chunk = p.stdout.read1(65536)
+        if not chunk:
+            break
+        got += chunk
+    replied = time.monotonic()
+    p.wait(timeout=60)
+    gone = time.monotonic()
+    p.stdin.close()
+    if got != REPLY:
+        raise SystemExit("unexpected reply from %s: %r" % (exe, got))
+    return replied - start, gone - replied
+
+
+def measure(name, exe, args, runs=10):
+    one_run(exe, args)  # warm the file cache
+    results = [one_run(exe, args) for _ in range(runs)]
+    reply = statistics.median(r[0] for r in results)
+    gone = statistics.median(r[1] for r in results)
+    print("%-22s median reply %.3f s, median exit after reply %.3f s (%d runs)" % (name, reply, gone, runs))
+
+
+def main():
+    prefix.setup()
+    with tempfile.TemporaryDirectory() as d:
+        cfg = plugin.write_config(d)
+        measure("plugin 404", os.environ["PLUGIN_EXE"], [cfg])
+    measure("minimal program", os.path.join(build, "bench", "minimal_reply.exe"), [])
+    prefix.cleanup()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,154 @@
+"""The plugin program under Wine: start-up, request reading, routing, error replies."""
+import json
+import os
+import re
+import time
+import unittest
+
+import plugin
+import wine
+
+
+class SpineTest(unittest.TestCase):
+    def setUp(self):
+        self.ws = plugin.Workspace()
+
+    def tearDown(self):
+        self.ws.close()
+
+    def assert_log_layout(self, run):
+        lines = run.stderr_lines()
+        self.assertTrue(lines, "no log lines")
+        for line in lines:
+            self.assertRegex(line, plugin.LOG_LINE)
+        self.assertFalse(b"\r\n" in run.stderr, "log lines must end in a bare line feed")
+
+    def test_unknown_path_gets_the_exact_404_reply(self):
+        r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/unknown", {"X-Request-Id": "t-404"}))
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout, plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath"))
+        self.assert_log_layout(r)
+        errors = [plugin.LOG_LINE.match(l).group("message") for l in r.stderr_lines()
+                  if plugin.LOG_LINE.match(l).group("level") == "ERROR "]
+        self.assertEqual(errors, ["SERVER_ERROR error details: ErrInvalidPluginPath",
+                                  "SERVER_ERROR response failure: Status 404"])
+
+    def test_header_names_are_case_insensitive_and_query_is_ignored(self):
+        # The path matches no registered route either way; what counts is that
+        # a lower-case header and a query string do not break the read.
+        r = plugin.run([self.ws.config], stdin=b"GET /os-patching/unknown?x=1 HTTP/1.1\r\nx-request-id: abc\r\n\r\n")
+        self.assertEqual(r.stdout, plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath"))
+
+    def test_empty_input_gives_two_replies_the_second_after_the_request_timeout(self):
+        p = wine.start(wine.plugin_exe(), [self.ws.config])
+        start = time.monotonic()
+        p.stdin.close()
+        first = b""
+        want_first = plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrOsPatchingMsgListener, EOF")
+        while len(first) < len(want_first):
+            chunk = p.stdout.read1(65536)
+            if not chunk:
+                break
+            first += chunk
+        first_at = time.monotonic() - start
+        rest = p.stdout.read()
+        total = time.monotonic() - start
+        p.wait(timeout=30)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(first, want_first)
+        self.assertLess(first_at, 2.5)
+        self.assertEqual(rest, plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrRequestNotReceive"))
+        self.assertGreaterEqual(total, 3.0)
+        self.assertLess(total, 6.0)
+
+    def test_input_held_open_gives_one_reply_after_the_request_timeout(self):
+        p = wine.start(wine.plugin_exe(), [self.ws.config])
+        start = time.monotonic()
+        out = p.stdout.read()  # ends when the process is gone, stdin still open
+        total = time.monotonic() - start
+        p.wait(timeout=30)
+        p.stdin.close()
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(out, plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrRequestNotReceive"))
+        self.assertGreaterEqual(total, 3.0)
+        self.assertLess(total, 6.0)
+
+    def test_process_ends_promptly_after_its_reply_while_input_is_open(self):
+        p = wine.start(wine.plugin_exe(), [self.ws.config])
+        p.stdin.write(plugin.request("/os-patching/unknown"))
+        p.stdin.flush()
+        start = time.monotonic()
+        out = p.stdout.read()
+        p.wait(timeout=30)
+        elapsed = time.monotonic() - start
+        p.stdin.close()
+        self.assertEqual(out, plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath"))
+        self.assertEqual(p.returncode, 0)
+        self.assertLess(elapsed, 2.0)
+
+    def test_malformed_request_is_a_read_failure(self):
+        r = plugin.run([self.ws.config], stdin=b"NOT A REQUEST\r\n\r\n", timeout=30)
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(b"HTTP/1.1 500 Internal Server Error\r\n"), r.stdout)
+        self.assertIn(b"Vantorel-Plugin-Error-Code: ErrOsPatchingMsgListener, malformed HTTP", r.stdout)
+        self.assertTrue(r.stdout.endswith(plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrRequestNotReceive")))
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_version_prints_the_compact_record_without_line_break(self):
+        r = plugin.run(["Version"])
+        self.assertEqual(r.returncode, 0)
+        self.assertFalse(r.stdout.endswith(b"\n"))
+        record = json.loads(r.stdout)
+        self.assertEqual(list(record), ["name", "file_version", "product_version", "lastModifiedOn", "build_sha",
+                                        "compiled_on", "running_since"])
+        self.assertEqual(record["name"], "vtl_os_patching_plugin.exe")
+        self.assertEqual(record["file_version"], "1.0.991.0")
+        self.assertEqual(record["product_version"], "1.0.991")
+        self.assertEqual(record["lastModifiedOn"], "0001-01-01T00:00:00Z")
+        self.assertEqual(record["build_sha"], "")
+        self.assertRegex(record["compiled_on"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$")
+        self.assertRegex(record["running_since"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,9})?(Z|[+-]\d{2}:\d{2})$")
+        self.assertEqual(r.stdout, json.dumps(record, separators=(",", ":")).encode())
+
+    def test_missing_configuration_prints_its_error_without_line_break(self):
+        r = plugin.run(["Z:\\nonexistent\\os-patching_agent_plugin_cfg.json"])
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(
+            b"Error while reading config: read file Z:\\nonexistent\\os-patching_agent_plugin_cfg.json: "
+            b"open Z:\\nonexistent\\os-patching_agent_plugin_cfg.json: "), r.stdout)
+        self.assertFalse(r.stdout.endswith(b"\n"))
+        self.assertNotIn(b"HTTP/1.1", r.stdout)
+        self.assertRegex(r.stderr.decode(), r"ERROR  MAIN_ERROR unable to process request: read file ")
+
+    def test_invalid_configuration_prints_the_parse_error(self):
+        cases = [
+            ('{"assessmentSchedule":"1h","assessmentTimeout":"1h","installTimeout":"1h","featureUpdateTimeout":"1h"}',
+             b'Error while reading config: parse config: time: invalid duration ""'),
+            ('{"assessmentSchedule":"1h","assessmentTimeout":"10","installTimeout":"1h","featureUpdateTimeout":"1h","requestTimeout":"1s"}',
+             b'Error while reading config: parse config: time: missing unit in duration "10"'),
+            ("{", b"Error while reading config: parse config: unexpected EOF"),
+        ]
+        for raw, want in cases:
+            ws = plugin.Workspace(raw=raw)
+            try:
+                r = plugin.run([ws.config], stdin=plugin.request("/x"))
+            finally:
+                ws.close()
+            self.assertEqual(r.returncode, 0)
+            self.assertEqual(r.stdout, want)
+
+    def test_unknown_flag_is_a_usage_error(self):
+        r = plugin.run(["-x"])
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(b"Incorrect Usage: flag provided but not defined: -x"), r.stdout)
+        self.assertIn("MAIN_ERROR unable to process request: flag provided but not defined: -x", r.stderr.decode())
+
+    def test_lower_case_version_is_a_configuration_path(self):
+        r = plugin.run(["version"], stdin=plugin.request("/x"))
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(b"Error while reading config: read file version: open version: "), r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
