@@ -1,0 +1,18 @@
+#pragma once
+// Conversion of an automation date (VT_DATE) to a calendar time.
+
+#include <cstdint>
+
+#include "common/base/error.h"
+#include "common/base/time.h"
+
+namespace olewrapper {
+
+inline constexpr char kDateConversionFailure[] = "Could not convert to time, passing current time.";
+
+// `payload` holds the bits of the VT_DATE double (what Variant::GetVal
+// returns). The result is UTC with whole seconds. When the date cannot be
+// converted, the current time comes back with kDateConversionFailure.
+base::Result<base::Time> GetVariantDate(uint64_t payload);
+
+}  // namespace olewrapper

@@ -1,0 +1,8 @@
+#pragma once
+// The Windows headers of the COM automation client. WIN32_LEAN_AND_MEAN keeps
+// windows.h from including them itself.
+
+#include <windows.h>
+
+#include <ole2.h>
+#include <oleauto.h>

@@ -1,0 +1,38 @@
+#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+
+#include "src/microsoft/olewrapper/windows/wide_text.h"
+
+namespace olewrapper {
+
+ScopedBstr::ScopedBstr(std::string_view utf8) {
+  const std::wstring wide = Widen(utf8);
+  bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+ScopedBstr& ScopedBstr::operator=(ScopedBstr&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+BSTR ScopedBstr::Release() {
+  BSTR bstr = bstr_;
+  bstr_ = nullptr;
+  return bstr;
+}
+
+void ScopedBstr::Reset(BSTR bstr) {
+  if (bstr_ != nullptr && bstr_ != bstr) SysFreeString(bstr_);
+  bstr_ = bstr;
+}
+
+BSTR* ScopedBstr::Receive() {
+  Reset();
+  return &bstr_;
+}
+
+std::string ScopedBstr::ToUtf8(BSTR bstr) {
+  if (bstr == nullptr) return "";
+  return Narrow(bstr, SysStringLen(bstr));
+}
+
+}  // namespace olewrapper

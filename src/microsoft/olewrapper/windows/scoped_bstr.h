@@ -1,0 +1,35 @@
+#pragma once
+// An owned BSTR, freed with SysFreeString.
+
+#include <string>
+#include <string_view>
+
+#include "src/microsoft/olewrapper/windows/com_headers.h"
+
+namespace olewrapper {
+
+class ScopedBstr {
+ public:
+  ScopedBstr() = default;
+  explicit ScopedBstr(std::string_view utf8);
+  ~ScopedBstr() { Reset(); }
+  ScopedBstr(ScopedBstr&& other) noexcept : bstr_(other.Release()) {}
+  ScopedBstr& operator=(ScopedBstr&& other) noexcept;
+  ScopedBstr(const ScopedBstr&) = delete;
+  ScopedBstr& operator=(const ScopedBstr&) = delete;
+
+  BSTR Get() const { return bstr_; }
+  // Hands the string to the caller, who frees it.
+  BSTR Release();
+  void Reset(BSTR bstr = nullptr);
+  // For out-parameters: frees the current string first.
+  BSTR* Receive();
+
+  // The UTF-8 text of any BSTR (null reads as "").
+  static std::string ToUtf8(BSTR bstr);
+
+ private:
+  BSTR bstr_ = nullptr;
+};
+
+}  // namespace olewrapper

@@ -1,0 +1,34 @@
+#include "src/microsoft/olewrapper/windows/scoped_excep_info.h"
+
+#include <cstring>
+
+#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+
+namespace olewrapper {
+
+ScopedExcepInfo::ScopedExcepInfo() { std::memset(&info_, 0, sizeof(info_)); }
+
+EXCEPINFO* ScopedExcepInfo::Receive() {
+  Reset();
+  return &info_;
+}
+
+ExcepInfoError ScopedExcepInfo::ToError() {
+  if (info_.pfnDeferredFillIn != nullptr) {
+    auto fill_in = info_.pfnDeferredFillIn;
+    info_.pfnDeferredFillIn = nullptr;
+    fill_in(&info_);
+  }
+  return ExcepInfoError(ScopedBstr::ToUtf8(info_.bstrDescription),
+                        ScopedBstr::ToUtf8(info_.bstrSource), info_.wCode,
+                        static_cast<uint32_t>(info_.scode));
+}
+
+void ScopedExcepInfo::Reset() {
+  SysFreeString(info_.bstrSource);
+  SysFreeString(info_.bstrDescription);
+  SysFreeString(info_.bstrHelpFile);
+  std::memset(&info_, 0, sizeof(info_));
+}
+
+}  // namespace olewrapper
