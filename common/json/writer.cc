@@ -1,22 +1,38 @@
 #include "common/json/writer.h"
 
+#include <array>
+#include <charconv>
+
 #include "common/base/utf8.h"
 
 namespace json {
 
+namespace {
+
+// Bytes copied as they are: printable ASCII other than '"', '\\', '<', '>', '&'.
+constexpr std::array<bool, 256> MakePlainTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
+  t['"'] = t['\\'] = t['<'] = t['>'] = t['&'] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kPlain = MakePlainTable();
+
+}  // namespace
+
 void AppendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  const char* const data = s.data();
+  const size_t size = s.size();
   size_t start = 0;
   size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  while (true) {
+    while (i < size && kPlain[static_cast<unsigned char>(data[i])]) ++i;
+    if (i == size) break;
+    const auto c = static_cast<unsigned char>(data[i]);
     if (c < 0x80) {
-      if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
-        ++i;
-        continue;
-      }
-      out.append(s.data() + start, i - start);
+      out.append(data + start, i - start);
       switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -36,13 +52,13 @@ void AppendString(std::string& out, std::string_view s) {
     uint32_t rune;
     const size_t n = base::Utf8Decode(s.substr(i), &rune);
     if (rune == base::kRuneError && n == 1) {
-      out.append(s.data() + start, i - start);
+      out.append(data + start, i - start);
       out += "\\ufffd";
       start = ++i;
       continue;
     }
     if (rune == 0x2028 || rune == 0x2029) {
-      out.append(s.data() + start, i - start);
+      out.append(data + start, i - start);
       out += rune == 0x2028 ? "\\u2028" : "\\u2029";
       i += n;
       start = i;
@@ -50,7 +66,7 @@ void AppendString(std::string& out, std::string_view s) {
     }
     i += n;
   }
-  out.append(s.data() + start, s.size() - start);
+  out.append(data + start, size - start);
   out += '"';
 }
 
@@ -107,13 +123,15 @@ Writer& Writer::String(std::string_view value) {
 
 Writer& Writer::Int(int64_t value) {
   BeforeValue();
-  out_ += std::to_string(value);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
   return *this;
 }
 
 Writer& Writer::Uint(uint64_t value) {
   BeforeValue();
-  out_ += std::to_string(value);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
   return *this;
 }
 

@@ -119,12 +119,40 @@ void AppendJson(std::string& out, const AssessmentMessage& v) {
 }
 
 namespace {
+
 template <class T>
 std::string EncodeOne(const T& v) {
   std::string out;
   AppendJson(out, v);
   return out;
 }
+
+// Room for the encoded message, so that a large reply is written into one
+// allocation: fixed text per record plus its texts, with slack for escapes.
+size_t EstimateSize(const AssessmentMessage& m) {
+  constexpr size_t kPatchFixed = 520;    // keys, punctuation, UUIDs, times
+  constexpr size_t kHistoryFixed = 170;
+  size_t n = 512 + m.ExecutionContext.ExecutionError.size();
+  for (const AssessmentPatchList* list : {&m.InstalledPatches, &m.MissingPatches}) {
+    if (!*list) continue;
+    for (const auto& p : **list) {
+      n += kPatchFixed + p.KBArticleID.size() + p.Title.size() + p.Classification.Name.size() +
+           p.RebootBehavior.Name.size() + p.MsrcNumber.size() + p.MsrcSeverity.size() +
+           p.Version.size() + p.Label.size() + p.Size.size() + p.Recommended.size() +
+           p.Action.size() + p.PatchInstalledBy.size();
+    }
+  }
+  if (m.HistoricalPatches) {
+    for (const auto& h : *m.HistoricalPatches) {
+      n += kHistoryFixed + h.Title.size() + h.PatchInstalledBy.size();
+    }
+  }
+  if (m.PendingRebootPatches) {
+    for (const auto& s : *m.PendingRebootPatches) n += s.size() + 3;
+  }
+  return n + n / 8;
+}
+
 }  // namespace
 
 std::string Encode(const ExecutionContext& v) { return EncodeOne(v); }
@@ -133,6 +161,11 @@ std::string Encode(const RebootBehavior& v) { return EncodeOne(v); }
 std::string Encode(const AssessmentPatchDetails& v) { return EncodeOne(v); }
 std::string Encode(const HistoricalPatchDetails& v) { return EncodeOne(v); }
 std::string Encode(const OSUpgradeDetails& v) { return EncodeOne(v); }
-std::string Encode(const AssessmentMessage& v) { return EncodeOne(v); }
+std::string Encode(const AssessmentMessage& v) {
+  std::string out;
+  out.reserve(EstimateSize(v));
+  AppendJson(out, v);
+  return out;
+}
 
 }  // namespace patching
