@@ -30,6 +30,7 @@ size_t VolumeLength(std::string_view p, PathStyle style) {
 }  // namespace
 
 std::string CleanPath(std::string_view path, PathStyle style) {
+  if (path.empty()) return ".";
   const char sep = style == PathStyle::kWindows ? '\\' : '/';
   const size_t vol_len = VolumeLength(path, style);
   std::string volume(path.substr(0, vol_len));

@@ -59,8 +59,8 @@ TEST(ConfigParseTest, LogLevelForms) {
     const char* value;
     std::optional<logger::LogLevel> want;
   } cases[] = {
-      {"\"WARN\"", logger::kWarn}, {"\"trace\"", logger::kTrace}, {"\" off \"", logger::kOff},
-      {"5", logger::kInfo},        {"{}", logger::kInfo},         {"null", std::nullopt},
+      {"\"WARN\"", logger::kWarn}, {"\"trace\"", logger::kTrace}, {"\" off \"", logger::kInfo},  // spaces inside the string count
+      {" \"off\"", logger::kOff}, {"5", logger::kInfo},        {"{}", logger::kInfo},         {"null", std::nullopt},
   };
   for (const auto& c : cases) {
     auto [cfg, err] = Parse(std::string("{\"logLevel\":") + c.value + "," + kDurations + "}");
