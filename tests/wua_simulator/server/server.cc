@@ -1,0 +1,75 @@
+#include "tests/wua_simulator/server/server.h"
+
+#include <cstdlib>
+
+#include "tests/wua_simulator/server/dispatch_object.h"
+
+namespace wua_sim_server {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+}  // namespace
+
+Server& Server::Get() {
+  static Server* server = new Server();
+  return *server;
+}
+
+Server::Server() : journal_(std::make_shared<wua_sim::Journal>(Env("WUA_SIM_JOURNAL"))) {}
+
+wua_sim::Agent* Server::agent() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (agent_ || agent_failed_) return agent_.get();
+  std::string path = Env("WUA_SIM_SCENARIO");
+  if (path.empty()) path = WUA_SIM_DEFAULT_SCENARIO;
+  auto scenario = wua_sim::Scenario::FromFile(path);
+  if (scenario.error) {
+    agent_failed_ = true;
+    journal_->Write({{"ev", "scenario_error"}, {"path", path}, {"text", scenario.error.Text()}});
+    return nullptr;
+  }
+  journal_->Write({{"ev", "scenario"}, {"path", path}, {"name", scenario.value.name}});
+  auto context = std::make_shared<wua_sim::Context>(journal_);
+  agent_ = std::make_unique<wua_sim::Agent>(std::move(scenario.value), context);
+  return agent_.get();
+}
+
+IDispatch* Server::Wrap(const std::shared_ptr<wua_sim::Object>& object) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = objects_.find(object.get());
+  if (it != objects_.end()) {
+    it->second->AddRef();
+    return it->second;
+  }
+  auto* com = new DispatchObject(object);
+  objects_[object.get()] = com;
+  journal_->Write({{"ev", "create"}, {"id", object->id()}, {"class", object->class_name()}});
+  return com;
+}
+
+std::shared_ptr<wua_sim::Object> Server::Unwrap(IDispatch* dispatch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [object, com] : objects_) {
+    if (static_cast<IDispatch*>(com) == dispatch) return com->object();
+  }
+  return nullptr;
+}
+
+void Server::Destroyed(DispatchObject* com) {
+  std::shared_ptr<wua_sim::Object> last;  // let go outside the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  last = com->object();
+  objects_.erase(last.get());
+  journal_->Write({{"ev", "destroy"}, {"id", last->id()}, {"class", last->class_name()}});
+}
+
+long Server::LiveObjects() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<long>(objects_.size());
+}
+
+}  // namespace wua_sim_server
