@@ -23,7 +23,10 @@ std::string QuoteByte(unsigned char c) {
   if (c == '\'') return "'\\''";
   if (c == '"') return "'\"'";
   const std::string q = base::Quote(base::Utf8Encode(c));
-  return "'" + q.substr(1, q.size() - 2) + "'";
+  std::string out = "'";
+  out.append(q, 1, q.size() - 2);
+  out += '\'';
+  return out;
 }
 
 // A byte-at-a-time state machine that accepts exactly the JSON texts of the
