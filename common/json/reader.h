@@ -5,7 +5,11 @@
 // Two layers:
 //
 // 1. `Parse`: text to an `nlohmann::ordered_json` tree (keys in document
-//    order; a repeated key keeps its first place and its last value).
+//    order; a repeated key keeps its first place and its last value). The
+//    tree is built here, not by nlohmann's parser, which rejects lone
+//    surrogates and invalid UTF-8 that the agent's reader accepts. Freeing a
+//    tree is iterative, but nlohmann copies, compares and dumps trees
+//    recursively: do not copy or dump untrusted trees near the depth limit.
 //
 // 2. `Decode`: text straight into a C++ record through a binding table
 //    declared once per record type (`Record<T>` of `Field<T>`s).
