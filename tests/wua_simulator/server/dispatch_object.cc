@@ -1,5 +1,7 @@
 #include "tests/wua_simulator/server/dispatch_object.h"
 
+#include <mutex>
+
 #include "common/base/utf8.h"
 #include "tests/wua_simulator/server/server.h"
 #include "tests/wua_simulator/server/variant_conversion.h"
@@ -16,10 +18,14 @@ BSTR Widen(const std::string& s) {
   return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(w.data()), static_cast<UINT>(w.size()));
 }
 
-// What a deferred exception fills in when the client asks for it.
-thread_local wua_sim::ExcepInfo deferred_info;
+// What a deferred exception fills in when the client asks for it. Not
+// thread_local: with MinGW that pins the DLL in memory, and COM could then no
+// longer unload it, which the journal reports as a leak.
+std::mutex deferred_mutex;
+wua_sim::ExcepInfo deferred_info;
 
 HRESULT STDAPICALLTYPE FillDeferred(EXCEPINFO* info) {
+  std::lock_guard<std::mutex> lock(deferred_mutex);
   info->bstrDescription = Widen(deferred_info.description);
   info->bstrSource = Widen(deferred_info.source);
   return S_OK;
@@ -30,6 +36,7 @@ void FillExcepInfo(const wua_sim::ExcepInfo& e, EXCEPINFO* out) {
   out->wCode = e.wcode;
   out->scode = static_cast<SCODE>(e.scode);
   if (e.deferred) {
+    std::lock_guard<std::mutex> lock(deferred_mutex);
     deferred_info = e;
     out->pfnDeferredFillIn = FillDeferred;
   } else {
