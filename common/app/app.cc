@@ -34,7 +34,7 @@ void Configure(Application& a, const Metadata& m) {
   a.cli.name(s.Filename);
   a.cli.description(s.Description);
   a.cli.footer("VERSION: " + s.ProductVersion + "\nCOPYRIGHT: " + s.Copyright +
-               "\nCOMPILED: " + m.CompiledOn.FormatRfc3339Nano());
+               "\nCOMPILED: " + m.CompiledOn.FormatRfc3339Nano() + "\n");
   a.cli.set_help_flag("-h,--help", "show help");
   a.cli.set_version_flag("-v,--version", s.Filename + " version " + s.ProductVersion, "print the version");
   // Everything from the first argument that is no command or known flag on
