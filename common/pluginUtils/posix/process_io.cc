@@ -10,8 +10,9 @@ void SetBinaryStdio() {}  // no text mode here
 std::vector<std::string> CommandLineArgs(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 void ExitNow() {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // All open streams: standard output may already be closed (the Version
+  // command closes it), and flushing a closed stream is undefined.
+  std::fflush(nullptr);
   std::_Exit(0);
 }
 

@@ -31,8 +31,9 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv) {
 }
 
 void ExitNow() {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // All open streams: standard output may already be closed (the Version
+  // command closes it), and flushing a closed stream is undefined.
+  std::fflush(nullptr);
   // Ends every thread, including one blocked in a read of standard input.
   TerminateProcess(GetCurrentProcess(), 0);
   ExitProcess(0);
