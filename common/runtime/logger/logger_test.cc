@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -51,7 +52,7 @@ class LoggerTest : public testing::Test {
   }
 
   // The plugin's own set-up: standard error, text layout; the text goes to a capture instead.
-  std::shared_ptr<Log> PluginLogger(const LogLevel& level, std::shared_ptr<CaptureWriter> capture) {
+  std::shared_ptr<Log> PluginLogger(const LogLevel& level, std::shared_ptr<Writer> capture) {
     Config c;
     c.MaxSize = 50;
     c.MaxBackups = 1;
@@ -377,15 +378,18 @@ TEST_F(LoggerTest, ConcurrentLoggingWhileTheWriterIsReplaced) {
   constexpr int kThreads = 4;
   constexpr int kRecords = 2000;
   std::atomic<bool> go{false};
+  std::atomic<int> finished{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       while (!go) std::this_thread::yield();
       for (int i = 0; i < kRecords; ++i) log->Info("tx", "thread %d record %d %s", t, i, std::string(100, 'p'));
+      ++finished;
     });
   }
   go = true;
-  for (int i = 0; i < 200; ++i) {
+  // Keep replacing the writer for as long as records are written.
+  while (finished < kThreads) {
     auto next = std::make_shared<CaptureWriter>();
     writers.push_back(next);
     log->SetWriter(next);
@@ -410,6 +414,55 @@ TEST_F(LoggerTest, ConcurrentLoggingWhileTheWriterIsReplaced) {
     }
   }
   EXPECT_EQ(total, size_t{kThreads} * kRecords);
+  EXPECT_GT(writers.size(), 2u);
+}
+
+// A writer whose Write waits until the test lets it go on. The hand-over
+// lives outside the writer so that it stays valid whatever the writer's fate.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false;
+  bool released = false;
+};
+
+class GatedWriter : public Writer {
+ public:
+  explicit GatedWriter(Gate& gate) : gate_(gate) {}
+  base::Error Write(std::string_view bytes) override {
+    std::unique_lock lock(gate_.mu);
+    gate_.entered = true;
+    gate_.cv.notify_all();
+    gate_.cv.wait(lock, [&] { return gate_.released; });
+    data_.append(bytes);
+    return {};
+  }
+  base::Error Close() override { return {}; }
+
+ private:
+  Gate& gate_;
+  std::string data_;
+};
+
+TEST_F(LoggerTest, WriterReplacedMidRecordStaysAliveUntilTheRecordIsWritten) {
+  Gate gate;
+  auto gated = std::make_shared<GatedWriter>(gate);
+  const std::weak_ptr<GatedWriter> watch = gated;
+  auto log = PluginLogger(kInfo, std::move(gated));
+  std::thread writer_thread([&] { log->Info("t", "in flight"); });
+  {
+    std::unique_lock lock(gate.mu);
+    gate.cv.wait(lock, [&] { return gate.entered; });
+  }
+  log->SetWriter(std::make_shared<CaptureWriter>());
+  EXPECT_FALSE(watch.expired());  // the record in flight still holds it
+  {
+    std::lock_guard lock(gate.mu);
+    gate.released = true;
+  }
+  gate.cv.notify_all();
+  writer_thread.join();
+  EXPECT_TRUE(watch.expired());  // and nothing else does
 }
 
 // A test double of the interface sees the message and the caller's position.
