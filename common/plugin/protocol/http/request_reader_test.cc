@@ -21,6 +21,8 @@ struct FramingCase {
   std::string body;
 };
 
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
 class FramingTest : public ::testing::TestWithParam<std::tuple<FramingCase, size_t>> {};
 
 TEST_P(FramingTest, BodyIsFramedAsDeclared) {
@@ -65,6 +67,8 @@ struct BodyErrorCase {
   std::string body_before_error;
   std::string error;
 };
+
+void PrintTo(const BodyErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class BodyErrorTest : public ::testing::TestWithParam<BodyErrorCase> {};
 
@@ -172,6 +176,8 @@ struct MalformedCase {
   std::string input;
   std::string error;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedTest : public ::testing::TestWithParam<MalformedCase> {};
 

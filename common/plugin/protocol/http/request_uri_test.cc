@@ -12,6 +12,8 @@ struct UriCase {
   std::string host;
 };
 
+void PrintTo(const UriCase& c, std::ostream* os) { *os << c.target; }
+
 class RequestUriTest : public ::testing::TestWithParam<UriCase> {};
 
 TEST_P(RequestUriTest, ParsesAndWritesOutAgain) {

@@ -113,6 +113,8 @@ struct SniffCase {
   std::string content_type;  // empty: no Content-Type line
 };
 
+void PrintTo(const SniffCase& c, std::ostream* os) { *os << c.status << " " << c.body; }
+
 class ResponseSniffTest : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(ResponseSniffTest, ContentTypeIsSniffedOnlyForA200WithBody) {
