@@ -194,7 +194,12 @@ TEST_F(LoggerTest, UpdateReconfiguresInPlaceOrCreates) {
   EXPECT_EQ(updated.value, made.value);
   EXPECT_EQ(Get()->GetLogLevel(), kError);
   EXPECT_EQ(capture->closes, 0);  // a set writer is wrapped so that closing does nothing
+  auto after = std::make_shared<CaptureWriter>();
+  made.value->SetWriter(after);
   made.value->Warn("", "dropped");
+  made.value->Error("", "E", "kept");
+  ASSERT_EQ(after->Writes().size(), 1u);
+  EXPECT_NE(after->Writes()[0].find(" svc  logger/logger_test.cc:"), std::string::npos);  // new service
   EXPECT_TRUE(capture->Writes().empty());
 }
 
