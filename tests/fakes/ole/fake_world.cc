@@ -203,6 +203,10 @@ base::Result<std::unique_ptr<olewrapper::Variant>> FakeWorld::Invoke(wua_sim::Ob
   }
   const auto dispid = object->FindMember(name);
   if (!dispid) {
+    context_->journal().Write({{"ev", "unknown_name"},
+                               {"id", object->id()},
+                               {"class", object->class_name()},
+                               {"name", std::string(name)}});
     return {nullptr, olewrapper::OleError::New(olewrapper::kDispEUnknownName,
                                                SystemText(olewrapper::kDispEUnknownName))};
   }

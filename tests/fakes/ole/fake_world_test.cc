@@ -182,7 +182,8 @@ struct FaultCase {
   const char* name;
   const char* fault;
   uint32_t hresult;       // 0: the call succeeds
-  const char* text;       // expected in the error text, or the kind of the value returned
+  const char* text;       // expected in the error text
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -263,6 +264,7 @@ TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
   const base::Error unknown = session->GetProperty("NoSuchMember").error;
   EXPECT_EQ(HResultOf(unknown), olewrapper::kDispEUnknownName);
   EXPECT_EQ(unknown.Find<olewrapper::ExcepInfoError>(), nullptr) << "a failed lookup has no exception information";
+  EXPECT_EQ(world->Events().back()["name"], "NoSuchMember");
   EXPECT_EQ(HResultOf(session->CallMethod("UserLocale").error), 0x80020003u) << "a property is no method";
 }
 
