@@ -12,7 +12,8 @@ namespace base {
 
 Result<std::string> ReadFile(const std::string& path);
 
-// The operating system's text for one of its error codes (platform code).
+// The operating system's text for one of its error codes, trailing line
+// breaks removed; empty when the system has none (platform code).
 std::string SystemErrorText(uint32_t code);
 
 }  // namespace base

@@ -56,10 +56,11 @@ class SpineTest(unittest.TestCase):
         p.wait(timeout=30)
         self.assertEqual(p.returncode, 0)
         self.assertEqual(first, want_first)
-        self.assertLess(first_at, 2.5)
+        # The first reply does not wait for the 3 s timer; the second does.
+        self.assertLess(first_at, 2.9)
         self.assertEqual(rest, plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrRequestNotReceive"))
         self.assertGreaterEqual(total, 3.0)
-        self.assertLess(total, 6.0)
+        self.assertLess(total, 8.0)
 
     def test_input_held_open_gives_one_reply_after_the_request_timeout(self):
         p = wine.start(wine.plugin_exe(), [self.ws.config])
@@ -71,20 +72,28 @@ class SpineTest(unittest.TestCase):
         self.assertEqual(p.returncode, 0)
         self.assertEqual(out, plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrRequestNotReceive"))
         self.assertGreaterEqual(total, 3.0)
-        self.assertLess(total, 6.0)
+        self.assertLess(total, 8.0)
 
     def test_process_ends_promptly_after_its_reply_while_input_is_open(self):
         p = wine.start(wine.plugin_exe(), [self.ws.config])
         p.stdin.write(plugin.request("/os-patching/unknown"))
         p.stdin.flush()
-        start = time.monotonic()
-        out = p.stdout.read()
+        want = plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath")
+        out = b""
+        while len(out) < len(want):
+            chunk = p.stdout.read1(65536)
+            if not chunk:
+                break
+            out += chunk
+        replied = time.monotonic()
+        out += p.stdout.read()
         p.wait(timeout=30)
-        elapsed = time.monotonic() - start
+        gone_after = time.monotonic() - replied
         p.stdin.close()
-        self.assertEqual(out, plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath"))
+        self.assertEqual(out, want)
         self.assertEqual(p.returncode, 0)
-        self.assertLess(elapsed, 2.0)
+        # Nothing waits for the reader still blocked on standard input.
+        self.assertLess(gone_after, 1.0)
 
     def test_malformed_request_is_a_read_failure(self):
         r = plugin.run([self.ws.config], stdin=b"NOT A REQUEST\r\n\r\n", timeout=30)

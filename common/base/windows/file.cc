@@ -41,15 +41,24 @@ std::string SystemErrorText(uint32_t code) {
   wchar_t buf[512];
   DWORD n = FormatMessageW(kFlags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf, 512, nullptr);
   if (n == 0) n = FormatMessageW(kFlags, nullptr, code, 0, buf, 512, nullptr);
-  if (n == 0) return "winapi error #" + std::to_string(code);
+  if (n == 0) return "";
   while (n > 0 && (buf[n - 1] == L'\n' || buf[n - 1] == L'\r')) --n;
   return Narrow(buf, n);
 }
 
+namespace {
+
+std::string ErrorText(DWORD code) {
+  std::string text = SystemErrorText(code);
+  return text.empty() ? "winapi error #" + std::to_string(code) : text;
+}
+
+}  // namespace
+
 Result<std::string> ReadFile(const std::string& path) {
   ScopedHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.valid()) return {"", NewError("open " + path + ": " + SystemErrorText(GetLastError()))};
+  if (!file.valid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
   std::string data;
   char buf[65536];
   while (true) {
@@ -57,7 +66,7 @@ Result<std::string> ReadFile(const std::string& path) {
     if (!::ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
-      return {"", NewError("read " + path + ": " + SystemErrorText(err))};
+      return {"", NewError("read " + path + ": " + ErrorText(err))};
     }
     if (got == 0) break;
     data.append(buf, got);

@@ -6,10 +6,18 @@
 
 #include <cstdio>
 
+#include "common/base/file.h"
 #include "common/base/format.h"
 
 namespace protocol::stdio {
 namespace {
+
+// "<what>: <the system's text for the error>".
+base::Error SystemFailure(const char* what, DWORD code) {
+  const std::string text = base::SystemErrorText(code);
+  if (text.empty()) return base::Errorf("%s: Windows error %d", what, static_cast<unsigned>(code));
+  return base::Errorf("%s: %s", what, text);
+}
 
 // Text mode would turn "\r\n" into "\n" on the way in and "\n" into "\r\n"
 // on the way out; the protocol's bytes must pass unchanged.
@@ -28,7 +36,7 @@ class StdinSource final : public ByteSource {
       const DWORD code = GetLastError();
       // The writer closing its end of the pipe is the end of the request.
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return {0, {}};
-      return {0, base::Errorf("read standard input: Windows error %d", static_cast<unsigned>(code))};
+      return {0, SystemFailure("read standard input", code)};
     }
     return {got, {}};
   }
@@ -47,8 +55,7 @@ class StdoutSink final : public ByteSink {
       const DWORD want = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
       DWORD wrote = 0;
       if (!WriteFile(out, bytes.data(), want, &wrote, nullptr)) {
-        return base::Errorf("write standard output: Windows error %d",
-                            static_cast<unsigned>(GetLastError()));
+        return SystemFailure("write standard output", GetLastError());
       }
       if (wrote == 0) return base::NewError("write standard output: nothing written");
       bytes.remove_prefix(wrote);
