@@ -1,5 +1,6 @@
 #include "common/base/duration.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/base/utf8.h"
@@ -74,11 +75,12 @@ void LeadingFraction(std::string_view& s, uint64_t* x, double* scale) {
 }  // namespace
 
 std::chrono::steady_clock::time_point DeadlineAfter(Duration d) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point now = Clock::now();
-  const auto room = std::chrono::duration_cast<Duration>(Clock::time_point::max() - now);
-  if (d >= room) return Clock::time_point::max();
-  return now + std::chrono::duration_cast<Clock::duration>(d);
+  // Waits on a steady deadline may be carried out on the system clock (the
+  // MinGW runtime does), whose nanosecond count ends in 2262: a century is
+  // as good as for ever and stays clear of that end.
+  constexpr Duration kLongest = std::chrono::hours(24 * 365 * 100);
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::min(d, kLongest));
 }
 
 std::string QuoteDurationText(std::string_view s) {

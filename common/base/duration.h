@@ -11,8 +11,8 @@ namespace base {
 
 using Duration = std::chrono::nanoseconds;
 
-// The moment `d` from now on the steady clock, saturating instead of
-// overflowing for very long durations.
+// The moment `d` from now on the steady clock; durations beyond a century
+// count as a century, so that no clock arithmetic overflows.
 std::chrono::steady_clock::time_point DeadlineAfter(Duration d);
 
 // An optional sign, then one or more numbers with an optional fraction and a

@@ -73,7 +73,10 @@ TEST(ParseDurationTest, ErrorsQuoteTheText) {
 
 TEST(DeadlineAfterTest, SaturatesAndKeepsPastDeadlines) {
   const auto now = std::chrono::steady_clock::now();
-  EXPECT_EQ(DeadlineAfter(Duration::max()), std::chrono::steady_clock::time_point::max());
+  const auto far = DeadlineAfter(Duration::max());
+  EXPECT_GT(far, now + hours(24 * 365 * 99));
+  // Still representable on the system clock, as some waits convert to it.
+  EXPECT_GT(std::chrono::system_clock::now() + (far - now), std::chrono::system_clock::now());
   EXPECT_LT(DeadlineAfter(seconds(-5)), now);
   const auto soon = DeadlineAfter(seconds(10));
   EXPECT_GT(soon, now + seconds(9));
