@@ -95,6 +95,20 @@ class SpineTest(unittest.TestCase):
         # Nothing waits for the reader still blocked on standard input.
         self.assertLess(gone_after, 1.0)
 
+    def test_very_long_request_timeout_still_waits(self):
+        ws = plugin.Workspace({"requestTimeout": "2500000h"})
+        try:
+            p = wine.start(wine.plugin_exe(), [ws.config])
+            time.sleep(2.0)
+            self.assertIsNone(p.poll(), "the plugin gave up waiting at once")
+            p.stdin.write(plugin.request("/os-patching/unknown"))
+            p.stdin.close()
+            out = p.stdout.read()
+            p.wait(timeout=30)
+        finally:
+            ws.close()
+        self.assertEqual(out, plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath"))
+
     def test_malformed_request_is_a_read_failure(self):
         r = plugin.run([self.ws.config], stdin=b"NOT A REQUEST\r\n\r\n", timeout=30)
         self.assertEqual(r.returncode, 0)
