@@ -8,18 +8,23 @@ export CI="${CI:-}"
 
 step() { printf '\n=== %s\n' "$*"; }
 
+# Every ctest run's summary is kept for the closing count.
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
+
 step "set-up"
 bash scripts/setup.sh
 
 step "Linux: build and unit tests"
 cmake --preset linux >/dev/null
 cmake --build --preset linux
-ctest --preset linux
+run_ctest --preset linux
 
 step "Linux: unit tests under ASan+UBSan"
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset linux-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest --preset linux-asan
 
 step "fuzzers: short runs over the committed seeds"
 cmake --preset fuzz >/dev/null
@@ -34,6 +39,9 @@ ls -l build/win32/src/vtl_os_patching_plugin.exe
 step "Windows x64 under Wine: integration tests"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
-ctest --preset win64
+run_ctest --preset win64
 
 step "all tests passed"
+total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')
+failed=$(grep -Eo '[0-9]+ tests failed out of' "$summary" | awk '{n += $1} END {print n + 0}')
+echo "$((total - failed)) passed, $failed failed"
