@@ -2,6 +2,7 @@
 import json
 import os
 import re
+import struct
 import time
 import unittest
 
@@ -133,6 +134,21 @@ class CommandLineTest(unittest.TestCase):
         self.assertRegex(record["compiled_on"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$")
         self.assertRegex(record["running_since"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,9})?(Z|[+-]\d{2}:\d{2})$")
         self.assertEqual(r.stdout, json.dumps(record, separators=(",", ":")).encode())
+
+    def test_version_resource_matches_the_version_record(self):
+        record = json.loads(plugin.run(["Version"]).stdout)
+        with open(wine.plugin_exe(), "rb") as f:
+            exe = f.read()
+        # VS_FIXEDFILEINFO follows its signature: struct version, then the
+        # file version (MS, LS) and the product version (MS, LS) as DWORDs.
+        at = exe.find(struct.pack("<I", 0xFEEF04BD))
+        self.assertGreater(at, 0, "no VERSIONINFO resource")
+        _, _, fms, fls, pms, pls = struct.unpack_from("<6I", exe, at)
+        dotted = lambda ms, ls: "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        self.assertEqual(dotted(fms, fls), record["file_version"])
+        self.assertTrue(dotted(pms, pls).startswith(record["product_version"] + "."))
+        for text in (record["name"], record["product_version"]):
+            self.assertIn(text.encode("utf-16-le"), exe)
 
     def test_missing_configuration_prints_its_error_without_line_break(self):
         r = plugin.run(["Z:\\nonexistent\\os-patching_agent_plugin_cfg.json"])
