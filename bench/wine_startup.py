@@ -35,12 +35,7 @@ def one_run(exe, args):
     p = wine.start(exe, args)
     p.stdin.write(REQUEST)
     p.stdin.flush()
-    got = b""
-    while len(got) < len(REPLY):
-        chunk = p.stdout.read1(65536)
-        if not chunk:
-            break
-        got += chunk
+    got = wine.read_at_least(p.stdout, len(REPLY))
     replied = time.monotonic()
     p.wait(timeout=60)
     gone = time.monotonic()

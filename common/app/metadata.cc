@@ -2,59 +2,56 @@
 
 #include <cstdio>
 #include <mutex>
-#include <optional>
-
-#include <nlohmann/json.hpp>
 
 #include "common/app/build_settings.h"
 #include "common/base/format.h"
+#include "common/json/reader.h"
 
 namespace app {
 namespace {
 
-using Json = nlohmann::json;
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+// Keys also match ignoring case, so the document's "Major" fills "major".
+const json::Record<SymanticVersion>& VersionRecord() {
+  using F = json::Field<SymanticVersion>;
+  static const json::Record<SymanticVersion> r("app.SymanticVersion", {
+      F::GoInt("major", &SymanticVersion::Major),
+      F::GoInt("minor", &SymanticVersion::Minor),
+      F::GoInt("patch", &SymanticVersion::Patch),
+      F::GoInt("build", &SymanticVersion::Build),
+  });
+  return r;
 }
 
-// The member for `key`: the exact key, else one that differs only in case.
-const Json* Member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  if (auto it = object.find(key); it != object.end()) return &*it;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (EqualFold(it.key(), key)) return &it.value();
-  }
-  return nullptr;
+const json::Record<FixedFileInfo>& FixedRecord() {
+  using F = json::Field<FixedFileInfo>;
+  static const json::Record<FixedFileInfo> r("app.FixedFileInfo", {
+      F("FileVersion", &FixedFileInfo::FileVersion, VersionRecord()),
+      F("ProductVersion", &FixedFileInfo::ProductVersion, VersionRecord()),
+      F("FileType", &FixedFileInfo::FileType),
+  });
+  return r;
 }
 
-base::Error ReadText(const Json& object, std::string_view key, std::string& out) {
-  const Json* v = Member(object, key);
-  if (v == nullptr || v->is_null()) return {};
-  if (!v->is_string()) return base::Errorf("version document: %s is not a text", key);
-  out = v->get<std::string>();
-  return {};
+const json::Record<StringFileInfo>& StringsRecord() {
+  using F = json::Field<StringFileInfo>;
+  static const json::Record<StringFileInfo> r("app.StringFileInfo", {
+      F("FileDescription", &StringFileInfo::Description),
+      F("LegalCopyright", &StringFileInfo::Copyright),
+      F("OriginalFilename", &StringFileInfo::Filename),
+      F("ProductVersion", &StringFileInfo::ProductVersion),
+      F("ProductName", &StringFileInfo::ProductName),
+  });
+  return r;
 }
 
-base::Error ReadVersion(const Json& object, std::string_view key, SymanticVersion& out) {
-  const Json* v = Member(object, key);
-  if (v == nullptr || v->is_null()) return {};
-  int* fields[] = {&out.Major, &out.Minor, &out.Patch, &out.Build};
-  const char* names[] = {"major", "minor", "patch", "build"};
-  for (int i = 0; i < 4; ++i) {
-    const Json* n = Member(*v, names[i]);
-    if (n == nullptr || n->is_null()) continue;
-    if (!n->is_number_integer()) return base::Errorf("version document: %s.%s is not an integer", key, names[i]);
-    *fields[i] = n->get<int>();
-  }
-  return {};
+// "VarFileInfo" has no field and is skipped like any unknown key.
+const json::Record<Metadata>& MetadataRecord() {
+  using F = json::Field<Metadata>;
+  static const json::Record<Metadata> r("app.Metadata", {
+      F("FixedFileInfo", &Metadata::FixedInfo, FixedRecord()),
+      F("StringFileInfo", &Metadata::StringInfo, StringsRecord()),
+  });
+  return r;
 }
 
 }  // namespace
@@ -64,24 +61,7 @@ std::string SymanticVersion::String() const {
 }
 
 base::Error DecodeVersionDocument(std::string_view document, Metadata& out) {
-  const Json doc = Json::parse(document, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) return base::NewError("version document is not a JSON object");
-  if (const Json* fixed = Member(doc, "FixedFileInfo")) {
-    if (auto err = ReadVersion(*fixed, "FileVersion", out.FixedInfo.FileVersion)) return err;
-    if (auto err = ReadVersion(*fixed, "ProductVersion", out.FixedInfo.ProductVersion)) return err;
-    if (auto err = ReadText(*fixed, "FileType", out.FixedInfo.FileType)) return err;
-  }
-  if (const Json* strings = Member(doc, "StringFileInfo")) {
-    StringFileInfo& s = out.StringInfo;
-    const std::pair<const char*, std::string*> keys[] = {
-        {"FileDescription", &s.Description}, {"LegalCopyright", &s.Copyright},
-        {"OriginalFilename", &s.Filename},   {"ProductVersion", &s.ProductVersion},
-        {"ProductName", &s.ProductName}};
-    for (const auto& [key, field] : keys) {
-      if (auto err = ReadText(*strings, key, *field)) return err;
-    }
-  }
-  return {};
+  return json::Decode(document, json::ParseMode::kWholeText, MetadataRecord(), &out);
 }
 
 base::Time ParseCompileTime(std::string_view text) {

@@ -44,13 +44,8 @@ class SpineTest(unittest.TestCase):
         p = wine.start(wine.plugin_exe(), [self.ws.config])
         start = time.monotonic()
         p.stdin.close()
-        first = b""
         want_first = plugin.error_reply("HTTP/1.1 500 Internal Server Error", "ErrOsPatchingMsgListener, EOF")
-        while len(first) < len(want_first):
-            chunk = p.stdout.read1(65536)
-            if not chunk:
-                break
-            first += chunk
+        first = wine.read_at_least(p.stdout, len(want_first))
         first_at = time.monotonic() - start
         rest = p.stdout.read()
         total = time.monotonic() - start
@@ -80,12 +75,7 @@ class SpineTest(unittest.TestCase):
         p.stdin.write(plugin.request("/os-patching/unknown"))
         p.stdin.flush()
         want = plugin.error_reply("HTTP/1.1 404 Not Found", "ErrInvalidPluginPath")
-        out = b""
-        while len(out) < len(want):
-            chunk = p.stdout.read1(65536)
-            if not chunk:
-                break
-            out += chunk
+        out = wine.read_at_least(p.stdout, len(want))
         replied = time.monotonic()
         out += p.stdout.read()
         p.wait(timeout=30)

@@ -83,6 +83,17 @@ def start(program, args=(), extra_env=None, cwd=None):
                             stderr=subprocess.PIPE, env=env(extra_env), cwd=cwd)
 
 
+def read_at_least(pipe, count):
+    """Reads from `pipe` until `count` bytes came or the stream ended."""
+    got = b""
+    while len(got) < count:
+        chunk = pipe.read1(65536)
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
 def windows_path(linux_path):
     """The Z: drive path under which Wine shows a Linux path."""
     return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
