@@ -50,6 +50,7 @@ TEST(AppTest, DefaultActionRunsForAnythingButCommandsAndFlags) {
 }
 
 TEST(AppTest, VersionCommandPrintsTheRecordAndClosesOutput) {
+  EXPECT_EQ(RunApp({"plugin.exe", "Version", "extra"}).io.out, RunApp({"plugin.exe", "Version"}).io.out);
   Outcome o = RunApp({"plugin.exe", "Version"});
   EXPECT_FALSE(o.action_ran);
   EXPECT_FALSE(o.err);
@@ -74,6 +75,7 @@ TEST(AppTest, HelpAndVersionFlags) {
 }
 
 TEST(AppTest, UnknownFlagIsAUsageError) {
+  EXPECT_EQ(RunApp({"plugin.exe", "Version", "-x"}).err.Text(), "flag provided but not defined: -x");
   Outcome o = RunApp({"plugin.exe", "-x"});
   EXPECT_FALSE(o.action_ran);
   ASSERT_TRUE(o.err);
