@@ -8,8 +8,9 @@
 #include "common/runtime/util/process.h"
 #include "src/startup.h"
 
-int main(int argc, char** argv) {
-  pluginUtils::SetBinaryStdio();
+namespace {
+
+void Run(int argc, char** argv) {
   const std::vector<std::string> args = pluginUtils::CommandLineArgs(argc, argv);
   std::vector<const char*> raw;
   for (const std::string& a : args) raw.push_back(a.c_str());
@@ -18,10 +19,21 @@ int main(int argc, char** argv) {
   if (base::Error err = plugin::createLogger()) {
     const std::string text = base::Sprintf("Error while initializing a logger: %s", err);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    pluginUtils::ExitNow();
+    return;
   }
   const base::Error err =
       app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args);
   if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pluginUtils::SetBinaryStdio();
+  try {
+    Run(argc, argv);
+  } catch (...) {
+    // Whatever happened, the run ends with status 0.
+  }
   pluginUtils::ExitNow();
 }

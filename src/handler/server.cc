@@ -116,7 +116,13 @@ void Server::executeRequest(const protocol::Request& request) {
     outbox_->sendErrorResponse(404, base::NewError(kErrInvalidPluginPath), request.TransactionID);
     return;
   }
-  auto [reply, err] = request.Route->Handle(request);
+  protocol::RouteResult result;
+  try {
+    result = request.Route->Handle(request);
+  } catch (...) {
+    result = {};  // as a handler that caught its own failure: neither reply nor error
+  }
+  auto& [reply, err] = result;
   if (err) {
     Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
     outbox_->sendErrorResponse(500, err, "");

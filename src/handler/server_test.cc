@@ -152,6 +152,14 @@ TEST_F(ServerTest, HandlerWithNeitherReplyNorErrorGetsA500) {
   ExpectErrorReply(sent[0], 500, "ErrNoResponse");
 }
 
+TEST_F(ServerTest, HandlerThatThrowsGetsA500) {
+  Request("/a");
+  Serve({RouteTo("/a", [](const protocol::Request&) -> protocol::RouteResult { throw std::runtime_error("boom"); })});
+  const auto sent = transport_->sent();
+  ASSERT_EQ(sent.size(), 1u);
+  ExpectErrorReply(sent[0], 500, "ErrNoResponse");
+}
+
 TEST_F(ServerTest, FirstOfTwoEqualPathsWins) {
   Request("/same");
   Serve({RouteTo("/same", [](const protocol::Request&) -> protocol::RouteResult {

@@ -61,7 +61,15 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& reque
 
   auto hand_over = std::make_shared<HandOver>();
   std::thread([hand_over, work, request] {
-    protocol::RouteResult result = work(request);
+    protocol::RouteResult result;
+    try {
+      result = work(request);
+    } catch (...) {
+      // Handlers catch their own failures; one that still escapes must not
+      // end the process from this thread. It answers with neither a reply
+      // nor an error, as a handler that caught it would.
+      result = {};
+    }
     std::lock_guard<std::mutex> lock(hand_over->mu);
     hand_over->result = std::move(result);
     hand_over->cv.notify_all();

@@ -78,6 +78,15 @@ TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
   EXPECT_FALSE(reply.has_value());
 }
 
+TEST_F(WithTimeoutTest, WorkThatThrowsAnswersWithNeitherReplyNorError) {
+  TimeoutHandler limit(log_, 5s);
+  auto [reply, err] = limit.WithTimeout(
+      RequestWith("30"), [](const protocol::Request&) -> protocol::RouteResult { throw std::runtime_error("boom"); },
+      Replying(504));
+  EXPECT_FALSE(err);
+  EXPECT_FALSE(reply.has_value());
+}
+
 TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHandler) {
   TimeoutHandler limit(log_, 60s);
   std::atomic<bool> work_done{false};
