@@ -2,19 +2,10 @@
 
 #include "common/base/file.h"
 #include "common/base/file_path.h"
-#include "common/base/utf8.h"
+#include "common/base/windows/wide.h"
 
 namespace base {
 namespace {
-
-std::wstring Wide(const std::string& s) {
-  const std::u16string u = Utf8ToUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
-
-std::string Narrow(const wchar_t* s, size_t n) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
-}
 
 // Closes a file handle on every exit path.
 class ScopedHandle {
@@ -56,7 +47,7 @@ std::string ErrorText(DWORD code) {
 }  // namespace
 
 Result<std::string> ReadFile(const std::string& path) {
-  ScopedHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
   std::string data;

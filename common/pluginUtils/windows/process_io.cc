@@ -6,8 +6,9 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 
-#include "common/base/utf8.h"
+#include "common/base/windows/wide.h"
 
 namespace pluginUtils {
 
@@ -23,8 +24,7 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv) {
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
   for (int i = 0; i < count; ++i) {
-    const std::wstring_view w(wide[i]);
-    args.push_back(base::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size())));
+    args.push_back(base::Narrow(wide[i], std::wcslen(wide[i])));
   }
   LocalFree(wide);
   return args;

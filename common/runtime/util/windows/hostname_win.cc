@@ -4,7 +4,7 @@
 
 #include "common/base/format.h"
 #include "common/runtime/util/hostname.h"
-#include "common/runtime/util/windows/wide.h"
+#include "common/base/windows/wide.h"
 
 namespace util {
 
@@ -18,7 +18,7 @@ base::Result<std::string> ReadHostnameFromOs() {
   if (!GetComputerNameExW(ComputerNamePhysicalDnsHostname, buf.data(), &size)) {
     return {{}, base::Errorf("GetComputerNameExW: error %d", static_cast<int>(GetLastError()))};
   }
-  return {WideToUtf8(buf.data(), size), {}};
+  return {base::Narrow(buf.data(), size), {}};
 }
 
 }  // namespace util

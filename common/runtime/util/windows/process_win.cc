@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/runtime/util/process.h"
-#include "common/runtime/util/windows/wide.h"
+#include "common/base/windows/wide.h"
 
 namespace util {
 
@@ -13,7 +13,7 @@ std::string ExecutablePathFromOs() {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return {};
     // A full buffer means the path was cut; try again with more room.
-    if (n < buf.size()) return WideToUtf8(buf.data(), n);
+    if (n < buf.size()) return base::Narrow(buf.data(), n);
     if (buf.size() >= 32768) return {};
     buf.resize(buf.size() * 2);
   }

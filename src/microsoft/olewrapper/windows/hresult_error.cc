@@ -3,7 +3,7 @@
 #include "common/base/file.h"
 #include "common/base/format.h"
 #include "src/microsoft/olewrapper/ole_error.h"
-#include "src/microsoft/olewrapper/windows/wide_text.h"
+#include "common/base/windows/wide.h"
 
 namespace olewrapper {
 

@@ -6,14 +6,14 @@
 #include "src/microsoft/olewrapper/windows/scoped_excep_info.h"
 #include "src/microsoft/olewrapper/windows/scoped_variant.h"
 #include "src/microsoft/olewrapper/windows/variant_service.h"
-#include "src/microsoft/olewrapper/windows/wide_text.h"
+#include "common/base/windows/wide.h"
 
 namespace olewrapper {
 
 base::Result<std::unique_ptr<Variant>> InvokeByName(IDispatch* dispatch, std::string_view name,
                                                     WORD flags, const Arguments& args) {
   if (dispatch == nullptr) return {nullptr, HResultError(E_POINTER)};
-  std::wstring wide_name = Widen(name);
+  std::wstring wide_name = base::Widen(name);
   LPOLESTR names[] = {wide_name.data()};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);

@@ -4,7 +4,7 @@
 #include "src/microsoft/olewrapper/windows/hresult_error.h"
 #include "src/microsoft/olewrapper/windows/invoke.h"
 #include "src/microsoft/olewrapper/windows/unknown_service.h"
-#include "src/microsoft/olewrapper/windows/wide_text.h"
+#include "common/base/windows/wide.h"
 
 namespace olewrapper {
 
@@ -15,7 +15,7 @@ base::Result<std::unique_ptr<Variant>> OleUtilService::CallMethod(RawDispatch di
 }
 
 base::Result<std::unique_ptr<Unknown>> OleUtilService::CreateObject(std::string_view prog_id) {
-  const std::wstring id = Widen(prog_id);
+  const std::wstring id = base::Widen(prog_id);
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(id.c_str(), &clsid);
   if (FAILED(hr)) hr = CLSIDFromString(id.c_str(), &clsid);

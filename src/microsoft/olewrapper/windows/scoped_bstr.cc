@@ -1,11 +1,11 @@
 #include "src/microsoft/olewrapper/windows/scoped_bstr.h"
 
-#include "src/microsoft/olewrapper/windows/wide_text.h"
+#include "common/base/windows/wide.h"
 
 namespace olewrapper {
 
 ScopedBstr::ScopedBstr(std::string_view utf8) {
-  const std::wstring wide = Widen(utf8);
+  const std::wstring wide = base::Widen(utf8);
   bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
@@ -32,7 +32,7 @@ BSTR* ScopedBstr::Receive() {
 
 std::string ScopedBstr::ToUtf8(BSTR bstr) {
   if (bstr == nullptr) return "";
-  return Narrow(bstr, SysStringLen(bstr));
+  return base::Narrow(bstr, SysStringLen(bstr));
 }
 
 }  // namespace olewrapper

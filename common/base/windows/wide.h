@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace olewrapper {
+namespace base {
 
 std::wstring Widen(std::string_view text);
 std::string Narrow(const wchar_t* text, size_t length);
 
-}  // namespace olewrapper
+}  // namespace base
