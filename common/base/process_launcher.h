@@ -1,0 +1,53 @@
+#pragma once
+// Starting programs: the installers and the feature update run DISM, expand,
+// PowerShell and WindowsUpdateBox.exe through this interface, so that they can
+// be tested with a substitute (tests/fakes/process).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/base/error.h"
+
+namespace base {
+
+struct ProcessOutcome {
+  std::string stdout_text;  // everything the program wrote, in full
+  std::string stderr_text;
+  uint32_t exit_code = 0;
+  bool killed_at_deadline = false;  // the deadline passed and the program was killed
+};
+
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+
+  // The full path of a program: a name with a folder is checked as it is; a
+  // bare name is searched on PATH (with the executable extensions on
+  // Windows). A result in the current directory or a relative result is
+  // refused, as is a name that is not found: "exec: \"<name>\": <reason>".
+  virtual Result<std::string> LookPath(const std::string& name) = 0;
+
+  // Runs the program with the arguments (joined into one command line so that
+  // CommandLineToArgvW gives them back unchanged), collects both outputs in
+  // full and waits for its end. At the deadline the program and everything it
+  // started are killed, and the outcome says so. The error is set only when
+  // the program could not be started; a non-zero exit code is no error here.
+  virtual Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
+                                     std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
+
+  // Starts the program and returns without waiting.
+  virtual Error Start(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// The operating system's launcher.
+std::shared_ptr<ProcessLauncher> SystemProcessLauncher();
+
+// The run error of a program that ended with a non-zero code: "exit status "
+// and the code in decimal below 65536, else "0x" and lower-case hexadecimal.
+Error ExitStatusError(uint32_t code);
+
+}  // namespace base

@@ -1,0 +1,44 @@
+#pragma once
+// The update-agent service over COM automation. Copies share one lock: each
+// inventory search and the history read hold it from COM initialisation to
+// COM uninitialisation.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/runtime/logger/logger.h"
+#include "src/microsoft/olewrapper/ole.h"
+#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/wua/windows_update_agent.h"
+
+namespace wua {
+
+class Service final : public WindowsUpdateAgent {
+ public:
+  Service(std::shared_ptr<std::mutex> mutex, std::shared_ptr<olewrapper::Ole> ole,
+          std::shared_ptr<olewrapper::OleUtil> ole_util, std::shared_ptr<logger::Log> logger)
+      : mutex_(std::move(mutex)), oleService(std::move(ole)), oleUtilService(std::move(ole_util)),
+        logger_(std::move(logger)) {}
+
+  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // assessment.cc
+  InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) override;  // install.cc
+
+  std::mutex& Mutex() const { return *mutex_; }
+  olewrapper::Ole& Ole() const { return *oleService; }
+  olewrapper::OleUtil& OleUtil() const { return *oleUtilService; }
+  const std::shared_ptr<olewrapper::Ole>& OleShared() const { return oleService; }
+  const std::shared_ptr<olewrapper::OleUtil>& OleUtilShared() const { return oleUtilService; }
+  const std::shared_ptr<logger::Log>& Logger() const { return logger_; }
+
+ private:
+  std::shared_ptr<std::mutex> mutex_;
+  std::shared_ptr<olewrapper::Ole> oleService;
+  std::shared_ptr<olewrapper::OleUtil> oleUtilService;
+  std::shared_ptr<logger::Log> logger_;
+};
+
+// A Service with a new lock, the COM services of the olewrapper and `logger`.
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger);
+
+}  // namespace wua
