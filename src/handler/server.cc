@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
+#include "src/handler/assessment.h"
 
 namespace handler {
 namespace {
@@ -54,10 +55,13 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     const std::string& plugin_home_dir) {
+                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     std::shared_ptr<RebootDisabler> reboot_disabler) {
   Cfg = cfg;
   Logger = logger;
   PluginHomeDir = plugin_home_dir;
+  WuaService = std::move(wua_service);
+  RebootDisablerService = std::move(reboot_disabler);
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -78,7 +82,11 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   // Routes join here, in this order, as their handlers are built: assessment,
   // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
   // featureUpdate. A path with no handler yet gets the not-found reply.
-  return {};
+  std::vector<std::shared_ptr<const protocol::Route>> routes;
+  auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
+  routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
+      Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
+  return routes;
 }
 
 void Server::handleRequest() {
