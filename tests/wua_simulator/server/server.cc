@@ -19,7 +19,10 @@ Server& Server::Get() {
   return *server;
 }
 
-Server::Server() : journal_(std::make_shared<wua_sim::Journal>(Env("WUA_SIM_JOURNAL"))) {}
+Server::Server() : journal_(std::make_shared<wua_sim::Journal>(Env("WUA_SIM_JOURNAL"))) {
+  // Nothing in the process reads the events back; the file is the journal.
+  journal_->KeepEvents(false);
+}
 
 wua_sim::Agent* Server::agent() {
   std::lock_guard<std::mutex> lock(mutex_);
