@@ -7,6 +7,8 @@
 #include "common/base/format.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
+#include "src/handler/auto_updates.h"
+#include "src/handler/disable_updates.h"
 
 namespace handler {
 namespace {
@@ -78,7 +80,18 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   // Routes join here, in this order, as their handlers are built: assessment,
   // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
   // featureUpdate. A path with no handler yet gets the not-found reply.
-  return {};
+  std::vector<std::shared_ptr<const protocol::Route>> routes;
+  auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
+    routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
+  };
+  // Each disable route has a handler and a policy worker of its own.
+  auto disable_windows = NewDisableOSUpdates(Cfg);
+  add(Cfg.PluginPath.DisableWindowsUpdates, [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
+  auto disable_os = NewDisableOSUpdates(Cfg);
+  add(Cfg.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
+  auto auto_updates = NewOSAutoUpdates(Cfg, Logger, newOSAutoUpdatesHandler());
+  add(Cfg.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
+  return routes;
 }
 
 void Server::handleRequest() {
