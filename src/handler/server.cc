@@ -9,6 +9,7 @@
 #include "common/plugin/protocol/stdio/stdio.h"
 #include "src/handler/auto_updates.h"
 #include "src/handler/disable_updates.h"
+#include "src/handler/feature_update.h"
 
 namespace handler {
 namespace {
@@ -56,9 +57,10 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     const std::string& plugin_home_dir) {
+                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
   Cfg = cfg;
   Logger = logger;
+  WuaService = std::move(wua_service);
   PluginHomeDir = plugin_home_dir;
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
@@ -91,6 +93,8 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   add(Cfg.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(Cfg, Logger, newOSAutoUpdatesHandler());
   add(Cfg.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
+  auto feature_update = NewFeatureUpdate(Cfg, Logger, WuaService);
+  add(Cfg.PluginPath.FeatureUpdate, [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;
 }
 
