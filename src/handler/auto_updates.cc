@@ -5,6 +5,7 @@
 #include "common/base/base64.h"
 #include "common/base/format.h"
 #include "src/handler/recover.h"
+#include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_io.h"
 
@@ -36,7 +37,7 @@ protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
     return {createResponseBody(kOSAutoUpdatesBody, "", "", 204, txid), {}};
   } catch (...) {
     logger_->Error(txid, "OS_PATCHING_AUTO_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack trace:%s",
-                   recoveredValue(std::current_exception()), stackTrace());
+                   recoveredValue(std::current_exception()), CurrentStackTrace());
     return {};
   }
 }

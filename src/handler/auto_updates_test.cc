@@ -119,8 +119,11 @@ TEST_F(OSAutoUpdatesTest, UnexpectedFailureGivesNeitherReplyNorError) {
   auto [reply, err] = Serve(RequestWithInput(base::Base64Encode("{}")));
   EXPECT_FALSE(reply.has_value());
   EXPECT_FALSE(err);
-  EXPECT_THAT(log_->messages("ERROR"),
-              ElementsAre("OS_PATCHING_AUTO_UPDATES_PANIC Panic occurred, Recovered: worker blew up, Stack trace:"));
+  const auto errors = log_->messages("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("OS_PATCHING_AUTO_UPDATES_PANIC Panic occurred, Recovered: worker blew up, Stack trace:", 0),
+            0u)
+      << errors[0];
 }
 
 }  // namespace

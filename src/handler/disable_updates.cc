@@ -3,6 +3,7 @@
 #include "common/base/format.h"
 #include "src/handler/auto_updates.h"
 #include "src/handler/recover.h"
+#include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_io.h"
 
@@ -18,7 +19,7 @@ protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request)
     return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
   } catch (...) {
     logger_->Error(txid, "OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
-                   recoveredValue(std::current_exception()), stackTrace());
+                   recoveredValue(std::current_exception()), CurrentStackTrace());
     return {};
   }
 }

@@ -14,6 +14,4 @@ std::string recoveredValue(const std::exception_ptr& failure) {
   return "unknown failure";
 }
 
-std::string stackTrace() { return ""; }
-
 }  // namespace handler

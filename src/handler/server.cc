@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
+#include "src/handler/assessment.h"
 #include "src/handler/auto_updates.h"
 #include "src/handler/disable_updates.h"
 #include "src/handler/feature_update.h"
@@ -57,11 +58,13 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
+                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     std::shared_ptr<RebootDisabler> reboot_disabler) {
   Cfg = cfg;
   Logger = logger;
-  WuaService = std::move(wua_service);
   PluginHomeDir = plugin_home_dir;
+  WuaService = std::move(wua_service);
+  RebootDisablerService = std::move(reboot_disabler);
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -83,18 +86,23 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
   // featureUpdate. A path with no handler yet gets the not-found reply.
   std::vector<std::shared_ptr<const protocol::Route>> routes;
+  auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
+  routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
+      Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
   // Each disable route has a handler and a policy worker of its own.
   auto disable_windows = NewDisableOSUpdates(Cfg);
-  add(Cfg.PluginPath.DisableWindowsUpdates, [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
+  add(Cfg.PluginPath.DisableWindowsUpdates,
+      [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
   auto disable_os = NewDisableOSUpdates(Cfg);
   add(Cfg.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(Cfg, Logger, newOSAutoUpdatesHandler());
   add(Cfg.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
   auto feature_update = NewFeatureUpdate(Cfg, Logger, WuaService);
-  add(Cfg.PluginPath.FeatureUpdate, [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
+  add(Cfg.PluginPath.FeatureUpdate,
+      [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;
 }
 

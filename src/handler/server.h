@@ -11,6 +11,7 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
+#include "src/handler/reboot_disabler.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
@@ -28,12 +29,11 @@ class Outbox;
 
 class Server {
  public:
-  // Serves the request of this process on standard input and output.
-  // `wua_service` goes to the feature-update handler (and, once wired, the
-  // assessment handler). Until start-up builds the service it is absent, and
-  // a feature-update installation then fails with an error.
+  // Serves the request of this process on standard input and output, with
+  // the update-agent service and the auto-reboot disabler made at start-up.
   void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-               const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service = nullptr);
+               const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+               std::shared_ptr<RebootDisabler> reboot_disabler);
 
   // Serves one request on `transport` with the given routes (the route table
   // in production; tests give their own transport and routes).
@@ -48,8 +48,9 @@ class Server {
   std::shared_ptr<protocol::Server> server;
   config::OsPatchingPluginConfig Cfg;
   std::shared_ptr<logger::Log> Logger;
-  std::shared_ptr<wua::WindowsUpdateAgent> WuaService;
   std::string PluginHomeDir;
+  std::shared_ptr<wua::WindowsUpdateAgent> WuaService;
+  std::shared_ptr<RebootDisabler> RebootDisablerService;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };
