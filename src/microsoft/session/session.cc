@@ -1,0 +1,189 @@
+#include "src/microsoft/session/session.h"
+
+#include "common/base/format.h"
+#include "src/errors/error.h"
+#include "src/errors/parse_ole_err.h"
+#include "src/microsoft/olewrapper/guid.h"
+#include "src/microsoft/olewrapper/scoped_ole_init.h"
+#include "src/microsoft/olewrapper/unknown.h"
+#include "src/microsoft/olewrapper/variant.h"
+
+namespace session {
+namespace {
+
+constexpr char kServiceManagerProgID[] = "Microsoft.Update.ServiceManager";
+constexpr char kSessionProgID[] = "Microsoft.Update.Session";
+
+// Registers the Microsoft Update service with the agent, inside a COM
+// initialisation of its own. COM is uninitialised on every path once it was
+// initialised, after the service manager's references are given up.
+base::Error includeAllMicrosoftPatches(const std::string& txid, olewrapper::Ole& ole,
+                                       olewrapper::OleUtil& ole_util, logger::Log& log) {
+  olewrapper::ScopedOleInit init(ole);
+  if (!init.Succeeded()) {
+    return base::Errorf("oleWrapper.CoInitializeEx(): %w", errors::ParseOleErr(init.error()));
+  }
+  auto [manager_obj, create_err] = ole_util.CreateObject(kServiceManagerProgID);
+  if (create_err) {
+    return base::Errorf("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): %w",
+                        errors::ParseOleErr(create_err));
+  }
+  auto [manager, query_err] = manager_obj->ToIDispatch(olewrapper::kIidIDispatch);
+  if (query_err) {
+    manager_obj->Release();
+    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", errors::ParseOleErr(query_err));
+  }
+  base::Error result;
+  if (auto put = manager->PutProperty("ClientApplicationID", {kClientApplicationID}); put.error) {
+    log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", errors::ParseOleErr(put.error).Text());
+  }
+  auto registration = manager->CallMethod("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
+                                                          kAuthorizationCabPath});
+  if (registration.error) {
+    result = base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
+                          kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
+  } else {
+    registration.value->Clear();  // the registration object is not used
+  }
+  manager->Release();
+  manager_obj->Release();
+  return result;
+}
+
+}  // namespace
+
+base::Result<int32_t> DispatchCollection::Count() {
+  auto [count, err] = dispatch_->GetProperty("Count");
+  if (err) return {0, errors::ParseOleErr(err)};
+  const olewrapper::TypedValue value = count->Value();
+  if (const int32_t* n = std::get_if<int32_t>(&value)) return {*n, {}};
+  return {0, errors::Error::New("failed to convert count property to integer")};
+}
+
+base::Result<std::unique_ptr<MicrosoftUpdateSession>> NewMicrosoftUpdateSession(
+    const std::string& transaction_id, olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
+    std::shared_ptr<logger::Log> log) {
+  if (base::Error err = includeAllMicrosoftPatches(transaction_id, ole, ole_util, *log)) {
+    log->Error(transaction_id, kSessionErrorCode, "failed to includeAllMicrosoftPatches: %s", err);
+    return {nullptr, err};
+  }
+  if (base::Error err = ole.CoInitializeEx()) return {nullptr, err};
+  auto [session_obj, create_err] = ole_util.CreateObject(kSessionProgID);
+  if (create_err) {
+    ole.CoUninitialize();
+    return {nullptr, base::Errorf("oleutil.CreateObject(\"Microsoft.Update.Session\"): %w", create_err)};
+  }
+  auto [dispatch, query_err] = session_obj->ToIDispatch(olewrapper::kIidIDispatch);
+  session_obj->Release();  // the session keeps only its IDispatch reference
+  if (query_err) {
+    ole.CoUninitialize();
+    return {nullptr, query_err};
+  }
+  if (auto put = dispatch->PutProperty("UserLocale", {kUserLocale}); put.error) {
+    log->Warn(transaction_id, "failed to set user locale: %s", put.error);
+  }
+  return {std::make_unique<MicrosoftUpdateSession>(transaction_id, std::move(dispatch), std::move(log)), {}};
+}
+
+base::Result<std::unique_ptr<olewrapper::Variant>> MicrosoftUpdateSession::newUpdateSearcher() {
+  auto [searcher, err] = sessionDispatch->CallMethod("CreateUpdateSearcher");
+  if (err) return {nullptr, errors::ParseOleErr(err)};
+  return {std::move(searcher), {}};
+}
+
+void MicrosoftUpdateSession::putProperties(olewrapper::Dispatch& searcher) {
+  if (auto r = searcher.PutProperty("ServiceID", {kMicrosoftUpdateServiceID}); r.error) {
+    logger->Warn(transactionID, "failed to set ServiceID: %s", r.error);
+  }
+  if (auto r = searcher.PutProperty("ServerSelection", {kServerSelection}); r.error) {
+    logger->Warn(transactionID, "failed to set ServerSelection: %s", r.error);
+  }
+  if (auto r = searcher.PutProperty("ClientApplicationID", {kClientApplicationID}); r.error) {
+    logger->Warn(transactionID, "failed to set ClientApplicationID: %s", r.error);
+  }
+  if (auto r = searcher.PutProperty("Online", {true}); r.error) {
+    logger->Warn(transactionID, "failed to set online property: %s", r.error);
+  }
+}
+
+base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::searchUpdates(
+    olewrapper::Dispatch& searcher, const std::string& criterion) {
+  auto [result, search_err] = searcher.CallMethod("Search", {criterion});
+  if (search_err) {
+    return {nullptr, base::Errorf("error calling method Search on IUpdateSearcher: %w", errors::ParseOleErr(search_err))};
+  }
+  auto [updates, updates_err] = result->ToIDispatch()->GetProperty("Updates");
+  result->Clear();  // the search result is given up once "Updates" is read
+  if (updates_err) {
+    return {nullptr,
+            base::Errorf("failed to call GetProperty Updates on ISearchResult: %w", errors::ParseOleErr(updates_err))};
+  }
+  return {updates->ToIDispatch(), {}};
+}
+
+base::Result<std::unique_ptr<WindowsPatchDetailsCollection>> MicrosoftUpdateSession::SearchUpdatesByQuery(
+    const std::string& criterion) {
+  auto [searcher_value, err] = newUpdateSearcher();
+  if (err) return {nullptr, base::Errorf("error calling method CreateUpdateSearcher: %w", err)};
+  std::unique_ptr<olewrapper::Dispatch> searcher = searcher_value->ToIDispatch();
+  putProperties(*searcher);
+  auto [updates, search_err] = searchUpdates(*searcher, criterion);
+  searcher->Release();
+  if (search_err) return {nullptr, search_err};
+  return {std::make_unique<WindowsPatchDetailsCollection>(std::move(updates)), {}};
+}
+
+base::Result<int64_t> MicrosoftUpdateSession::getHistoryCount(olewrapper::Dispatch& searcher) {
+  auto [total, err] = searcher.CallMethod("GetTotalHistoryCount");
+  if (err) {
+    return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", errors::ParseOleErr(err))};
+  }
+  const int64_t count = total->GetVal();
+  total->Clear();
+  return {count, {}};
+}
+
+base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::fetchEndpointHistory(
+    olewrapper::Dispatch& searcher, int64_t total) {
+  auto [history, err] = searcher.CallMethod("QueryHistory", {int32_t{0}, int64_t{total}});
+  if (err) {
+    return {nullptr,
+            base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", errors::ParseOleErr(err))};
+  }
+  return {history->ToIDispatch(), {}};
+}
+
+base::Result<std::unique_ptr<WIndowHistoryDetailsCollection>> MicrosoftUpdateSession::QueryHistoryCount() {
+  auto [searcher_value, err] = newUpdateSearcher();
+  if (err) return {nullptr, base::Errorf("error calling method CreateUpdateSearcher: %w", err)};
+  std::unique_ptr<olewrapper::Dispatch> searcher = searcher_value->ToIDispatch();
+  putProperties(*searcher);
+  auto [total, count_err] = getHistoryCount(*searcher);
+  if (count_err || total == 0) {
+    searcher->Release();
+    // An empty history has no cause to wrap.
+    return {nullptr, base::Errorf("error getting history Count method for CreateUpdateSearcher: %w", count_err)};
+  }
+  putProperties(*searcher);
+  auto [history, query_err] = fetchEndpointHistory(*searcher, total);
+  searcher->Release();
+  if (query_err) {
+    return {nullptr, base::Errorf("error calling method QueryHistoryCount for CreateUpdateSearcher:: %w", query_err)};
+  }
+  return {std::make_unique<WIndowHistoryDetailsCollection>(std::move(history)), {}};
+}
+
+base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::CallMethod(std::string_view method) {
+  auto [result, err] = sessionDispatch->CallMethod(method);
+  if (err) return {nullptr, err};
+  return {result->ToIDispatch(), {}};
+}
+
+void MicrosoftUpdateSession::Close(olewrapper::Ole& ole) {
+  if (closed_) return;
+  closed_ = true;
+  sessionDispatch->Release();
+  ole.CoUninitialize();
+}
+
+}  // namespace session

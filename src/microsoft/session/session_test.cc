@@ -1,0 +1,226 @@
+#include "src/microsoft/session/session.h"
+
+#include <algorithm>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/errors/error.h"
+#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/ole/fake_world.h"
+
+namespace session {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr char kUpdates[] = R"(
+  "updates": [
+    {"id": "11111111-1111-1111-1111-111111111111", "title": "Installed", "installed": true},
+    {"id": "22222222-2222-2222-2222-222222222222", "title": "Missing one"},
+    {"id": "33333333-3333-3333-3333-333333333333", "title": "Missing two"}
+  ],
+  "history": [
+    {"update_id": "11111111-1111-1111-1111-111111111111", "title": "Installed", "result_code": 2}
+  ])";
+
+std::string Scenario(const std::string& extra = "", bool with_history = true) {
+  std::string text = "{";
+  text += with_history ? kUpdates : R"("updates": [])";
+  if (!extra.empty()) text += ", " + extra;
+  return text + "}";
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void Load(const std::string& scenario) {
+    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    ASSERT_FALSE(made.error) << made.error.Text();
+    world_ = made.value;
+    ole_ = world_->NewOle();
+    util_ = world_->NewOleUtil();
+  }
+  base::Result<std::unique_ptr<MicrosoftUpdateSession>> Open() {
+    return NewMicrosoftUpdateSession("tx-1", *ole_, *util_, log_);
+  }
+  void ExpectClean() {
+    EXPECT_EQ(world_->LiveReferences(), 0);
+    EXPECT_EQ(world_->InitDepth(), 0);
+    EXPECT_THAT(world_->Violations(), IsEmpty());
+  }
+  int Calls(const std::string& name) {
+    auto calls = world_->CallNames();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+  }
+
+  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::unique_ptr<olewrapper::Ole> ole_;
+  std::unique_ptr<olewrapper::OleUtil> util_;
+  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+};
+
+TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
+  // The service is not known before AddService2: a search through it only
+  // works when the session registered it.
+  Load(Scenario());
+  auto [session, err] = Open();
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(world_->InitDepth(), 1);
+
+  auto missing = session->SearchUpdatesByQuery("IsInstalled=0");
+  ASSERT_FALSE(missing.error) << missing.error.Text();
+  EXPECT_EQ(missing.value->Count().value, 2);
+  missing.value->Release();
+
+  auto history = session->QueryHistoryCount();
+  ASSERT_FALSE(history.error) << history.error.Text();
+  EXPECT_EQ(history.value->Count().value, 1);
+  history.value->Release();
+
+  auto downloader = session->CallMethod("CreateUpdateDownloader");
+  ASSERT_FALSE(downloader.error);
+  EXPECT_TRUE(downloader.value->GetDispatch());
+  downloader.value->Release();
+
+  session->Close(*ole_);
+  ExpectClean();
+  EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 1);
+  EXPECT_THAT(log_->records(), IsEmpty());
+  // The search result, the searchers and the service manager are all gone.
+  EXPECT_THAT(world_->LiveAtUninitialize(), ElementsAre(0, 0));
+}
+
+TEST_F(SessionTest, EmptyHistoryFailsWithoutQuery) {
+  Load(Scenario("", false));
+  auto [session, err] = Open();
+  ASSERT_FALSE(err);
+  auto history = session->QueryHistoryCount();
+  EXPECT_THAT(history.error.Text(), StartsWith("error getting history Count method for CreateUpdateSearcher: "));
+  EXPECT_EQ(Calls("UpdateSearcher.QueryHistory"), 0);
+  session->Close(*ole_);
+  ExpectClean();
+}
+
+TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
+  Load(Scenario(R"("faults": [
+    {"object": "UpdateSearcher", "member": "ServiceID", "kind": "put", "hresult": "0x80004005"},
+    {"object": "UpdateSearcher", "member": "ServerSelection", "kind": "put", "hresult": "0x80004005"},
+    {"object": "UpdateSearcher", "member": "ClientApplicationID", "kind": "put", "hresult": "0x80004005"},
+    {"object": "UpdateSearcher", "member": "Online", "kind": "put", "hresult": "0x80004005"},
+    {"object": "UpdateSession", "member": "UserLocale", "kind": "put", "hresult": "0x80004005"},
+    {"object": "UpdateServiceManager", "member": "ClientApplicationID", "kind": "put", "hresult": "0x80004005"}],
+    "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
+  auto [session, err] = Open();
+  ASSERT_FALSE(err);
+  auto warnings = log_->messages("WARN");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_THAT(warnings[0], StartsWith("cannot set ClientApplicationID property  with error: "));
+  EXPECT_THAT(warnings[0], HasSubstr("HResult: 80004005"));
+  EXPECT_THAT(warnings[1], StartsWith("failed to set user locale: "));
+
+  auto search = session->SearchUpdatesByQuery("IsInstalled=1");
+  ASSERT_FALSE(search.error) << search.error.Text();
+  search.value->Release();
+  EXPECT_EQ(log_->messages("WARN").size(), 2u + 4u);
+  auto history = session->QueryHistoryCount();
+  ASSERT_FALSE(history.error) << history.error.Text();
+  history.value->Release();
+  warnings = log_->messages("WARN");
+  ASSERT_EQ(warnings.size(), 2u + 4u + 8u);
+  EXPECT_THAT(warnings[2], StartsWith("failed to set ServiceID: "));
+  EXPECT_THAT(warnings[3], StartsWith("failed to set ServerSelection: "));
+  EXPECT_THAT(warnings[4], StartsWith("failed to set ClientApplicationID: "));
+  EXPECT_THAT(warnings[5], StartsWith("failed to set online property: "));
+  session->Close(*ole_);
+  ExpectClean();
+}
+
+TEST_F(SessionTest, RegistrationFailureIsLoggedAndReturned) {
+  Load(Scenario(R"("faults": [{"object": "UpdateServiceManager", "member": "AddService2",
+                               "excepinfo": {"description": "no service", "scode": "0x80248014"}}])"));
+  auto [session, err] = Open();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(session, nullptr);
+  EXPECT_THAT(err.Text(), StartsWith("serviceManager.CallMethod(AddService2, 7971f918-a847-4430-9279-4a52d1efe18d, 7): "));
+  EXPECT_THAT(err.Text(), HasSubstr(" HResult: 80020009, 80248014"));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("MICROSOFT_UPDATE_SESSION_ERROR failed to includeAllMicrosoftPatches: " + err.Text()));
+  ExpectClean();
+}
+
+TEST_F(SessionTest, SessionCreationFailureUninitialisesSilently) {
+  Load(Scenario());
+  world_->FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg);
+  auto [session, err] = Open();
+  ASSERT_TRUE(err);
+  EXPECT_THAT(err.Text(), StartsWith("oleutil.CreateObject(\"Microsoft.Update.Session\"): "));
+  EXPECT_THAT(err.Text(), ::testing::Not(HasSubstr("HResult")));
+  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  ExpectClean();
+}
+
+TEST_F(SessionTest, ServiceManagerFailuresCarryTheHresultAndUninitialise) {
+  Load(Scenario());
+  world_->FailCreateObject("Microsoft.Update.ServiceManager", fake_ole::kRegdbEClassNotReg);
+  auto first = Open();
+  EXPECT_EQ(first.error.Text().rfind("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): ", 0), 0u);
+  EXPECT_THAT(first.error.Text(), HasSubstr(" HResult: 80040154"));
+  ExpectClean();
+
+  Load(Scenario());
+  world_->FailQueryInterface("UpdateServiceManager", fake_ole::kENoInterface);
+  auto second = Open();
+  EXPECT_THAT(second.error.Text(), StartsWith("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): "));
+  ExpectClean();
+
+  Load(Scenario());
+  world_->FailCoInitialize(0x80010106, 1);
+  auto third = Open();
+  EXPECT_THAT(third.error.Text(), StartsWith("oleWrapper.CoInitializeEx(): "));
+  EXPECT_THAT(third.error.Text(), HasSubstr(" HResult: 80010106"));
+  ExpectClean();
+}
+
+TEST_F(SessionTest, SearchAndQueryFailureTexts) {
+  Load(Scenario(R"("faults": [
+    {"object": "UpdateSearcher", "member": "Search", "excepinfo": {"description": "bad", "scode": "0x80240032"}},
+    {"object": "UpdateSearcher", "member": "QueryHistory", "hresult": "0x8024001E"},
+    {"object": "UpdateSession", "member": "CreateUpdateSearcher", "skip": 2, "hresult": "0x80004005"}])"));
+  auto [session, err] = Open();
+  ASSERT_FALSE(err);
+  auto search = session->SearchUpdatesByQuery("IsInstalled=1");
+  EXPECT_THAT(search.error.Text(), StartsWith("error calling method Search on IUpdateSearcher: "));
+  EXPECT_THAT(search.error.Text(), HasSubstr("HResult: 80020009, 80240032"));
+  auto history = session->QueryHistoryCount();
+  EXPECT_THAT(history.error.Text(),
+              StartsWith("error calling method QueryHistoryCount for CreateUpdateSearcher:: "
+                         "error calling method QueryHistory on IUpdateSearcher: "));
+  EXPECT_THAT(history.error.Text(), HasSubstr("HResult: 8024001E"));
+  auto third = session->SearchUpdatesByQuery("IsInstalled=1");
+  EXPECT_THAT(third.error.Text(), StartsWith("error calling method CreateUpdateSearcher: "));
+  EXPECT_THAT(third.error.Text(), HasSubstr("HResult: 80004005"));
+  session->Close(*ole_);
+  ExpectClean();
+}
+
+TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
+  Load(Scenario(R"("faults": [{"object": "UpdateHistoryEntryCollection", "member": "Count",
+                               "value": {"type": "I2", "value": 1}}])"));
+  auto [session, err] = Open();
+  ASSERT_FALSE(err);
+  auto history = session->QueryHistoryCount();
+  ASSERT_FALSE(history.error);
+  auto count = history.value->Count();
+  EXPECT_EQ(count.error.Text(), "failed to convert count property to integer");
+  ASSERT_NE(count.error.Find<errors::Error>(), nullptr);
+  EXPECT_FALSE(errors::IsNotExists(count.error));
+  history.value->Release();
+  session->Close(*ole_);
+  ExpectClean();
+}
+
+}  // namespace
+}  // namespace session

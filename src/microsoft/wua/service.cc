@@ -1,0 +1,39 @@
+#include "src/microsoft/wua/service.h"
+
+#include "common/base/format.h"
+#include "src/microsoft/olewrapper/ole_service.h"
+#include "src/microsoft/olewrapper/ole_util_service.h"
+#include "src/microsoft/olewrapper/variant_date.h"
+#include "src/microsoft/wua/hooks.h"
+#include "src/microsoft/wua/mapping.h"
+
+namespace wua {
+
+UUIDParser parseUUID = uuid::Parse;
+VariantDateConverter getVariantDate = olewrapper::GetVariantDate;
+
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger) {
+  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::make_shared<olewrapper::OleService>(),
+                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger));
+}
+
+base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
+  // The history goes first: its session registers the Microsoft Update
+  // service before the searches run.
+  auto [history, history_err] = fetchHistory(*this, transaction_id);
+  if (history_err) {
+    logger_->Info(transaction_id, "WUA_SERVICE_INFO failed to extract history patches: %s", history_err);
+  }
+  auto [installed, installed_err] = extractPatches(*this, transaction_id, 1);
+  if (installed_err) return {{}, base::Errorf("failed to extract installed patches: %w", installed_err)};
+  auto [missing, missing_err] = extractPatches(*this, transaction_id, 0);
+  if (missing_err) return {{}, base::Errorf("failed to extract missing patches: %w", missing_err)};
+
+  entity::PatchDetails details;
+  details.InstalledPatches = patching::NewList(std::move(installed));
+  details.MissingPatches = patching::NewList(std::move(missing));
+  details.HistoricalPatches = patching::NewList(std::move(history));
+  return {std::move(details), {}};
+}
+
+}  // namespace wua
