@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
+#include "src/handler/patch_install.h"
 
 namespace handler {
 namespace {
@@ -78,7 +79,11 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   // Routes join here, in this order, as their handlers are built: assessment,
   // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
   // featureUpdate. A path with no handler yet gets the not-found reply.
-  return {};
+  std::vector<std::shared_ptr<const protocol::Route>> routes;
+  auto install = NewPatchInstall(Logger, Cfg, PluginHomeDir);
+  routes.push_back(std::make_shared<protocol::Route>(
+      protocol::Route{Cfg.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); }}));
+  return routes;
 }
 
 void Server::handleRequest() {
