@@ -2,28 +2,10 @@
 
 #include "common/base/file.h"
 #include "common/base/file_path.h"
+#include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/wide.h"
 
 namespace base {
-namespace {
-
-// Closes a file handle on every exit path.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE h) : h_(h) {}
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() {
-    if (valid()) CloseHandle(h_);
-  }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-}  // namespace
 
 PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
@@ -47,14 +29,14 @@ std::string ErrorText(DWORD code) {
 }  // namespace
 
 Result<std::string> ReadFile(const std::string& path) {
-  ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  win::ScopedFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.valid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
+  if (!file.IsValid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
   std::string data;
   char buf[65536];
   while (true) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
+    if (!::ReadFile(file.Get(), buf, sizeof buf, &got, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
       return {"", NewError("read " + path + ": " + ErrorText(err))};
