@@ -258,13 +258,15 @@ class CabTest(InstallTest):
         self.assertFalse(os.path.exists(cab))
 
     def test_quoting_reaches_dism_as_one_argument(self):
-        # A double quote cannot be part of a file name under Wine (ERROR_INVALID_NAME), so the
-        # file check lets the path through and DISM receives it as it is.
-        path = 'Z:\\no such\\dir "quoted" end\\p.cab\\'
-        self.serve(task_input(path, metadata("DISM")))
+        # Spaces, double quotes and backslashes in front of a double quote: the
+        # command line must give DISM back exactly this one argument. A double
+        # quote cannot be part of a file name under Wine (ERROR_INVALID_NAME),
+        # so the file check lets the path through to DISM as it is.
+        path = 'Z:\\no such\\dir \\"quoted\\\\" end\\p.cab'
+        self.serve(task_input(path, metadata("DISM")), dism={})
         self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + path, "/quiet",
                                               "/norestart"]])
-        self.assertIn("/packagepath:" + path, self.dism_calls()[0])
+        self.expect_result("Success")
 
 
 def make_msu(folder, name, members):
