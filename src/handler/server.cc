@@ -11,6 +11,7 @@
 #include "src/handler/auto_updates.h"
 #include "src/handler/disable_updates.h"
 #include "src/handler/feature_update.h"
+#include "src/handler/patch_install.h"
 
 namespace handler {
 namespace {
@@ -89,6 +90,9 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
   routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
       Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
+  auto install = NewPatchInstall(Logger, Cfg, PluginHomeDir);
+  routes.push_back(std::make_shared<protocol::Route>(
+      protocol::Route{Cfg.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); }}));
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };

@@ -20,6 +20,7 @@ CLEAN_UP = [
     ["powershell", "-command", "Wait-Process", "-Name", "WindowsUpdateBox"],
 ]
 BROKER = "/os_patching_feature_update_installation_result"
+SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
 STATE_LINE = "<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>"
 
 
@@ -75,12 +76,21 @@ class FeatureUpdateTest(unittest.TestCase):
         with open(os.path.join(self.bt, "Sources", "Panther", "windlp.state.xml"), "wb") as f:
             f.write(data)
 
-    def serve(self, finalization, headers=None):
+    def write_agent_scenario(self):
+        """The simulated update agent (tests/wua_simulator) offers the feature update as missing."""
+        path = os.path.join(self.ws.dir, "wua-scenario.json")
+        with open(path, "w") as f:
+            json.dump({"registered_services": [SERVICE_ID],
+                       "updates": [{"id": UPDATE_ID, "title": "Feature update to Windows 11"}]}, f)
+        return {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": os.path.join(self.ws.dir, "wua-journal.txt")}
+
+    def serve(self, finalization, headers=None, extra_env=None):
         value, metadata = task_input(finalization)
         h = {"X-Request-Id": "tx-fu", "Vantorel-Plugin-Task-Input": value}
         h.update(headers or {})
         env = {"WINEPATH": wine.windows_path(standin("")), "STANDIN_SCENARIO": self.scenario,
                "STANDIN_JOURNAL": self.journal}
+        env.update(extra_env or {})
         r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/featureUpdate", h), extra_env=env,
                        timeout=120)
         self.assertEqual(r.returncode, 0)
@@ -127,6 +137,29 @@ class FeatureUpdateTest(unittest.TestCase):
         if record["status"] == "Success":
             # With an update agent that installs, setup is waited for once more.
             self.assertEqual(calls[5:], [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+
+    def test_install_success_through_the_update_agent(self):
+        self.write_scenario(free_space=34359738368)
+        open(os.path.join(self.download, "old.cab"), "w").close()
+        self.write_state(b"\xff\xfe" + ("<X>\r\n%s\r\n</X>" % STATE_LINE).encode("utf-16-le"))
+        record, r = self.serve(False, extra_env=self.write_agent_scenario())
+        self.assertEqual(record["status"], "Success", record)
+        self.assertEqual(record["stderr"], "")
+        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]] + CLEAN_UP +
+                         [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+        self.assertEqual(os.listdir(self.download), [])
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertIn("wua installation has been executed for feature update: " + UPDATE_ID, messages)
+        self.assertIn("post installation process ended, update: " + UPDATE_ID, messages)
+
+    def test_install_fails_when_the_update_box_was_not_left_behind(self):
+        self.write_scenario(free_space=34359738368)
+        self.write_state(STATE_LINE.encode())
+        os.remove(os.path.join(self.bt, "Sources", "WindowsUpdateBox.exe"))
+        record, _ = self.serve(False, extra_env=self.write_agent_scenario())
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith("installation failed: 'WindowsUpdateBox.exe' doesn't exist: "),
+                        record)
 
     def test_finalization_runs_the_update_box_found_through_the_state_file(self):
         utf8 = ("<?xml version=\"1.0\"?>\n<WINDLP>\n%s\n</WINDLP>\n" % STATE_LINE)
