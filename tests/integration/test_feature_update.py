@@ -49,7 +49,9 @@ def split_reply(data):
     return lines[0], headers, body
 
 
-class FeatureUpdateTest(unittest.TestCase):
+class FeatureUpdateFixture(unittest.TestCase):
+    """The stand-ins, the download folder and the setup folder under C:."""
+
     def setUp(self):
         self.ws = plugin.Workspace()
         self.journal = os.path.join(self.ws.dir, "journal.txt")
@@ -110,6 +112,9 @@ class FeatureUpdateTest(unittest.TestCase):
         with open(self.journal, encoding="utf-8") as f:
             return [line.rstrip("\n").split("\t") for line in f]
 
+
+
+class FeatureUpdateTest(FeatureUpdateFixture):
     def test_one_byte_below_the_threshold_fails_before_any_process(self):
         self.write_scenario(free_space=34359738367)
         open(os.path.join(self.download, "keep.cab"), "w").close()
