@@ -8,6 +8,10 @@
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
 #include "src/handler/assessment.h"
+#include "src/handler/auto_updates.h"
+#include "src/handler/disable_updates.h"
+#include "src/handler/feature_update.h"
+#include "src/handler/patch_install.h"
 
 namespace handler {
 namespace {
@@ -86,6 +90,23 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
   routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
       Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
+  auto install = NewPatchInstall(Logger, Cfg, PluginHomeDir);
+  routes.push_back(std::make_shared<protocol::Route>(
+      protocol::Route{Cfg.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); }}));
+  auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
+    routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
+  };
+  // Each disable route has a handler and a policy worker of its own.
+  auto disable_windows = NewDisableOSUpdates(Cfg);
+  add(Cfg.PluginPath.DisableWindowsUpdates,
+      [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
+  auto disable_os = NewDisableOSUpdates(Cfg);
+  add(Cfg.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
+  auto auto_updates = NewOSAutoUpdates(Cfg, Logger, newOSAutoUpdatesHandler());
+  add(Cfg.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
+  auto feature_update = NewFeatureUpdate(Cfg, Logger, WuaService);
+  add(Cfg.PluginPath.FeatureUpdate,
+      [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;
 }
 

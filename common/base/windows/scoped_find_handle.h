@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "common/base/windows/scoped_handle.h"
+#include "common/base/scoped_generic.h"
 
 namespace base::win {
 
@@ -13,6 +13,6 @@ struct FindHandleTraits {
   static void Close(Handle h) { ::FindClose(h); }
 };
 
-using ScopedFindHandle = ScopedGenericHandle<FindHandleTraits>;
+using ScopedFindHandle = base::ScopedGenericHandle<FindHandleTraits>;
 
 }  // namespace base::win

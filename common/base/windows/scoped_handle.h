@@ -1,53 +1,11 @@
 #pragma once
-// One move-only owner for the kinds of Windows handle, told apart by a traits
-// class that names the handle type, its invalid value and how to close it.
+// The kinds of Windows kernel handle for the generic holder.
 
 #include <windows.h>
 
-#include <cassert>
-#include <utility>
+#include "common/base/scoped_generic.h"
 
 namespace base::win {
-
-template <class Traits>
-class ScopedGenericHandle {
- public:
-  using Handle = typename Traits::Handle;
-
-  ScopedGenericHandle() = default;
-  // Takes over a handle the caller owns.
-  explicit ScopedGenericHandle(Handle handle) : handle_(handle) {}
-  ~ScopedGenericHandle() { Reset(); }
-  ScopedGenericHandle(ScopedGenericHandle&& other) noexcept : handle_(other.Release()) {}
-  ScopedGenericHandle& operator=(ScopedGenericHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  ScopedGenericHandle(const ScopedGenericHandle&) = delete;
-  ScopedGenericHandle& operator=(const ScopedGenericHandle&) = delete;
-
-  bool IsValid() const { return handle_ != Traits::Invalid(); }
-  explicit operator bool() const { return IsValid(); }
-  Handle Get() const { return handle_; }
-
-  // Closes the current handle and takes over `handle`.
-  void Reset(Handle handle = Traits::Invalid()) {
-    if (IsValid() && handle != handle_) Traits::Close(handle_);
-    handle_ = handle;
-  }
-  // Hands the handle to the caller, who closes it.
-  [[nodiscard]] Handle Release() { return std::exchange(handle_, Traits::Invalid()); }
-  // For out-parameters. The holder must be empty: a handle held here would
-  // otherwise be overwritten without being closed, or closed behind the back
-  // of code that still uses it.
-  Handle* Receive() {
-    assert(!IsValid() && "Receive on a holder that owns a handle");
-    return &handle_;
-  }
-
- private:
-  Handle handle_ = Traits::Invalid();
-};
 
 // Process, thread, job, event and pipe handles: null when there is none.
 struct HandleTraits {
@@ -63,7 +21,7 @@ struct FileHandleTraits {
   static void Close(Handle h) { ::CloseHandle(h); }
 };
 
-using ScopedHandle = ScopedGenericHandle<HandleTraits>;
-using ScopedFileHandle = ScopedGenericHandle<FileHandleTraits>;
+using ScopedHandle = base::ScopedGenericHandle<HandleTraits>;
+using ScopedFileHandle = base::ScopedGenericHandle<FileHandleTraits>;
 
 }  // namespace base::win

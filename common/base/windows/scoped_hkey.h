@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "common/base/windows/scoped_handle.h"
+#include "common/base/scoped_generic.h"
 
 namespace base::win {
 
@@ -13,6 +13,6 @@ struct HkeyTraits {
   static void Close(Handle h) { ::RegCloseKey(h); }
 };
 
-using ScopedHkey = ScopedGenericHandle<HkeyTraits>;
+using ScopedHkey = base::ScopedGenericHandle<HkeyTraits>;
 
 }  // namespace base::win

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+#include "common/base/windows/scoped_bstr.h"
 
 namespace olewrapper {
 
@@ -13,7 +13,7 @@ void ArgumentToVariant(const Argument& arg, VARIANT* out) {
     VARIANT* v;
     void operator()(const std::string& text) const {
       v->vt = VT_BSTR;
-      v->bstrVal = ScopedBstr(text).Release();
+      v->bstrVal = base::win::ScopedBstr(text).Release();
     }
     void operator()(int32_t n) const {
       v->vt = VT_I4;

@@ -8,7 +8,7 @@ DispatchService::DispatchService(SharedDispatchRef ole_dispatch)
     : ole_dispatch_(std::move(ole_dispatch)) {}
 
 std::unique_ptr<DispatchService> DispatchService::Own(IDispatch* owned) {
-  return std::make_unique<DispatchService>(std::make_shared<ScopedComPtr<IDispatch>>(owned));
+  return std::make_unique<DispatchService>(std::make_shared<base::win::ScopedComPtr<IDispatch>>(owned));
 }
 
 base::Result<std::unique_ptr<Variant>> DispatchService::CallMethod(std::string_view name,

@@ -7,11 +7,11 @@
 
 #include "src/microsoft/olewrapper/dispatch.h"
 #include "src/microsoft/olewrapper/windows/com_headers.h"
-#include "src/microsoft/olewrapper/windows/scoped_com_ptr.h"
+#include "common/base/windows/scoped_com_ptr.h"
 
 namespace olewrapper {
 
-using SharedDispatchRef = std::shared_ptr<ScopedComPtr<IDispatch>>;
+using SharedDispatchRef = std::shared_ptr<base::win::ScopedComPtr<IDispatch>>;
 
 class DispatchService final : public Dispatch {
  public:

@@ -4,7 +4,7 @@
 #include "src/microsoft/olewrapper/windows/argument_variants.h"
 #include "src/microsoft/olewrapper/windows/hresult_error.h"
 #include "src/microsoft/olewrapper/windows/scoped_excep_info.h"
-#include "src/microsoft/olewrapper/windows/scoped_variant.h"
+#include "common/base/windows/scoped_variant.h"
 #include "src/microsoft/olewrapper/windows/variant_service.h"
 #include "common/base/windows/wide.h"
 
@@ -26,7 +26,7 @@ base::Result<std::unique_ptr<Variant>> InvokeByName(IDispatch* dispatch, std::st
     params.rgdispidNamedArgs = &put_id;
     params.cNamedArgs = 1;
   }
-  ScopedVariant result;
+  base::win::ScopedVariant result;
   ScopedExcepInfo excepinfo;
   UINT arg_error = 0;
   hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Receive(),

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+#include "common/base/windows/scoped_bstr.h"
 
 namespace olewrapper {
 
@@ -19,8 +19,8 @@ ExcepInfoError ScopedExcepInfo::ToError() {
     info_.pfnDeferredFillIn = nullptr;
     fill_in(&info_);
   }
-  return ExcepInfoError(ScopedBstr::ToUtf8(info_.bstrDescription),
-                        ScopedBstr::ToUtf8(info_.bstrSource), info_.wCode,
+  return ExcepInfoError(base::win::ScopedBstr::ToUtf8(info_.bstrDescription),
+                        base::win::ScopedBstr::ToUtf8(info_.bstrSource), info_.wCode,
                         static_cast<uint32_t>(info_.scode));
 }
 

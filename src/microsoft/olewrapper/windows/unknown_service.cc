@@ -26,7 +26,7 @@ base::Result<std::unique_ptr<Dispatch>> UnknownService::ConvertToIDispatch() {
 base::Result<std::unique_ptr<Dispatch>> UnknownService::ToIDispatch(const Guid& iid) {
   if (!unknown_) return {nullptr, HResultError(E_POINTER)};
   const GUID windows_iid = ToWindowsGuid(iid);
-  ScopedComPtr<IDispatch> dispatch;
+  base::win::ScopedComPtr<IDispatch> dispatch;
   const HRESULT hr = unknown_->QueryInterface(windows_iid, dispatch.ReceiveVoid());
   if (FAILED(hr)) return {nullptr, HResultError(hr)};
   return {DispatchService::Own(dispatch.Detach()), {}};

@@ -3,7 +3,7 @@
 
 #include "src/microsoft/olewrapper/unknown.h"
 #include "src/microsoft/olewrapper/windows/com_headers.h"
-#include "src/microsoft/olewrapper/windows/scoped_com_ptr.h"
+#include "common/base/windows/scoped_com_ptr.h"
 
 namespace olewrapper {
 
@@ -18,7 +18,7 @@ class UnknownService final : public Unknown {
   base::Result<std::unique_ptr<Dispatch>> ToIDispatch(const Guid& iid) override;
 
  private:
-  ScopedComPtr<IUnknown> unknown_;
+  base::win::ScopedComPtr<IUnknown> unknown_;
 };
 
 }  // namespace olewrapper

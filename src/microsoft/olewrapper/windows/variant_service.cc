@@ -1,13 +1,13 @@
 #include "src/microsoft/olewrapper/windows/variant_service.h"
 
 #include "src/microsoft/olewrapper/windows/hresult_error.h"
-#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+#include "common/base/windows/scoped_bstr.h"
 
 namespace olewrapper {
 
-VariantService::VariantService(ScopedVariant ole_variant) : ole_variant_(std::move(ole_variant)) {
+VariantService::VariantService(base::win::ScopedVariant ole_variant) : ole_variant_(std::move(ole_variant)) {
   VARIANT& v = ole_variant_.Get();
-  if (v.vt == VT_DISPATCH) object_ = std::make_shared<ScopedComPtr<IDispatch>>(v.pdispVal);
+  if (v.vt == VT_DISPATCH) object_ = std::make_shared<base::win::ScopedComPtr<IDispatch>>(v.pdispVal);
 }
 
 VariantService::~VariantService() {
@@ -48,7 +48,7 @@ std::unique_ptr<Dispatch> VariantService::ToIDispatch() {
 std::string VariantService::ToString() const {
   const VARIANT& v = Current();
   if (v.vt != VT_BSTR) return "";
-  return ScopedBstr::ToUtf8(v.bstrVal);
+  return base::win::ScopedBstr::ToUtf8(v.bstrVal);
 }
 
 TypedValue VariantService::Value() const {
@@ -58,7 +58,7 @@ TypedValue VariantService::Value() const {
     case VT_NULL: return std::monostate{};
     case VT_I4: return static_cast<int32_t>(v.lVal);
     case VT_BOOL: return v.boolVal != 0;
-    case VT_BSTR: return ScopedBstr::ToUtf8(v.bstrVal);
+    case VT_BSTR: return base::win::ScopedBstr::ToUtf8(v.bstrVal);
     case VT_I1: return static_cast<int8_t>(v.cVal);
     case VT_UI1: return static_cast<uint8_t>(v.bVal);
     case VT_I2: return static_cast<int16_t>(v.iVal);

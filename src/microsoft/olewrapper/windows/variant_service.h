@@ -4,13 +4,13 @@
 
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/olewrapper/windows/dispatch_service.h"
-#include "src/microsoft/olewrapper/windows/scoped_variant.h"
+#include "common/base/windows/scoped_variant.h"
 
 namespace olewrapper {
 
 class VariantService final : public Variant {
  public:
-  explicit VariantService(ScopedVariant ole_variant);
+  explicit VariantService(base::win::ScopedVariant ole_variant);
   ~VariantService() override;
 
   base::Error Clear() override;
@@ -25,7 +25,7 @@ class VariantService final : public Variant {
   // The VARIANT as it is now: VT_EMPTY once a Dispatch released the object.
   const VARIANT& Current() const;
 
-  mutable ScopedVariant ole_variant_;
+  mutable base::win::ScopedVariant ole_variant_;
   // Owner of the VT_DISPATCH reference; the VARIANT only shows it.
   SharedDispatchRef object_;
 };

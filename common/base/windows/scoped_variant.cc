@@ -1,8 +1,9 @@
-#include "src/microsoft/olewrapper/windows/scoped_variant.h"
+#include "common/base/windows/scoped_variant.h"
 
+#include <cassert>
 #include <cstring>
 
-namespace olewrapper {
+namespace base::win {
 
 ScopedVariant& ScopedVariant::operator=(ScopedVariant&& other) noexcept {
   if (this != &other) {
@@ -20,7 +21,7 @@ HRESULT ScopedVariant::Reset() {
 }
 
 VARIANT* ScopedVariant::Receive() {
-  Reset();
+  assert(var_.vt == VT_EMPTY && "Receive on a holder that owns a value");
   return &var_;
 }
 
@@ -29,4 +30,4 @@ void ScopedVariant::Zero() {
   VariantInit(&var_);
 }
 
-}  // namespace olewrapper
+}  // namespace base::win

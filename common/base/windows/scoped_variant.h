@@ -2,9 +2,11 @@
 // An owned VARIANT, cleared with VariantClear. It starts all zero, so the
 // payload bytes a server leaves untouched read as 0.
 
-#include "src/microsoft/olewrapper/windows/com_headers.h"
+#include <windows.h>
 
-namespace olewrapper {
+#include <oleauto.h>
+
+namespace base::win {
 
 class ScopedVariant {
  public:
@@ -21,7 +23,7 @@ class ScopedVariant {
   HRESULT Reset();
   // Forgets the contents without clearing them (their owner is elsewhere now).
   void Forget() { Zero(); }
-  // For out-parameters: clears the current contents first.
+  // For out-parameters; the holder must be empty (VT_EMPTY).
   VARIANT* Receive();
 
  private:
@@ -29,4 +31,4 @@ class ScopedVariant {
   VARIANT var_;
 };
 
-}  // namespace olewrapper
+}  // namespace base::win

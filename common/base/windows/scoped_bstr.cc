@@ -1,11 +1,13 @@
-#include "src/microsoft/olewrapper/windows/scoped_bstr.h"
+#include "common/base/windows/scoped_bstr.h"
+
+#include <cassert>
 
 #include "common/base/windows/wide.h"
 
-namespace olewrapper {
+namespace base::win {
 
 ScopedBstr::ScopedBstr(std::string_view utf8) {
-  const std::wstring wide = base::Widen(utf8);
+  const std::wstring wide = Widen(utf8);
   bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
@@ -26,13 +28,13 @@ void ScopedBstr::Reset(BSTR bstr) {
 }
 
 BSTR* ScopedBstr::Receive() {
-  Reset();
+  assert(bstr_ == nullptr && "Receive on a holder that owns a string");
   return &bstr_;
 }
 
 std::string ScopedBstr::ToUtf8(BSTR bstr) {
   if (bstr == nullptr) return "";
-  return base::Narrow(bstr, SysStringLen(bstr));
+  return Narrow(bstr, SysStringLen(bstr));
 }
 
-}  // namespace olewrapper
+}  // namespace base::win

@@ -1,12 +1,14 @@
 #pragma once
 // An owned BSTR, freed with SysFreeString.
 
+#include <windows.h>
+
+#include <oleauto.h>
+
 #include <string>
 #include <string_view>
 
-#include "src/microsoft/olewrapper/windows/com_headers.h"
-
-namespace olewrapper {
+namespace base::win {
 
 class ScopedBstr {
  public:
@@ -20,9 +22,9 @@ class ScopedBstr {
 
   BSTR Get() const { return bstr_; }
   // Hands the string to the caller, who frees it.
-  BSTR Release();
+  [[nodiscard]] BSTR Release();
   void Reset(BSTR bstr = nullptr);
-  // For out-parameters: frees the current string first.
+  // For out-parameters; the holder must be empty.
   BSTR* Receive();
 
   // The UTF-8 text of any BSTR (null reads as "").
@@ -32,4 +34,4 @@ class ScopedBstr {
   BSTR bstr_ = nullptr;
 };
 
-}  // namespace olewrapper
+}  // namespace base::win

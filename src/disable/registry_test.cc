@@ -1,0 +1,59 @@
+#include "src/disable/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/registry/fake_registry.h"
+
+namespace disable {
+namespace {
+
+TEST(WindowsRegistryTest, OpensWithQueryAndSetRightsAndCreatesWithAllAccess) {
+  auto fake = std::make_shared<fakes::FakeRegistry>();
+  fake->AddKey("A\\\\B");
+  WindowsRegistry registry(fake);
+  auto [key, err] = registry.GetKey("A\\\\B");
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_FALSE(registry.CloseKey(key));
+  CreatedKey created = registry.CreateKey("A\\\\C");
+  ASSERT_FALSE(created.error) << created.error.Text();
+  EXPECT_FALSE(created.existed);
+  EXPECT_FALSE(registry.CloseKey(created.key));
+  CreatedKey again = registry.CreateKey("A\\\\C");
+  EXPECT_TRUE(again.existed);
+  EXPECT_FALSE(registry.CloseKey(again.key));
+  EXPECT_EQ(fake->Journal(), (std::vector<std::string>{"open A\\\\B 0x3", "close A\\\\B", "create A\\\\C 0xF003F",
+                                                       "close A\\\\C", "create A\\\\C 0xF003F", "close A\\\\C"}));
+}
+
+TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
+  auto fake = std::make_shared<fakes::FakeRegistry>();
+  fake->AddKey("K");
+  WindowsRegistry registry(fake);
+  auto [key, err] = registry.GetKey("K");
+  ASSERT_FALSE(err);
+  EXPECT_FALSE(registry.UpdateKey(key, "dword", RegistryValue(uint32_t{7})));
+  EXPECT_FALSE(registry.UpdateKey(key, "text", RegistryValue(std::string("x"))));
+  ASSERT_NE(fake->Value("K", "dword"), nullptr);
+  EXPECT_EQ(std::get<uint32_t>(*fake->Value("K", "dword")), 7u);
+  EXPECT_EQ(std::get<std::string>(*fake->Value("K", "text")), "x");
+
+  const base::Error refused = registry.UpdateKey(key, "other", RegistryValue(int32_t{5}));
+  EXPECT_EQ(refused.Text(), "not implemented for current registry value: %!s(int=5)");
+  EXPECT_EQ(fake->Value("K", "other"), nullptr);
+  registry.CloseKey(key);
+}
+
+TEST(WindowsRegistryTest, FailuresOfOpenPassUnchangedAndOfCreateWrapped) {
+  auto fake = std::make_shared<fakes::FakeRegistry>();
+  WindowsRegistry registry(fake);
+  auto [key, err] = registry.GetKey("Missing");
+  ASSERT_TRUE(err);
+  fake->FailCreate("Denied", 5);
+  CreatedKey created = registry.CreateKey("Denied");
+  ASSERT_TRUE(created.error);
+  EXPECT_EQ(created.error.Text().rfind("unable to create new registry key: ", 0), 0u) << created.error.Text();
+  EXPECT_FALSE(fake->HasKey("Denied"));
+}
+
+}  // namespace
+}  // namespace disable

@@ -1,0 +1,87 @@
+#include "src/disable/windows_updates_handler.h"
+
+#include "common/base/format.h"
+
+namespace disable {
+namespace {
+
+// Closes an opened key on every way out; the close result has no reader.
+class KeyCloser {
+ public:
+  KeyCloser(Registry& registry, Key key) : registry_(registry), key_(std::move(key)) {}
+  ~KeyCloser() {
+    if (key_) registry_.CloseKey(key_);
+  }
+  KeyCloser(const KeyCloser&) = delete;
+  KeyCloser& operator=(const KeyCloser&) = delete;
+
+ private:
+  Registry& registry_;
+  Key key_;
+};
+
+}  // namespace
+
+void WindowsUpdatesHandler::Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
+  log_->Debug(txid, "Handling auto updates: %t for windows", message.EnableAutoUpdates);
+  const base::Error auto_err = handleUpdates(txid, kAutoUpdateKeyPath, kNoAutoUpdate, message.EnableAutoUpdates);
+  if (auto_err) {
+    log_->Error(txid, kWinAutoUpdatesAPIError, "failed to perform win auto updates: %t (%s): %s",
+                message.EnableAutoUpdates, kNoAutoUpdate, auto_err);
+  }
+  log_->Debug(txid, "Handling check updates: %t for windows", message.EnableCheckUpdates);
+  const base::Error check_err =
+      handleUpdates(txid, kWindowsUpdateKeyPath, kSetDisableUXWUAccess, message.EnableCheckUpdates);
+  if (check_err) {
+    log_->Error(txid, kWinAutoUpdatesAPIError, "failed to perform win check updates: %t (%s): %s",
+                message.EnableCheckUpdates, kSetDisableUXWUAccess, check_err);
+  }
+  if (!auto_err && !check_err) {
+    log_->Info(txid, "successfully performed win auto updates: %t, check updates: %t", message.EnableAutoUpdates,
+               message.EnableCheckUpdates);
+  }
+}
+
+base::Error WindowsUpdatesHandler::handleUpdates(const std::string& txid, const std::string& key_path,
+                                                 const std::string& name, bool flag) {
+  const uint32_t value = flag ? 0 : 1;
+  return manageRegistry(txid, key_path, name, value);
+}
+
+base::Error WindowsUpdatesHandler::manageRegistry(const std::string& txid, const std::string& key_path,
+                                                  const std::string& name, uint32_t value) {
+  auto [key, err] = registryWorker_->GetKey(key_path);
+  // A missing key and a refused access alike: try to create it.
+  if (err) return createNewKeyAndSetValue(txid, key_path, name, value);
+  KeyCloser closer(*registryWorker_, key);
+  log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
+  if (base::Error update_err = registryWorker_->UpdateKey(key, name, RegistryValue(value))) return update_err;
+  log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);
+  return {};
+}
+
+base::Error WindowsUpdatesHandler::createNewKeyAndSetValue(const std::string& txid, const std::string& key_path,
+                                                           const std::string& name, uint32_t value) {
+  log_->Debug(txid, "Attempting to create new registry key at path: %s", key_path);
+  CreatedKey created = registryWorker_->CreateKey(key_path);
+  KeyCloser closer(*registryWorker_, created.key);
+  if (created.error) {
+    return base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, created.error);
+  }
+  if (created.existed) {
+    log_->Debug(txid, "Key already exists. Doing nothing.");
+    return {};
+  }
+  log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
+  if (base::Error err = registryWorker_->UpdateKey(created.key, name, RegistryValue(value))) {
+    return base::Errorf("unable to set registry value: %d for key: %s, err: %w", value, name, err);
+  }
+  log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);
+  return {};
+}
+
+std::shared_ptr<WindowsUpdatesHandler> NewWindowsUpdatesHandler() {
+  return std::make_shared<WindowsUpdatesHandler>(logger::Get(), std::make_shared<WindowsRegistry>());
+}
+
+}  // namespace disable

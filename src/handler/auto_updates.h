@@ -1,0 +1,46 @@
+#pragma once
+// The auto-updates route: sets automatic updates and the user's access to
+// update checks as the task input asks. Registry failures stay in the log;
+// the route answers 204 with its fixed body.
+
+#include <memory>
+#include <string>
+
+#include "common/base/error.h"
+#include "common/plugin/protocol/route.h"
+#include "common/runtime/logger/logger.h"
+#include "model/patching/auto_updates_message.h"
+#include "src/config/config.h"
+#include "src/handler/os_auto_updates_handler.h"
+
+namespace handler {
+
+inline constexpr char kOSAutoUpdatesBody[] = "OS AUTO UPDATES";
+
+class OSAutoUpdates {
+ public:
+  OSAutoUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
+                std::shared_ptr<OSAutoUpdatesHandler> handler)
+      : cfg_(std::move(cfg)), logger_(std::move(logger)), handler_(std::move(handler)) {}
+
+  protocol::RouteResult Handle(const protocol::Request& request);
+
+ private:
+  base::Error readRequest(const std::string& txid, const protocol::Request& request,
+                          patching::OSPatchingAutoUpdatesInputMessage& message);
+  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err, protocol::ResponseStatus status);
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::shared_ptr<OSAutoUpdatesHandler> handler_;
+};
+
+std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
+                                                std::shared_ptr<logger::Log> logger,
+                                                std::shared_ptr<OSAutoUpdatesHandler> handler);
+
+// The policy worker of this platform: the registry worker on Windows, none
+// elsewhere.
+std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler();
+
+}  // namespace handler

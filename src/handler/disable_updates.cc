@@ -1,0 +1,39 @@
+#include "src/handler/disable_updates.h"
+
+#include "common/base/format.h"
+#include "src/handler/auto_updates.h"
+#include "src/handler/recover.h"
+#include "src/handler/stack_trace.h"
+#include "src/handler/response_text.h"
+#include "src/handler/task_io.h"
+
+namespace handler {
+
+protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request) {
+  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
+  try {
+    logger_->Info(txid, "received auto update disable request");
+    if (!isImplementedForCurrentOS()) return errorResponse(base::NewError("not implemented for current os"), txid);
+    disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
+    logger_->Info(txid, "executed disable auto updates request");
+    return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
+  } catch (...) {
+    logger_->Error(txid, "OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
+                   recoveredValue(std::current_exception()), CurrentStackTrace());
+    return {};
+  }
+}
+
+protocol::RouteResult DisableOSUpdates::errorResponse(const base::Error& err, const std::string& txid) {
+  const std::string body = err.Text();
+  protocol::Response response = createResponseBody(body, "/errors", "true", 500, txid);
+  // This one line carries a fixed transaction id, not the request's.
+  logger_->Debug("debug transaction", "create error response: %s. error: %s", responseText(response, body), err);
+  return {response, err};
+}
+
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg) {
+  return std::make_shared<DisableOSUpdates>(cfg, logger::Get(), newOSAutoUpdatesHandler());
+}
+
+}  // namespace handler

@@ -1,0 +1,38 @@
+#pragma once
+// The two disable routes: automatic updates and update checks both off, no
+// task input. Registry failures stay in the log; the route answers 204.
+
+#include <memory>
+#include <string>
+
+#include "common/base/error.h"
+#include "common/plugin/protocol/route.h"
+#include "common/runtime/logger/logger.h"
+#include "src/config/config.h"
+#include "src/handler/os_auto_updates_handler.h"
+
+namespace handler {
+
+inline constexpr char kDisableOSUpdatesBody[] = "DISABLE OS UPDATES";
+
+class DisableOSUpdates {
+ public:
+  DisableOSUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
+                   std::shared_ptr<OSAutoUpdatesHandler> disabler)
+      : cfg_(std::move(cfg)), logger_(std::move(logger)), disabler_(std::move(disabler)) {}
+
+  protocol::RouteResult Handle(const protocol::Request& request);
+
+ private:
+  bool isImplementedForCurrentOS() const { return disabler_ != nullptr; }
+  protocol::RouteResult errorResponse(const base::Error& err, const std::string& txid);
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::shared_ptr<OSAutoUpdatesHandler> disabler_;
+};
+
+// A handler on the process-wide logger with its own policy worker.
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg);
+
+}  // namespace handler

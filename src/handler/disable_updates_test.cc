@@ -1,0 +1,61 @@
+#include "src/handler/disable_updates.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/plugin/protocol/byte_stream.h"
+#include "src/handler/testing/recording_log.h"
+
+namespace handler {
+namespace {
+
+using ::testing::ElementsAre;
+
+class RecordingWorker final : public OSAutoUpdatesHandler {
+ public:
+  void Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& m) override {
+    calls.push_back(txid + (m.EnableAutoUpdates ? " auto" : " -") + (m.EnableCheckUpdates ? " check" : " -"));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
+  auto log = std::make_shared<testing::RecordingLog>();
+  auto worker = std::make_shared<RecordingWorker>();
+  DisableOSUpdates route({}, log, worker);
+  protocol::Request r;
+  r.Headers.SetKeyValue("X-Request-Id", "tx-2");
+  r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", "eyJlbmFibGVBdXRvVXBkYXRlcyI6dHJ1ZX0=");
+  auto [reply, err] = route.Handle(r);
+  ASSERT_FALSE(err);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, 204);
+  EXPECT_EQ(protocol::ReadAll(*reply->Body).value, "DISABLE OS UPDATES");
+  EXPECT_FALSE(reply->Headers.Has("Vantorel-Plugin-Broker-Path"));
+  EXPECT_EQ(reply->Headers.GetKeyValue("X-Request-Id"), "tx-2");
+  EXPECT_THAT(worker->calls, ElementsAre("tx-2 - -"));
+  EXPECT_THAT(log->messages("INFO"),
+              ElementsAre("received auto update disable request", "executed disable auto updates request"));
+}
+
+TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
+  auto log = std::make_shared<testing::RecordingLog>();
+  DisableOSUpdates route({}, log, nullptr);
+  protocol::Request r;
+  r.Headers.SetKeyValue("X-Request-Id", "tx-3");
+  auto [reply, err] = route.Handle(r);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Text(), "not implemented for current os");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, 500);
+  EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/errors");
+  EXPECT_EQ(protocol::ReadAll(*reply->Body).value, "not implemented for current os");
+  const auto records = log->records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().txid, "debug transaction");
+  EXPECT_EQ(records.back().message.rfind("create error response: ", 0), 0u);
+  EXPECT_NE(records.back().message.find(". error: not implemented for current os"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace handler

@@ -1,0 +1,53 @@
+#pragma once
+// The feature-update route: installs or finalizes one Windows feature update,
+// as the task's metadata says, under the time limit, and answers with an
+// installation result record.
+
+#include <memory>
+#include <string>
+
+#include "common/base/error.h"
+#include "common/plugin/protocol/route.h"
+#include "common/runtime/logger/logger.h"
+#include "model/patching/installation_message.h"
+#include "src/config/config.h"
+#include "src/handler/timeout.h"
+#include "src/microsoft/featureupdate/feature_updater.h"
+#include "src/microsoft/wua/windows_update_agent.h"
+
+namespace handler {
+
+class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
+ public:
+  FeatureUpdate(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
+                std::shared_ptr<featureupdate::FeatureUpdater> updater,
+                std::shared_ptr<HandlingTimeController> time_handler)
+      : cfg_(std::move(cfg)),
+        logger_(std::move(logger)),
+        updater_(std::move(updater)),
+        timeHandler_(std::move(time_handler)) {}
+
+  protocol::RouteResult Handle(const protocol::Request& request);
+
+ private:
+  base::Error readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& message);
+  protocol::RouteResult handleFeatureUpdate(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata,
+                                            const patching::OSInstallationInputMessage& message);
+  protocol::RouteResult handleFeatureUpdateTimeout(const std::string& txid,
+                                                   const patching::OSPatchingMailboxMetadata& metadata,
+                                                   const patching::OSInstallationInputMessage& message);
+  protocol::RouteResult makeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& record);
+  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::shared_ptr<featureupdate::FeatureUpdater> updater_;
+  std::shared_ptr<HandlingTimeController> timeHandler_;
+};
+
+// The handler on the production updater, limited by FeatureUpdateTimeout.
+std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
+                                                std::shared_ptr<logger::Log> logger,
+                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service);
+
+}  // namespace handler

@@ -1,0 +1,184 @@
+#include "src/handler/feature_update.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "common/base/base64.h"
+#include "common/plugin/protocol/byte_stream.h"
+#include "src/handler/testing/recording_log.h"
+
+namespace handler {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class FakeUpdater final : public featureupdate::FeatureUpdater {
+ public:
+  base::Error Finalize(const std::string& txid, const patching::OSPatchingMailboxMetadata& m) override {
+    return Record("finalize " + txid + " " + m.UpdateID.ToString());
+  }
+  base::Error Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& m) override {
+    return Record("install " + txid + " " + m.UpdateID.ToString());
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu);
+    blocked = false;
+    cv.notify_all();
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mu);
+    return calls;
+  }
+
+  base::Error error;
+  bool blocked = false;
+
+ private:
+  base::Error Record(std::string call) {
+    std::unique_lock<std::mutex> lock(mu);
+    calls.push_back(std::move(call));
+    cv.wait(lock, [this] { return !blocked; });
+    return error;
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> calls;
+};
+
+constexpr char kMetadataInstall[] =
+    R"({"update_id":"11111111-2222-4333-8444-555555555555","execution_id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","kb_article_id":"KB1","feature_update":true})";
+constexpr char kMetadataFinalize[] =
+    R"({"update_id":"11111111-2222-4333-8444-555555555555","execution_id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","feature_update_finalization":true})";
+
+std::string Input(const std::string& metadata) {
+  patching::OSInstallationInputMessage m;
+  m.ExecutionID = "not-the-one";
+  m.Metadata = metadata;
+  return base::Base64Encode(patching::Encode(m));
+}
+
+std::string QuotedJson(const std::string& text) {
+  patching::OSInstallationInputMessage m;
+  m.Metadata = text;
+  const std::string json = patching::Encode(m);
+  const size_t start = json.find("\"metadata\":") + 11;
+  return json.substr(start, json.size() - start - 1);
+}
+
+class FeatureUpdateTest : public ::testing::Test {
+ protected:
+  FeatureUpdateTest() {
+    cfg_.PluginPath.FeatureUpdate = "/os-patching/featureUpdate";
+    cfg_.AgentPath.FeatureUpdateInstall = "/agent/featureUpdate";
+    cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
+  }
+  protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
+    auto route = std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout));
+    protocol::Request r;
+    r.Headers.SetKeyValue("X-Request-Id", "tx-9");
+    r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);
+    if (timeout) r.Headers.SetKeyValue("Plugin-Execution-Timeout", timeout);
+    return route->Handle(r);
+  }
+  static std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value; }
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<FakeUpdater> updater_ = std::make_shared<FakeUpdater>();
+};
+
+TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
+  struct Case {
+    const char* metadata;
+    const char* call;
+    const char* status;
+    const char* phase;
+  } cases[] = {
+      {kMetadataInstall, "install tx-9 11111111-2222-4333-8444-555555555555", "Success", "installation"},
+      {kMetadataFinalize, "finalize tx-9 11111111-2222-4333-8444-555555555555", "Ended", "finalization"},
+  };
+  for (const Case& c : cases) {
+    updater_ = std::make_shared<FakeUpdater>();
+    log_ = std::make_shared<testing::RecordingLog>();
+    auto [reply, err] = Serve(Input(c.metadata), "30");
+    ASSERT_FALSE(err) << err.Text();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->Status, 200);
+    EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/agent/featureUpdate");
+    EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Persist-Data"), "true");
+    const std::string body = Body(*reply);
+    EXPECT_THAT(body, HasSubstr(R"("executionID":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee")"));
+    EXPECT_THAT(body, HasSubstr(std::string(R"("status":")") + c.status + "\""));
+    EXPECT_THAT(body, HasSubstr(R"("stderr":"")"));
+    EXPECT_THAT(body, HasSubstr("\"metadata\":" + QuotedJson(c.metadata)));
+    EXPECT_THAT(updater_->Calls(), ElementsAre(c.call));
+    const auto info = log_->messages("INFO");
+    ASSERT_EQ(info.size(), 4u);
+    EXPECT_EQ(info[0], "received request with path: /os-patching/featureUpdate");
+    EXPECT_EQ(info[2], std::string("feature update ") + c.phase +
+                           " for patch with id 11111111-2222-4333-8444-555555555555 has started");
+    EXPECT_EQ(info[3], std::string("feature update ") + c.phase +
+                           " for patch with id 11111111-2222-4333-8444-555555555555 has finished successfully");
+  }
+  EXPECT_EQ(log_->messages("INFO")[1],
+            "TaskInput for path:/os-patching/featureUpdate, executionID: aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee, "
+            "updateID:11111111-2222-4333-8444-555555555555, KBArticleID:");
+}
+
+TEST_F(FeatureUpdateTest, FailedWorkIsAFailedRecordNotAnError) {
+  updater_->error = base::NewError("not enough free space on system drive");
+  auto [reply, err] = Serve(Input(kMetadataInstall), "30");
+  ASSERT_FALSE(err);
+  EXPECT_EQ(reply->Status, 200);
+  const std::string body = Body(*reply);
+  EXPECT_THAT(body, HasSubstr(R"("status":"Failed")"));
+  EXPECT_THAT(body, HasSubstr(R"("stderr":"not enough free space on system drive")"));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("FEATURE_UPDATE_ERROR feature update installation for patch with id "
+                          "11111111-2222-4333-8444-555555555555 has failed: not enough free space on system drive"));
+}
+
+TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
+  for (const char* metadata : {kMetadataInstall, kMetadataFinalize}) {
+    updater_ = std::make_shared<FakeUpdater>();
+    updater_->blocked = true;
+    auto [reply, err] = Serve(Input(metadata), "-1");  // a limit already passed
+    ASSERT_FALSE(err);
+    EXPECT_EQ(reply->Status, 200);
+    const std::string body = Body(*reply);
+    EXPECT_THAT(body, HasSubstr(R"("status":"Failed")"));
+    EXPECT_THAT(body, HasSubstr(metadata == kMetadataInstall
+                                    ? R"("stderr":"feature update installation has exceeded timeout")"
+                                    : R"("stderr":"feature update finalization has exceeded timeout")"));
+    EXPECT_THAT(body, HasSubstr(R"("executionID":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee")"));
+    updater_->Release();  // the work was still running; let its thread end
+  }
+}
+
+TEST_F(FeatureUpdateTest, UnreadableInputIsAnErrorReplyAndNoWork) {
+  struct Case {
+    std::string input;
+    std::string error;
+  } cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"%%%", "illegal base64 data at input byte 0"},
+      {Input(""), "unexpected end of JSON input"},
+      {Input("not json"), "invalid character 'o' in literal null (expecting 'u')"},
+  };
+  for (const Case& c : cases) {
+    auto [reply, err] = Serve(c.input);
+    ASSERT_TRUE(err) << c.input;
+    EXPECT_EQ(err.Text(), c.error);
+    EXPECT_EQ(reply->Status, 500);
+    EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/errors");
+    EXPECT_EQ(Body(*reply), c.error);
+  }
+  EXPECT_TRUE(updater_->Calls().empty());
+}
+
+}  // namespace
+}  // namespace handler

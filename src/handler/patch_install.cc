@@ -1,0 +1,220 @@
+#include "src/handler/patch_install.h"
+
+#include "common/base/base64.h"
+#include "common/base/file_system.h"
+#include "common/base/format.h"
+#include "common/base/step_trail.h"
+#include "common/base/system_error.h"
+#include "src/errors/error.h"
+#include "src/handler/task_io.h"
+#include "src/handler/timeout.h"
+#include "src/microsoft/dism/cab_install.h"
+#include "src/microsoft/dism/msu_install.h"
+#include "src/microsoft/wua/service.h"
+
+namespace handler {
+namespace {
+
+constexpr char kStatusSuccess[] = "Success";
+constexpr char kStatusFailed[] = "Failed";
+constexpr char kPatchDoesntExist[] = "PATCH_DOESNT_EXIST";
+constexpr char kInstallerWUA[] = "WUAPI";
+constexpr char kInstallerDISM[] = "DISM";
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+base::Error NotImplemented(const std::string& path, const std::string& installer_type) {
+  return base::Errorf("not implemented for this type of file, path: %s, installerType: %s", path, installer_type);
+}
+
+// The input record as the Debug line shows it: its fields in order.
+std::string Describe(const patching::OSInstallationInputMessage& input) {
+  return "{" + input.ExecutionID + " " + input.FilePath + " " + input.Metadata + "}";
+}
+
+std::string Describe(const protocol::Response& reply, const std::string& body) {
+  return base::Sprintf("{Status:%d BrokerPath:%s PersistData:%s Body:%s}", reply.Status,
+                       reply.Headers.GetKeyValue(protocol::kHeaderBrokerPath),
+                       reply.Headers.GetKeyValue(protocol::kHeaderPersistData), body);
+}
+
+}  // namespace
+
+PatchInstallDeps SystemPatchInstallDeps() {
+  PatchInstallDeps deps;
+  deps.newService = [](std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
+    return wua::NewService(std::move(log));
+  };
+  deps.launcher = base::SystemProcessLauncher();
+  deps.lookup = dism::SystemMessage;
+  return deps;
+}
+
+PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log,
+                           std::string plugin_home_dir, PatchInstallDeps deps)
+    : Cfg(std::move(cfg)), logger(std::move(log)), pluginHomeDir(std::move(plugin_home_dir)),
+      deps_(std::move(deps)) {}
+
+std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
+                                              const config::OsPatchingPluginConfig& cfg,
+                                              const std::string& plugin_home_dir) {
+  return std::make_shared<PatchInstall>(cfg, std::move(logger), plugin_home_dir);
+}
+
+protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
+  transactionID = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
+  base::StepTrail trail;
+  try {
+    base::StepTrail::Step step(trail, "handler.PatchInstall.Handle");
+    return handle(request);
+  } catch (...) {
+    logger->Error(transactionID, kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
+                  base::CurrentFailureText(), trail.Describe());
+  }
+  return {};
+}
+
+protocol::RouteResult PatchInstall::handle(const protocol::Request& request) {
+  logger->Info(transactionID, "received request with path: %s", Cfg.PluginPath.Install);
+  patching::OSInstallationInputMessage input;
+  if (base::Error err = readRequest(request, input)) return errorResponse(err);
+
+  auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(input.Metadata);
+  if (meta_err) {
+    logger->Error(transactionID, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
+    return makeResponse(formResponseBodyFromOutputs(input, metadata, "", meta_err.Text()));
+  }
+  logger->Info(transactionID, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
+               Cfg.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
+               metadata.KBArticleID);
+  const base::Duration timeout = getTimeoutValue(request);
+  const InstallOutcome outcome = executeInstall(input.FilePath, timeout, metadata);
+  if (outcome.error) return makeResponse(formResponseBodyFromOutputs(input, metadata, "", outcome.error.Text()));
+  return makeResponse(formResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text));
+}
+
+base::Error PatchInstall::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& input) {
+  logger->Debug(transactionID, "start to read request");
+  auto [task_input, err] = extractTaskInput(request);
+  if (err) return err;
+  if (task_input.empty()) return base::Error(std::make_shared<errors::Error>("empty task input"));
+  logger->Debug(transactionID, "taskInput of request encoded to Base64: %s", task_input);
+  auto [decoded, decode_err] = base::Base64Decode(task_input);
+  if (decode_err) {
+    logger->Debug(transactionID, "error decoding from Base64: %s", decode_err);
+    return decode_err;
+  }
+  auto [message, json_err] = patching::DecodeOSInstallationInputMessage(decoded);
+  if (json_err) return json_err;
+  input = std::move(message);
+  logger->Debug(transactionID, "taskInput of request encoded from Base64: %s", Describe(input));
+  return {};
+}
+
+base::Duration PatchInstall::getTimeoutValue(const protocol::Request& request) {
+  bool ok = false;
+  const int32_t seconds = ParseTimeoutSeconds(request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout), &ok);
+  if (ok && seconds != 0) return std::chrono::seconds(seconds);
+  return Cfg.InstallTimeout;
+}
+
+InstallOutcome PatchInstall::executeInstall(const std::string& file_path, base::Duration timeout,
+                                            const patching::OSPatchingMailboxMetadata& metadata) {
+  if (metadata.InstallerType == kInstallerWUA) return wuaInstall(metadata);
+  const std::string update_id = metadata.UpdateID.ToString();
+  logger->Info(transactionID, "dism installation for windows patch with id: %s has started", update_id);
+  auto [installer, err] = getPatchInstaller(file_path, timeout, metadata);
+  if (err) return {"", "", err};
+  InstallOutcome outcome = installer->Run(transactionID);
+  if (outcome.error) {
+    logger->Error(transactionID, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
+                  update_id, outcome.error);
+    return outcome;
+  }
+  logger->Info(transactionID, "dism installation for windows patch with id %s has finished successfully", update_id);
+  return outcome;
+}
+
+InstallOutcome PatchInstall::wuaInstall(const patching::OSPatchingMailboxMetadata& metadata) {
+  const std::string update_id = metadata.UpdateID.ToString();
+  logger->Info(transactionID, "wua installation for windows patch with id %s has started", update_id);
+  const std::shared_ptr<wua::WindowsUpdateAgent> service = deps_.newService(logger);
+  InstallOutcome outcome = service->RunInstall(transactionID, update_id);
+  if (outcome.error) {
+    logger->Error(transactionID, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
+                  update_id, outcome.error);
+    return outcome;
+  }
+  logger->Info(transactionID, "wua installation for windows patch with id %s has finished successfully", update_id);
+  return {outcome.stdout_text, outcome.stderr_text, {}};
+}
+
+base::Result<std::unique_ptr<Installer>> PatchInstall::getPatchInstaller(
+    const std::string& file_path, base::Duration timeout, const patching::OSPatchingMailboxMetadata& metadata) {
+  if (metadata.InstallerType != kInstallerDISM && !metadata.InstallerType.empty()) {
+    return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
+  }
+  if (base::Error err = checkFilepath(file_path)) return {nullptr, err};
+  const std::string extension = dism::FileExtension(file_path);
+  if (extension == ".cab") {
+    logger->Debug(transactionID, "got new .cab file to install");
+    return {std::make_unique<dism::CabInstall>(logger, transactionID, file_path, timeout, dism::kDismExecutor,
+                                               deps_.launcher, deps_.lookup),
+            {}};
+  }
+  if (extension == ".msu") {
+    logger->Debug(transactionID, "got new .msu file to install");
+    return {std::make_unique<dism::MsuInstall>(logger, transactionID, file_path, timeout, dism::kExpandExecutor,
+                                               deps_.launcher, deps_.lookup),
+            {}};
+  }
+  return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
+}
+
+base::Error PatchInstall::checkFilepath(const std::string& path) {
+  if (path.empty()) return base::NewError("received empty filepath");
+  if (isFileMissing(path)) return base::Errorf("file is not present for path: %s", path);
+  return {};
+}
+
+bool isFileMissing(const std::string& path) {
+  const base::Error err = base::Stat(path).error;
+  return err && base::IsNotExist(err);
+}
+
+protocol::RouteResult PatchInstall::makeResponse(const patching::OSInstallationResponseMessage& message) {
+  const std::string body = patching::Encode(message);
+  logger->Debug(transactionID, "send response for /install: %s", body);
+  return {createResponseBody(body, Cfg.AgentPath.Install, "true", 200, transactionID), {}};
+}
+
+protocol::RouteResult PatchInstall::errorResponse(const base::Error& err) {
+  protocol::Response reply = createResponseBody(err.Text(), "/errors", "true", 500, transactionID);
+  logger->Debug("debug transaction", "create error response: %s. error: %s", Describe(reply, err.Text()), err);
+  return {std::move(reply), err};
+}
+
+patching::OSInstallationResponseMessage formResponseBodyFromOutputs(
+    const patching::OSInstallationInputMessage& input, const patching::OSPatchingMailboxMetadata& metadata,
+    const std::string& stdout_text, const std::string& stderr_text) {
+  patching::OSInstallationResponseMessage message;
+  message.ExecutionID = input.ExecutionID;
+  message.Status = stderr_text.empty() || stderr_text == kPatchDoesntExist ? kStatusSuccess : kStatusFailed;
+  message.Stdout = stdout_text;
+  if (metadata.InstallerType == kInstallerWUA) {
+    std::tie(message.DownloadError, message.Stderr) = parseWUAErrors(stderr_text);
+  } else {
+    message.Stderr = stderr_text;
+  }
+  message.Metadata = input.Metadata;
+  message.TimestampUTC = base::Time::Now();
+  return message;
+}
+
+std::pair<std::string, std::string> parseWUAErrors(const std::string& text) {
+  const bool download = Contains(text, kDownloadErrorCode);
+  const bool install = Contains(text, kInstallErrorCode);
+  return {download ? text : "", install || !download ? text : ""};
+}
+
+}  // namespace handler

@@ -1,0 +1,340 @@
+#include "src/handler/patch_install.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/base/base64.h"
+#include "common/plugin/protocol/byte_stream.h"
+#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/process/fake_launcher.h"
+
+namespace handler {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
+constexpr char kUpdateID[] = "dde3aa61-4163-4669-8c34-52832ef936ae";
+
+// An update agent that answers from the test and records what it was asked.
+class FakeAgent final : public wua::WindowsUpdateAgent {
+ public:
+  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
+  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
+    asked.push_back(txid + " " + update_id);
+    if (throws) throw std::runtime_error("agent exploded");
+    return answer;
+  }
+  wua::InstallOutcome answer;
+  bool throws = false;
+  std::vector<std::string> asked;
+};
+
+struct Reply {
+  int status = 0;
+  protocol::Headers headers;
+  std::string body;
+  nlohmann::json json;
+};
+
+class PatchInstallTest : public ::testing::Test {
+ protected:
+  PatchInstallTest()
+      : log_(std::make_shared<testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
+        agent_(std::make_shared<FakeAgent>()),
+        dir_(std::filesystem::temp_directory_path() /
+             ("patch-install-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)))) {
+    std::filesystem::create_directories(dir_);
+    launcher_->AddProgram("dism", kDismPath);
+    cfg_.PluginPath.Install = "/os-patching/install";
+    cfg_.AgentPath.Install = "/os_patching_installation_result";
+    cfg_.InstallTimeout = 2h;
+  }
+  ~PatchInstallTest() override { std::filesystem::remove_all(dir_); }
+
+  PatchInstall Make() {
+    PatchInstallDeps deps;
+    deps.newService = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
+    deps.launcher = launcher_;
+    deps.lookup = [](uint32_t code) -> std::optional<std::string> {
+      if (code == 1460) return std::string("Timeout.");
+      return std::nullopt;
+    };
+    return PatchInstall(cfg_, log_, "C:\\plugin\\", deps);
+  }
+  std::string File(const std::string& name) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "package";
+    return path;
+  }
+  static std::string Input(const std::string& file_path, const std::string& metadata) {
+    return base::Base64Encode(
+        nlohmann::json{{"executionID", "exec-7"}, {"filePath", file_path}, {"metadata", metadata}}.dump());
+  }
+  static std::string Metadata(const std::string& installer_type, const std::string& update_id = kUpdateID) {
+    return nlohmann::json{{"update_id", update_id}, {"installer_type", installer_type}, {"kb_article_id", "5034441"}}
+        .dump();
+  }
+  protocol::Request Request(const std::string& task_input, std::map<std::string, std::string> extra = {}) {
+    protocol::Request r;
+    r.Path = "/os-patching/install";
+    r.Headers.SetKeyValue(protocol::kHeaderRequestId, "req-42");
+    if (!task_input.empty()) r.Headers.SetKeyValue(protocol::kHeaderTaskInput, task_input);
+    for (auto& [k, v] : extra) r.Headers.SetKeyValue(k, v);
+    return r;
+  }
+  // Runs the request; a handled installation must give a 200 reply.
+  Reply Handle(const protocol::Request& request) {
+    protocol::RouteResult result = Make().Handle(request);
+    EXPECT_FALSE(result.error) << result.error.Text();
+    EXPECT_TRUE(result.value.has_value());
+    Reply reply;
+    if (!result.value) return reply;
+    reply.status = result.value->Status;
+    reply.headers = result.value->Headers;
+    reply.body = protocol::ReadAll(*result.value->Body).value;
+    reply.json = nlohmann::json::parse(reply.body, nullptr, false);
+    return reply;
+  }
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<testing::RecordingLog> log_;
+  std::shared_ptr<fakes::FakeLauncher> launcher_;
+  std::shared_ptr<FakeAgent> agent_;
+  std::filesystem::path dir_;
+};
+
+TEST(ParseWUAErrorsTest, SplitsByCode) {
+  struct Case {
+    std::string text, download, stderr_text;
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {"OS_PATCHING_DOWNLOAD_ERROR: error executing download: x", "OS_PATCHING_DOWNLOAD_ERROR: error executing download: x",
+       ""},
+      {"OS_PATCHING_INSTALL_ERROR: error executing install: y", "", "OS_PATCHING_INSTALL_ERROR: error executing install: y"},
+      {"recovered from panic", "", "recovered from panic"},
+      {"OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR", "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR",
+       "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR"},
+  };
+  for (const Case& c : cases) {
+    const auto [download, stderr_text] = parseWUAErrors(c.text);
+    EXPECT_EQ(download, c.download) << c.text;
+    EXPECT_EQ(stderr_text, c.stderr_text) << c.text;
+  }
+}
+
+TEST(FormResponseBodyTest, StatusAndSplitRules) {
+  struct Case {
+    std::string installer_type, stderr_text, status, reply_stderr, download_error;
+  };
+  const std::string dl = "OS_PATCHING_DOWNLOAD_ERROR: failed";
+  const std::vector<Case> cases = {
+      {"DISM", "", "Success", "", ""},
+      {"DISM", "PATCH_DOESNT_EXIST", "Success", "PATCH_DOESNT_EXIST", ""},
+      {"DISM", "PATCH_DOESNT_EXIST.", "Failed", "PATCH_DOESNT_EXIST.", ""},
+      {"", dl, "Failed", dl, ""},
+      {"WUAPI", dl, "Failed", "", dl},
+      {"WUAPI", "OS_PATCHING_INSTALL_ERROR: x", "Failed", "OS_PATCHING_INSTALL_ERROR: x", ""},
+  };
+  patching::OSInstallationInputMessage input{"exec-1", "C:\\p.cab", "{\"a\":1}"};
+  for (const Case& c : cases) {
+    patching::OSPatchingMailboxMetadata metadata;
+    metadata.InstallerType = c.installer_type;
+    const auto m = formResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
+    EXPECT_EQ(m.Status, c.status) << c.installer_type << " " << c.stderr_text;
+    EXPECT_EQ(m.Stderr, c.reply_stderr) << c.installer_type << " " << c.stderr_text;
+    EXPECT_EQ(m.DownloadError, c.download_error) << c.installer_type << " " << c.stderr_text;
+    EXPECT_EQ(m.Stdout, "out");
+    EXPECT_EQ(m.ExecutionID, "exec-1");
+    EXPECT_EQ(m.Metadata, "{\"a\":1}");
+  }
+}
+
+TEST_F(PatchInstallTest, CabSuccessReply) {
+  const std::string cab = File("kb.cab");
+  const std::string metadata = Metadata("DISM");
+  const Reply reply = Handle(Request(Input(cab, metadata)));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.headers.GetKeyValue(protocol::kHeaderBrokerPath), "/os_patching_installation_result");
+  EXPECT_EQ(reply.headers.GetKeyValue(protocol::kHeaderPersistData), "true");
+  EXPECT_EQ(reply.headers.GetKeyValue(protocol::kHeaderRequestId), "req-42");
+  EXPECT_EQ(reply.headers.GetKeyValue(protocol::kHeaderContentType), "text/json");
+  EXPECT_THAT(reply.body, StartsWith("{\"executionID\":\"exec-7\",\"status\":\"Success\",\"stdout\":\"\",\"stderr\":\"\","
+                                     "\"downloadError\":\"\",\"metadata\":"));
+  EXPECT_EQ(reply.json["metadata"], metadata);
+  EXPECT_THAT(reply.json["timestampUTC"].get<std::string>(), ::testing::EndsWith("Z"));
+  ASSERT_EQ(launcher_->Calls().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(cab));
+  const auto info = log_->messages("INFO");
+  EXPECT_THAT(info, Contains("received request with path: /os-patching/install"));
+  EXPECT_THAT(info, Contains("TaskInput for path:/os-patching/install, executionID: 00000000-0000-0000-0000-000000000000, "
+                             "updateID:dde3aa61-4163-4669-8c34-52832ef936ae, KBArticleID:5034441"));
+  EXPECT_THAT(info, Contains("dism installation for windows patch with id: dde3aa61-4163-4669-8c34-52832ef936ae has started"));
+  EXPECT_THAT(info, Contains("dism installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae has "
+                             "finished successfully"));
+}
+
+TEST_F(PatchInstallTest, RebootRequiredIsSuccess) {
+  launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"", "", 3010, false}, {}});
+  const Reply reply = Handle(Request(Input(File("kb.cab"), Metadata(""))));
+  EXPECT_EQ(reply.json["status"], "Success");
+  EXPECT_EQ(reply.json["stdout"], "exit status 3010");
+  EXPECT_EQ(reply.json["stderr"], "");
+}
+
+TEST_F(PatchInstallTest, RefusalsAreFailedReplies) {
+  struct Case {
+    std::string name, path, installer_type, stderr_text;
+  };
+  const std::string upper = File("KB.CAB");
+  const std::string other = File("kb.exe");
+  const std::string missing = (dir_ / "gone.cab").string();
+  const std::vector<Case> cases = {
+      {"EmptyPath", "", "DISM", "received empty filepath"},
+      {"MissingFile", missing, "DISM", "file is not present for path: " + missing},
+      {"UpperCaseExtension", upper, "", "not implemented for this type of file, path: " + upper + ", installerType: "},
+      {"UnknownExtension", other, "DISM", "not implemented for this type of file, path: " + other + ", installerType: DISM"},
+      // Refused before the file is looked at.
+      {"UnknownInstaller", missing, "MSI", "not implemented for this type of file, path: " + missing + ", installerType: MSI"},
+  };
+  for (const Case& c : cases) {
+    const std::string metadata = Metadata(c.installer_type);
+    const Reply reply = Handle(Request(Input(c.path, metadata)));
+    EXPECT_EQ(reply.status, 200) << c.name;
+    EXPECT_EQ(reply.json["status"], "Failed") << c.name;
+    EXPECT_EQ(reply.json["stderr"], c.stderr_text) << c.name;
+    EXPECT_EQ(reply.json["stdout"], "") << c.name;
+    EXPECT_EQ(reply.json["executionID"], "exec-7") << c.name;
+    EXPECT_EQ(reply.json["metadata"], metadata) << c.name;
+  }
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+  EXPECT_TRUE(agent_->asked.empty());
+}
+
+TEST_F(PatchInstallTest, MetadataThatDoesNotDecode) {
+  for (const std::string& metadata : {std::string(""), std::string("{\"update_id\":\"\"}")}) {
+    const Reply reply = Handle(Request(Input(File("kb.cab"), metadata)));
+    EXPECT_EQ(reply.json["status"], "Failed");
+    EXPECT_EQ(reply.json["stderr"], metadata.empty() ? "unexpected end of JSON input" : "invalid UUID length: 0");
+    EXPECT_EQ(reply.json["metadata"], metadata);
+  }
+  EXPECT_THAT(log_->messages("ERROR"), Contains("PATCH_INSTALL_ERROR error unmarshalling metadata: unexpected end of JSON input"));
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(PatchInstallTest, BadTaskInputIsAnErrorReply) {
+  struct Case {
+    std::string name, task_input, error_start;
+  };
+  const std::vector<Case> cases = {
+      {"Absent", "", "empty task input"},
+      {"NotBase64", "!!!not-base64", "illegal base64 data at input byte 0"},
+      {"NotJson", base::Base64Encode("hello"), "invalid character"},
+      {"WrongShape", base::Base64Encode("{\"filePath\":5}"), "json: cannot unmarshal number"},
+  };
+  for (const Case& c : cases) {
+    protocol::RouteResult result = Make().Handle(Request(c.task_input));
+    ASSERT_TRUE(result.error) << c.name;
+    EXPECT_THAT(result.error.Text(), StartsWith(c.error_start)) << c.name;
+    ASSERT_TRUE(result.value.has_value()) << c.name;
+    EXPECT_EQ(result.value->Status, 500) << c.name;
+    EXPECT_EQ(result.value->Headers.GetKeyValue(protocol::kHeaderBrokerPath), "/errors") << c.name;
+    EXPECT_EQ(protocol::ReadAll(*result.value->Body).value, result.error.Text()) << c.name;
+  }
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(PatchInstallTest, TimeLimitFromHeaderElseConfiguration) {
+  struct Case {
+    std::optional<std::string> header;
+    std::chrono::seconds want;
+  };
+  const std::vector<Case> cases = {{std::nullopt, 2h}, {"", 2h},  {"abc", 2h},        {"0", 2h},
+                                   {"90", 90s},        {"+7", 7s}, {"99999999999", 2h}};
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> headers;
+    if (c.header) headers[std::string(protocol::kHeaderExecutionTimeout)] = *c.header;
+    const auto before = std::chrono::steady_clock::now();
+    Handle(Request(Input(File("kb.cab"), Metadata("DISM")), headers));
+    const auto calls = launcher_->Calls();
+    ASSERT_FALSE(calls.empty());
+    ASSERT_TRUE(calls.back().deadline.has_value());
+    // The deadline lies the limit after the request started, give or take the run itself.
+    EXPECT_GE(*calls.back().deadline - before, c.want) << c.header.value_or("(absent)");
+    EXPECT_LT(*calls.back().deadline - before, c.want + 60s) << c.header.value_or("(absent)");
+  }
+  EXPECT_THAT(log_->messages("WARN"), IsEmpty());
+}
+
+TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
+  const Reply reply = Handle(Request(Input(File("kb.cab"), Metadata("DISM")),
+                                     {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
+  EXPECT_EQ(reply.json["status"], "Failed");
+  EXPECT_EQ(reply.json["stderr"], "Exit code: 1460, Message: Timeout.");
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
+  struct Case {
+    std::string name;
+    wua::InstallOutcome answer;
+    std::string status, stderr_text, download_error;
+  };
+  const std::string dl = "OS_PATCHING_DOWNLOAD_ERROR: failed to get update from collection: failed to find missing "
+                         "update with id: dde3aa61-4163-4669-8c34-52832ef936ae. Error: got 0 count patches as search result";
+  const std::string in = "OS_PATCHING_INSTALL_ERROR: error executing install: Install Failed with HResult: 2149842979";
+  const std::vector<Case> cases = {
+      {"Success", {"", "", {}}, "Success", "", ""},
+      {"NotFound", {"", "", base::NewError(dl)}, "Failed", "", dl},
+      {"InstallFailure", {"", "", base::NewError(in)}, "Failed", in, ""},
+      {"Panic", {"", "trace", base::NewError("recovered from panic")}, "Failed", "recovered from panic", ""},
+  };
+  for (const Case& c : cases) {
+    agent_->answer = c.answer;
+    const Reply reply = Handle(Request(Input("", Metadata("WUAPI", "{DDE3AA61-4163-4669-8C34-52832EF936AE}"))));
+    EXPECT_EQ(reply.json["status"], c.status) << c.name;
+    EXPECT_EQ(reply.json["stderr"], c.stderr_text) << c.name;
+    EXPECT_EQ(reply.json["downloadError"], c.download_error) << c.name;
+    EXPECT_EQ(reply.json["stdout"], "") << c.name;
+  }
+  // The id goes to the agent in its canonical lower-case form.
+  EXPECT_EQ(agent_->asked.front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
+  EXPECT_THAT(log_->messages("ERROR"),
+              Contains("PATCH_INSTALL_ERROR wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae "
+                       "has been failed: " + in));
+  EXPECT_THAT(log_->messages("INFO"),
+              Contains("wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae has finished "
+                       "successfully"));
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
+  Handle(Request(Input("", "{\"installer_type\":\"WUAPI\"}")));
+  ASSERT_EQ(agent_->asked.size(), 1u);
+  EXPECT_EQ(agent_->asked[0], "req-42 00000000-0000-0000-0000-000000000000");
+}
+
+TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
+  agent_->throws = true;
+  protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
+  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(result.value.has_value());
+  const auto errors = log_->messages("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], StartsWith("OS_PATCHING_INSTALLATION_PANIC Panic occurred, Recovered: agent exploded, Stack trace: "));
+  EXPECT_THAT(errors[0], HasSubstr("handler.PatchInstall.Handle"));
+}
+
+}  // namespace
+}  // namespace handler

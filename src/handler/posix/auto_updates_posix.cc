@@ -1,0 +1,8 @@
+#include "src/handler/auto_updates.h"
+
+namespace handler {
+
+// The update policy lives in the Windows registry; elsewhere there is none.
+std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler() { return nullptr; }
+
+}  // namespace handler

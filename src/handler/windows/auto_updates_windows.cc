@@ -1,0 +1,8 @@
+#include "src/disable/windows_updates_handler.h"
+#include "src/handler/auto_updates.h"
+
+namespace handler {
+
+std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler() { return disable::NewWindowsUpdatesHandler(); }
+
+}  // namespace handler

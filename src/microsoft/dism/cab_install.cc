@@ -1,0 +1,70 @@
+#include "src/microsoft/dism/cab_install.h"
+
+#include <chrono>
+#include <vector>
+
+#include "common/base/file_system.h"
+#include "common/base/format.h"
+#include "common/base/system_error.h"
+#include "common/pluginUtils/os.h"
+
+namespace dism {
+
+CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
+                       base::Duration time_limit, std::string dism_executor,
+                       std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup)
+    : logger(std::move(log)), transactionID(std::move(transaction_id)), path(std::move(package_path)),
+      timeout(time_limit), dismExecutor(std::move(dism_executor)), launcher_(std::move(launcher)),
+      lookup_(std::move(lookup)) {}
+
+handler::InstallOutcome CabInstall::Run(const std::string&) {
+  logger->Info(transactionID, "starting installation process for .cab file with path: %s", path);
+  if (const base::Error err = base::Stat(path).error; err && base::IsNotExist(err)) {
+    return {"", kFileNotFound, {}};
+  }
+  handler::InstallOutcome outcome = ExecDism(path);
+  if (outcome.error || !outcome.stderr_text.empty()) {
+    logger->Error(transactionID, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
+                  outcome.error, outcome.stderr_text);
+  }
+  cleanUpExecutable();
+  return outcome;
+}
+
+handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
+  const auto deadline = base::DeadlineAfter(timeout);
+  auto [program, look_err] = launcher_->LookPath(dismExecutor);
+  if (look_err) return {"", "", base::Errorf("failed to execute lookpath command: %w", look_err)};
+
+  // A 32-bit DISM on 64-bit Windows cannot service the system; the 64-bit one
+  // is reached only with the redirection off, on the thread that starts it.
+  const base::ScopedWow64RedirectionOff redirection_off(pluginUtils::Is64BitOS());
+
+  const std::vector<std::string> args = {"/online", "/add-package", "/packagepath:" + package_path, "/quiet",
+                                         "/norestart"};
+  base::Result<base::ProcessOutcome> run;
+  // A limit that has already passed leaves DISM unstarted.
+  if (std::chrono::steady_clock::now() < deadline) run = launcher_->Run(program, args, deadline);
+  if (run.value.killed_at_deadline || std::chrono::steady_clock::now() >= deadline) {
+    const DismOutputs shaped = formatDismOutputs(run.value.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
+    return {shaped.stdout_text, shaped.stderr_text, {}};
+  }
+  base::Error run_error = run.error;
+  std::optional<uint32_t> exit_code;
+  if (!run_error) {
+    exit_code = run.value.exit_code;
+    if (run.value.exit_code != 0) run_error = base::ExitStatusError(run.value.exit_code);
+  }
+  const DismOutputs shaped =
+      formatDismOutputs(run.value.stdout_text, run.value.stderr_text, run_error, exit_code, lookup_);
+  return {shaped.stdout_text, shaped.stderr_text, {}};
+}
+
+void CabInstall::cleanUpExecutable() {
+  logger->Info(transactionID, "starting cleanup process for .cab file with path: %s", path);
+  if (const base::Error err = base::Remove(path)) {
+    logger->Error(transactionID, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path, err);
+  }
+}
+
+}  // namespace dism

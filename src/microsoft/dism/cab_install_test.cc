@@ -1,0 +1,147 @@
+#include "src/microsoft/dism/cab_install.h"
+
+#include <chrono>
+#include <memory>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/handler/testing/recording_log.h"
+#include "src/microsoft/dism/testing_support.h"
+#include "tests/fakes/process/fake_launcher.h"
+
+namespace dism {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
+
+class CabInstallTest : public ::testing::Test {
+ protected:
+  CabInstallTest() : log_(std::make_shared<handler::testing::RecordingLog>()),
+                     launcher_(std::make_shared<fakes::FakeLauncher>()) {
+    launcher_->AddProgram("dism", kDismPath);
+  }
+
+  CabInstall Make(const std::string& path, base::Duration timeout = 1h) {
+    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, testing::Messages);
+  }
+  void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
+    launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
+  }
+
+  std::shared_ptr<handler::testing::RecordingLog> log_;
+  std::shared_ptr<fakes::FakeLauncher> launcher_;
+  testing::ScratchFolder dir_;
+};
+
+TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
+  const std::string cab = dir_.Write("windows10.0-kb5034441-x64.cab");
+  Answer(0, "Deployment Image Servicing and Management tool\r\n\r\nThe operation completed successfully.");
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_FALSE(got.error);
+  const auto calls = launcher_->Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].program, kDismPath);
+  EXPECT_THAT(calls[0].args, ElementsAre("/online", "/add-package", "/packagepath:" + cab, "/quiet", "/norestart"));
+  EXPECT_TRUE(calls[0].deadline.has_value());
+  EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_THAT(log_->messages("INFO"), ElementsAre("starting installation process for .cab file with path: " + cab,
+                                                  "starting cleanup process for .cab file with path: " + cab));
+  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+}
+
+TEST_F(CabInstallTest, MissingPackageRunsNothing) {
+  const handler::InstallOutcome got = Make(dir_.Path("gone.cab")).Run("tx-1");
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "file not found on machine");
+  EXPECT_FALSE(got.error);
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
+  const std::string cab = dir_.Write("p.cab");
+  Answer(3010, "paragraph");
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  EXPECT_EQ(got.stdout_text, "exit status 3010");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+}
+
+TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
+  const std::string cab = dir_.Write("p.cab");
+  Answer(703710, "Error: 0x800f081f\r\n\r\nThe source files could not be found.", "Exit code: 5\r\n");
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const std::string want =
+      "exit status 0xabcde.Error: 0x800f081f.The source files could not be found..Exit code: 5, Message: Access "
+      "is denied.";
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, want);
+  EXPECT_FALSE(got.error);
+  EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: " + want));
+}
+
+TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {
+  const std::string cab = dir_.Write("p.cab");
+  Answer(1, "partial output", "partial error", /*killed=*/true);
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "Exit code: 1460, Message: This operation returned because the timeout period expired.");
+  EXPECT_FALSE(got.error);
+  EXPECT_FALSE(testing::Exists(cab));
+}
+
+TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
+  for (base::Duration limit : {base::Duration(0), base::Duration(-5s)}) {
+    const std::string cab = dir_.Write("p.cab");
+    const handler::InstallOutcome got = Make(cab, limit).Run("tx-1");
+    EXPECT_EQ(got.stderr_text,
+              "Exit code: 1460, Message: This operation returned because the timeout period expired.");
+    EXPECT_FALSE(testing::Exists(cab));
+  }
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+}
+
+TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
+  auto launcher = std::make_shared<fakes::FakeLauncher>();
+  const std::string cab = dir_.Write("p.cab");
+  const handler::InstallOutcome got = CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, testing::Messages).Run("");
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
+  EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() + ", stderr: "));
+}
+
+TEST_F(CabInstallTest, StartFailureIsReportedAsStandardError) {
+  const std::string cab = dir_.Write("p.cab");
+  launcher_->AnswerRun(kDismPath, {{}, base::NewError("fork/exec dism: access denied")});
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  EXPECT_EQ(got.stderr_text, "fork/exec dism: access denied.");
+  EXPECT_FALSE(got.error);
+}
+
+TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
+  // A folder with something in it stands for a package file that cannot be removed.
+  const std::string cab = dir_.Path("locked.cab");
+  dir_.Write("locked.cab/inner");
+  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  EXPECT_EQ(got.stderr_text, "");
+  const auto errors = log_->messages("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], ::testing::StartsWith("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: "));
+  EXPECT_TRUE(testing::Exists(cab));
+}
+
+}  // namespace
+}  // namespace dism

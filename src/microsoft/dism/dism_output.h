@@ -1,0 +1,43 @@
+#pragma once
+// Shaping what DISM printed into the texts the agent receives, and the
+// system's explanation of "Exit code: N" texts.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/base/error.h"
+
+namespace dism {
+
+// The system's message text for a code, or nothing when it has none.
+using MessageLookup = std::function<std::optional<std::string>(uint32_t code)>;
+
+// FormatMessage of the system message table (platform code); nothing outside Windows.
+std::optional<std::string> SystemMessage(uint32_t code);
+
+// Each "Exit code: N" of `text` followed by ", Message: " and the system's
+// text for N (trimmed). Only the exact match is changed, once; a code the
+// system has no text for stays as it is.
+std::string updateMessage(std::string_view text, const MessageLookup& lookup);
+
+struct DismOutputs {
+  std::string stdout_text;
+  std::string stderr_text;
+};
+
+// A run that ended with exit code 3010 (`exit_code`, present when the
+// program ran to its end) succeeded but needs a reboot: its run error text is
+// the standard output. Otherwise the standard error lists the run error, the
+// paragraphs of DISM's output and its explained standard error, joined with
+// "."; a clean run gives two empty texts.
+DismOutputs formatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
+                              std::optional<uint32_t> exit_code, const MessageLookup& lookup);
+
+// The part of `path` from the last full stop after the last "\" or "/";
+// empty when there is none.
+std::string FileExtension(std::string_view path);
+
+}  // namespace dism

@@ -1,0 +1,55 @@
+#pragma once
+// Installs a downloaded .msu package: expands it into a temporary folder,
+// installs the one package .cab inside with DISM, then removes the package
+// file and the folder.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/base/duration.h"
+#include "common/base/process_launcher.h"
+#include "common/runtime/logger/logger.h"
+#include "src/handler/installer.h"
+#include "src/microsoft/dism/dism_output.h"
+
+namespace dism {
+
+inline constexpr char kExpandExecutor[] = "expand";
+// Relative to the working directory, shared by every .msu installation there.
+inline constexpr char kMsuTempFolder[] = "temp\\os-patches\\msu";
+// Extracted files whose names hold this are never installed.
+inline constexpr char kWsusScanCab[] = "WSUSSCAN.cab";
+inline constexpr char kMoreThanOneCab[] = "got more than 1 .cab file in .msu file, (except WSUSCAN)";
+inline constexpr char kNoCab[] = "got no .cab files in .msu file, (except WSUSCAN)";
+
+class MsuInstall final : public handler::Installer {
+ public:
+  // `temp_folder` replaces the fixed temporary folder (tests).
+  MsuInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
+             base::Duration timeout, std::string expand_executor = kExpandExecutor,
+             std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
+             MessageLookup lookup = SystemMessage, std::string temp_folder = kMsuTempFolder);
+
+  handler::InstallOutcome Run(const std::string& arg) override;
+
+ private:
+  base::Result<std::vector<std::string>> unpack();
+  base::Error createTempFolder();
+  base::Result<std::vector<std::string>> getFilenamesFromFolder();
+  void removeOnlyMSUFile();
+  void msuPostInstallCleanup(const base::Error& err, const std::string& stderr_text);
+  std::string handleInvalidCount(size_t count);
+  void removeTempFolder();
+
+  std::shared_ptr<logger::Log> logger;
+  std::string transactionID;
+  std::string path;
+  base::Duration timeout;
+  std::string expandExecutor;
+  std::shared_ptr<base::ProcessLauncher> launcher_;
+  MessageLookup lookup_;
+  std::string tempFolder_;
+};
+
+}  // namespace dism

@@ -1,0 +1,163 @@
+#include "src/microsoft/dism/msu_install.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/handler/testing/recording_log.h"
+#include "src/microsoft/dism/testing_support.h"
+#include "tests/fakes/process/fake_launcher.h"
+
+namespace dism {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
+constexpr char kExpandPath[] = "C:\\Windows\\System32\\expand.exe";
+
+class MsuInstallTest : public ::testing::Test {
+ protected:
+  MsuInstallTest()
+      : log_(std::make_shared<handler::testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
+        temp_(dir_.Path("temp/os-patches/msu")), msu_(dir_.Write("windows10.0-kb5034441-x64.msu")) {
+    launcher_->AddProgram("dism", kDismPath);
+    launcher_->AddProgram("expand", kExpandPath);
+  }
+
+  // expand "extracts" these names into its destination folder.
+  void Extracts(std::vector<std::string> names) {
+    launcher_->OnRun(kExpandPath, [names](const fakes::LaunchCall& call) {
+      for (const std::string& name : names) std::ofstream(call.args.at(2) + "/" + name) << "cab";
+    });
+  }
+  handler::InstallOutcome Run() {
+    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, testing::Messages, temp_).Run("tx-1");
+  }
+  std::vector<fakes::LaunchCall> CallsOf(const std::string& program) {
+    std::vector<fakes::LaunchCall> out;
+    for (const auto& c : launcher_->Calls()) {
+      if (c.program == program) out.push_back(c);
+    }
+    return out;
+  }
+
+  testing::ScratchFolder dir_;
+  std::shared_ptr<handler::testing::RecordingLog> log_;
+  std::shared_ptr<fakes::FakeLauncher> launcher_;
+  std::string temp_;
+  std::string msu_;
+};
+
+TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
+  Extracts({"WSUSSCAN.cab", "Windows10.0-KB5034441-x64.cab", "Windows10.0-KB5034441-x64-pkgProperties.txt"});
+  const handler::InstallOutcome got = Run();
+
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_FALSE(got.error);
+  const auto expand = CallsOf(kExpandPath);
+  ASSERT_EQ(expand.size(), 1u);
+  EXPECT_THAT(expand[0].args, ElementsAre("-f:*", msu_, temp_));
+  EXPECT_FALSE(expand[0].deadline.has_value());
+  const auto dism = CallsOf(kDismPath);
+  ASSERT_EQ(dism.size(), 1u);
+  EXPECT_EQ(dism[0].args.at(2), "/packagepath:" + temp_ + "/Windows10.0-KB5034441-x64.cab");
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
+  EXPECT_THAT(log_->messages("INFO"),
+              ElementsAre("filename for install: Windows10.0-KB5034441-x64.cab",
+                          "starting installation process for .msu file with path: " + msu_,
+                          "start cleaning file: " + msu_));
+  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+}
+
+TEST_F(MsuInstallTest, LeftoversOfAnEarlierRunAreClearedFirst) {
+  dir_.Write("temp/os-patches/msu/stale-package.cab");
+  Extracts({"new-package.cab"});
+  const handler::InstallOutcome got = Run();
+  EXPECT_EQ(got.stderr_text, "");
+  ASSERT_EQ(CallsOf(kDismPath).size(), 1u);
+  EXPECT_EQ(CallsOf(kDismPath)[0].args.at(2), "/packagepath:" + temp_ + "/new-package.cab");
+}
+
+TEST_F(MsuInstallTest, NoPackageCab) {
+  // An upper-case extension is no .cab.
+  for (const auto& names : std::vector<std::vector<std::string>>{{"WSUSSCAN.cab"}, {"PACKAGE.CAB", "WSUSSCAN.cab"}}) {
+    msu_ = dir_.Write("windows10.0-kb1-x64.msu");
+    Extracts(names);
+    const handler::InstallOutcome got = Run();
+    EXPECT_EQ(got.stdout_text, "");
+    EXPECT_EQ(got.stderr_text, "got no .cab files in .msu file, (except WSUSCAN)");
+    EXPECT_FALSE(got.error);
+    EXPECT_FALSE(testing::Exists(msu_));
+    EXPECT_FALSE(testing::Exists(temp_));
+  }
+  EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
+}
+
+TEST_F(MsuInstallTest, TwoPackageCabsLeaveTheFolderForTheNextRun) {
+  Extracts({"a.cab", "b.cab", "WSUSSCAN.cab"});
+  const handler::InstallOutcome got = Run();
+  EXPECT_EQ(got.stderr_text, "got more than 1 .cab file in .msu file, (except WSUSCAN)");
+  EXPECT_FALSE(got.error);
+  EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_TRUE(testing::Exists(temp_ + "/a.cab"));
+  EXPECT_THAT(log_->messages("DEBUG"), ::testing::Contains("len .cab files to install = 2"));
+}
+
+TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
+  Extracts({"p.cab"});
+  launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"one\r\n\r\ntwo", "", 87, false}, {}});
+  const handler::InstallOutcome got = Run();
+  EXPECT_EQ(got.stderr_text, "exit status 87.one.two");
+  EXPECT_FALSE(got.error);
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: exit status 87.one.two"));
+}
+
+TEST_F(MsuInstallTest, ExpandNotFound) {
+  auto launcher = std::make_shared<fakes::FakeLauncher>();
+  const handler::InstallOutcome got =
+      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, testing::Messages, temp_).Run("");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_EQ(got.error.Text(),
+            "failed to execute lookpath command: exec: \"expand\": executable file not found in %PATH%");
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
+}
+
+TEST_F(MsuInstallTest, ExpandFailure) {
+  launcher_->AnswerRun(kExpandPath, {base::ProcessOutcome{"", "", 1, false}, {}});
+  const handler::InstallOutcome got = Run();
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_EQ(got.error.Text(), "failed to expand msu file with path " + msu_ + ": exit status 1");
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() + ", stderr: "));
+}
+
+TEST_F(MsuInstallTest, TempFolderThatCannotBeMadeIsTheError) {
+  // A file where the folder's parent belongs: creating the folder fails.
+  dir_.Write("blocker");
+  temp_ = dir_.Path("blocker/msu");
+  const handler::InstallOutcome got = Run();
+  ASSERT_TRUE(got.error);
+  EXPECT_THAT(got.error.Text(), StartsWith("mkdir " + dir_.Path("blocker") + ": "));
+  EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
+  EXPECT_FALSE(testing::Exists(msu_));
+}
+
+}  // namespace
+}  // namespace dism

@@ -1,0 +1,44 @@
+#pragma once
+// Shared pieces of the installer tests: a scratch folder and the system
+// texts a message table would give.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace dism::testing {
+
+inline std::optional<std::string> Messages(uint32_t code) {
+  if (code == 1460) return "This operation returned because the timeout period expired.\r\n";
+  if (code == 5) return "Access is denied.\r\n";
+  return std::nullopt;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("dism-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& content = "data") const {
+    const std::filesystem::path p = path_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << content;
+    return p.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace dism::testing

@@ -1,0 +1,41 @@
+#include "src/microsoft/featureupdate/cmd_executor.h"
+
+namespace featureupdate {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trimSpace(const std::string& s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && isSpace(s[begin])) ++begin;
+  while (end > begin && isSpace(s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
+
+}  // namespace
+
+base::Result<std::string> execImpl::Output(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = launcher_->LookPath(program);
+  if (look_err) return {"", look_err};
+  auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
+  if (run_err) return {"", run_err};
+  if (outcome.exit_code != 0) return {outcome.stdout_text, base::ExitStatusError(outcome.exit_code)};
+  return {outcome.stdout_text, {}};
+}
+
+base::Error execImpl::Start(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = launcher_->LookPath(program);
+  if (look_err) return look_err;
+  return launcher_->Start(path, args);
+}
+
+base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::string& command,
+                                         const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-command", command};
+  all.insert(all.end(), args.begin(), args.end());
+  auto [out, err] = executor.Output("powershell", all);
+  if (err) return {"", err};
+  return {trimSpace(out), {}};
+}
+
+}  // namespace featureupdate

@@ -1,0 +1,45 @@
+#pragma once
+// Running outside programs for the feature update (PowerShell, the update
+// box), behind an interface so that the flows can be tested.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/base/error.h"
+#include "common/base/process_launcher.h"
+
+namespace featureupdate {
+
+class CmdExecutor {
+ public:
+  virtual ~CmdExecutor() = default;
+  // Runs the program to its end and gives its standard output. Fails when it
+  // cannot be started or ends with a non-zero exit code.
+  virtual base::Result<std::string> Output(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Starts the program without waiting.
+  virtual base::Error Start(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// The executor on the system's process launcher. A program without a folder
+// is searched on the search path; a result in the current directory or a
+// relative one is refused by the launcher.
+class execImpl final : public CmdExecutor {
+ public:
+  explicit execImpl(std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher())
+      : launcher_(std::move(launcher)) {}
+
+  base::Result<std::string> Output(const std::string& program, const std::vector<std::string>& args) override;
+  base::Error Start(const std::string& program, const std::vector<std::string>& args) override;
+
+ private:
+  std::shared_ptr<base::ProcessLauncher> launcher_;
+};
+
+// Runs "powershell -command <command> <args...>" and gives its output with
+// the surrounding white space removed; on failure empty text and the
+// executor's error.
+base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::string& command,
+                                         const std::vector<std::string>& args = {});
+
+}  // namespace featureupdate

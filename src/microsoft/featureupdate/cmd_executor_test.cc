@@ -1,0 +1,45 @@
+#include "src/microsoft/featureupdate/cmd_executor.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/process/fake_launcher.h"
+
+namespace featureupdate {
+namespace {
+
+TEST(ExecImplTest, FindsTheProgramAndFailsOnNonZeroExitOrMissingProgram) {
+  auto launcher = std::make_shared<fakes::FakeLauncher>();
+  launcher->AddProgram("powershell", "C:\\ps\\powershell.exe");
+  launcher->AnswerRun("C:\\ps\\powershell.exe", {{"  42 \r\n", "", 0, false}, {}});
+  launcher->AnswerRun("C:\\ps\\powershell.exe", {{"partial", "", 3, false}, {}});
+  execImpl exec(launcher);
+
+  auto [out, err] = PowershellCall(exec, "Get-Thing", {"-Name", "a b"});
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(out, "42");
+  ASSERT_EQ(launcher->Calls().size(), 1u);
+  EXPECT_EQ(launcher->Calls()[0].program, "C:\\ps\\powershell.exe");
+  EXPECT_EQ(launcher->Calls()[0].args, (std::vector<std::string>{"-command", "Get-Thing", "-Name", "a b"}));
+  EXPECT_FALSE(launcher->Calls()[0].deadline.has_value());
+
+  auto [failed_out, exit_err] = PowershellCall(exec, "Stop-Process");
+  EXPECT_EQ(exit_err.Text(), "exit status 3");
+  EXPECT_EQ(failed_out, "");
+
+  auto [none, missing] = exec.Output("nothere", {});
+  EXPECT_EQ(missing.Text(), "exec: \"nothere\": executable file not found in %PATH%");
+  EXPECT_EQ(launcher->Calls().size(), 2u);
+}
+
+TEST(ExecImplTest, StartFailureIsReturnedUnchanged) {
+  auto launcher = std::make_shared<fakes::FakeLauncher>();
+  launcher->AddProgram("C:\\box\\WindowsUpdateBox.exe", "C:\\box\\WindowsUpdateBox.exe");
+  const base::Error refused = base::NewError("fork/exec: access denied");
+  launcher->AnswerRun("C:\\box\\WindowsUpdateBox.exe", {{}, refused});
+  execImpl exec(launcher);
+  auto [out, err] = exec.Output("C:\\box\\WindowsUpdateBox.exe", {"/Update"});
+  EXPECT_TRUE(err.Is(refused));
+}
+
+}  // namespace
+}  // namespace featureupdate

@@ -1,0 +1,235 @@
+#include "src/microsoft/featureupdate/feature_updater.h"
+
+#include <cctype>
+#include <limits>
+#include <thread>
+
+#include "common/base/file.h"
+#include "common/base/file_path.h"
+#include "common/base/format.h"
+#include "common/base/system_error.h"
+#include "common/base/utf8.h"
+
+namespace featureupdate {
+namespace {
+
+constexpr std::string_view kOpenTag = "<WimSourcePath>";
+constexpr std::string_view kCloseTag = "</WimSourcePath>";
+
+base::EnvValue readSystemDriveEnv() { return base::GetEnv("SystemDrive"); }
+
+// The drive goes into a PowerShell command text: only a letter and a colon.
+bool isDriveName(const std::string& drive) {
+  return drive.size() == 2 && std::isalpha(static_cast<unsigned char>(drive[0])) && drive[1] == ':';
+}
+
+// "C:\..." or "C:/...": neither relative, nor on another machine.
+bool isAbsoluteLocal(std::string_view path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
+}
+
+bool isValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    uint32_t rune = 0;
+    const size_t n = base::Utf8Decode(s, &rune);
+    if (rune == base::kRuneError && n == 1) return false;
+    s.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string joinNative(const std::string& dir, const std::string& name) {
+  const bool windows = base::NativePathStyle() == base::PathStyle::kWindows;
+  return base::CleanPath(dir + (windows ? "\\" : "/") + name);
+}
+
+std::string joinWindows(const std::string& dir, const std::string& name) {
+  return base::CleanPath(dir + "\\" + name, base::PathStyle::kWindows);
+}
+
+// A signed decimal, as strconv.ParseInt reports it.
+base::Result<int64_t> parseInt64(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i >= text.size()) return {0, base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text)};
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return {0, base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text)};
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - 9) / 10) overflow = true;
+    if (!overflow) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (overflow || magnitude > limit) {
+    return {0, base::Errorf("strconv.ParseInt: parsing %q: value out of range", text)};
+  }
+  if (negative) return {magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude), {}};
+  return {static_cast<int64_t>(magnitude), {}};
+}
+
+}  // namespace
+
+FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
+                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                                       std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout,
+                                       std::string software_distribution_filepath,
+                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive)
+    : logger_(std::move(logger)),
+      wuaService_(std::move(wua_service)),
+      cmd_(std::move(cmd)),
+      waitTimeout_(wait_timeout),
+      softwareDistributionFilepath_(std::move(software_distribution_filepath)),
+      windlpStateXMLFilepath_(std::move(windlp_state_xml_filepath)),
+      systemDriveReader_(system_drive ? std::move(system_drive) : SystemDriveReader(readSystemDriveEnv)) {}
+
+base::Result<std::string> FeatureUpdaterImpl::systemDrive() const {
+  const base::EnvValue env = systemDriveReader_();
+  const std::string drive = env.found ? env.value : "C:";
+  if (!isDriveName(drive)) return {"", base::Errorf("invalid system drive: %q", drive)};
+  return {drive, {}};
+}
+
+void FeatureUpdaterImpl::pause() const { std::this_thread::sleep_for(waitTimeout_); }
+
+base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
+  auto [drive, drive_err] = systemDrive();
+  if (drive_err) return drive_err;
+  if (base::Error err = checkDiskSpace(drive)) return err;
+  logger_->Info(txid, "checked disk space for drive %q", drive);
+
+  // Earlier setup runs are ended first; none running is no failure.
+  PowershellCall(*cmd_, "Stop-Process", {"-Name", "SetupHost", "-Force"});
+  PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"});
+  PowershellCall(*cmd_, "Stop-Process", {"-Name", "WindowsUpdateBox", "-Force"});
+  PowershellCall(*cmd_, "Wait-Process", {"-Name", "WindowsUpdateBox"});
+  pause();
+
+  if (base::Error err = cleanSoftwareDistribution(drive)) {
+    logger_->Warn(txid, "failed to clean Software Distribution Download folder, error: %s", err);
+  } else {
+    logger_->Info(txid, "cleaned Software Distribution Download folder");
+  }
+
+  const std::string update_id = metadata.UpdateID.ToString();
+  if (!wuaService_) return base::NewError("no update agent service");
+  wua::InstallOutcome outcome = wuaService_->RunInstall(txid, update_id);
+  if (outcome.error) return outcome.error;
+  if (!outcome.stderr_text.empty()) return base::Errorf("installation failed, stderr: %s", outcome.stderr_text);
+  logger_->Info(txid, "wua installation has been executed for feature update: %s", update_id);
+
+  // Windows Setup carries on after the agent; wait for it to end.
+  PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"});
+  pause();
+
+  auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);
+  if (path_err) return path_err;
+  auto [info, stat_err] = base::Stat(joinWindows(folder, kWindowsUpdateBox));
+  if (stat_err) {
+    if (base::IsNotExist(stat_err)) {
+      return base::Errorf("installation failed: '%s' doesn't exist: %w", kWindowsUpdateBox, stat_err);
+    }
+    return stat_err;
+  }
+  logger_->Info(txid, "post installation process ended, update: %s", update_id);
+  return {};
+}
+
+base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
+  auto [drive, drive_err] = systemDrive();
+  if (drive_err) return drive_err;
+  auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);
+  if (path_err) return path_err;
+  auto [out, err] = cmd_->Output(joinWindows(folder, kWindowsUpdateBox), {"/Update", "/Finalize", "/Quiet"});
+  if (err) return err;
+  logger_->Info(txid, "%s process has executed for feature update: %s", kWindowsUpdateBox,
+                metadata.UpdateID.ToString());
+  return {};
+}
+
+std::string diskSpaceQuery(const std::string& drive) {
+  return "(Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='" + drive + "'\").FreeSpace";
+}
+
+base::Error FeatureUpdaterImpl::checkDiskSpace(const std::string& drive) {
+  auto [out, err] = PowershellCall(*cmd_, diskSpaceQuery(drive));
+  if (err) return base::Errorf("failed to get disk space: %w", err);
+  auto [free_bytes, parse_err] = parseInt64(out);
+  if (parse_err) return base::Errorf("failed to parse disk space: %w", parse_err);
+  if (free_bytes < kMinFreeSpace) return base::NewError("not enough free space on system drive");
+  return {};
+}
+
+base::Error FeatureUpdaterImpl::cleanSoftwareDistribution(const std::string& drive) {
+  const std::string folder = drive + softwareDistributionFilepath_;
+  if (base::Error err = removeGlob(joinNative(folder, "*"))) return err;
+  auto [names, err] = base::ReadDirNames(folder);
+  if (err) return err;
+  if (!names.empty()) return base::NewError("not empty Software Distribution Download folder");
+  return {};
+}
+
+base::Error removeGlob(const std::string& pattern) {
+  for (const std::string& path : base::Glob(pattern)) {
+    if (base::Error err = base::RemoveAll(path)) return err;
+  }
+  return {};
+}
+
+base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path) {
+  auto [bytes, err] = base::ReadFile(drive + state_file_path);
+  if (err) return {"", err};
+  // Windows writes this file in UTF-16; a NUL byte gives that away also
+  // without a byte-order mark, as no real UTF-8 state file holds one.
+  if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) bytes = decodeUTF16(bytes);
+  std::string path;
+  if (!findWimSourcePath(bytes, &path)) return {"", base::NewError("failed to find WimSourcePath in XML file")};
+  // The update box runs with high rights: only from a folder on this machine.
+  if (!isAbsoluteLocal(path)) return {"", base::Errorf("WimSourcePath is not an absolute local path: %q", path)};
+  return {windowsDir(path), {}};
+}
+
+std::string decodeUTF16(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const uint32_t unit = static_cast<uint8_t>(bytes[i]) | (static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8);
+    base::Utf8Append(out, unit >= 0xD800 && unit <= 0xDFFF ? base::kRuneError : unit);
+  }
+  return out;
+}
+
+bool findWimSourcePath(std::string_view text, std::string* path) {
+  for (size_t open = text.find(kOpenTag); open != std::string_view::npos; open = text.find(kOpenTag, open + 1)) {
+    const size_t start = open + kOpenTag.size();
+    const size_t line_end = text.find('\n', start);
+    // At least one character before the closing tag, all on this line.
+    const size_t close = text.find(kCloseTag, start + 1);
+    if (close == std::string_view::npos) return false;
+    if (start < text.size() && text[start] != '\n' && (line_end == std::string_view::npos || close < line_end)) {
+      *path = std::string(text.substr(start, close - start));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string windowsDir(std::string_view path) {
+  size_t volume = 0;
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') volume = 2;
+  size_t i = path.size();
+  while (i > volume && path[i - 1] != '\\' && path[i - 1] != '/') --i;
+  const std::string dir = base::CleanPath(path.substr(volume, i - volume), base::PathStyle::kWindows);
+  return std::string(path.substr(0, volume)) + dir;
+}
+
+std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
+                                                      std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
+  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<execImpl>());
+}
+
+}  // namespace featureupdate

@@ -1,0 +1,94 @@
+#pragma once
+// The Windows feature update: installation through the update agent, after
+// which Windows Setup leaves the update box program behind, and a later
+// finalization that runs that program.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/base/duration.h"
+#include "common/base/error.h"
+#include "common/base/file_system.h"
+#include "common/runtime/logger/logger.h"
+#include "model/patching/installation_message.h"
+#include "src/microsoft/featureupdate/cmd_executor.h"
+#include "src/microsoft/wua/windows_update_agent.h"
+
+namespace featureupdate {
+
+class FeatureUpdater {
+ public:
+  virtual ~FeatureUpdater() = default;
+  virtual base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) = 0;
+  virtual base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) = 0;
+};
+
+// Relative to the system drive.
+inline constexpr char kSoftwareDistributionFilepath[] = "\\Windows\\SoftwareDistribution\\Download";
+inline constexpr char kWindlpStateXMLFilepath[] = "\\$WINDOWS.~BT\\Sources\\Panther\\windlp.state.xml";
+inline constexpr char kWindowsUpdateBox[] = "WindowsUpdateBox.exe";
+// 32 GiB.
+inline constexpr int64_t kMinFreeSpace = int64_t{8} << 32;
+inline constexpr base::Duration kWaitTimeout = std::chrono::seconds(10);
+
+// Reads the "SystemDrive" environment variable.
+using SystemDriveReader = std::function<base::EnvValue()>;
+
+class FeatureUpdaterImpl final : public FeatureUpdater {
+ public:
+  FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout = kWaitTimeout,
+                     std::string software_distribution_filepath = kSoftwareDistributionFilepath,
+                     std::string windlp_state_xml_filepath = kWindlpStateXMLFilepath,
+                     SystemDriveReader system_drive = nullptr);
+
+  base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
+  base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
+
+ private:
+  base::Result<std::string> systemDrive() const;
+  base::Error checkDiskSpace(const std::string& drive);
+  base::Error cleanSoftwareDistribution(const std::string& drive);
+  void pause() const;
+
+  std::shared_ptr<logger::Log> logger_;
+  std::shared_ptr<wua::WindowsUpdateAgent> wuaService_;
+  std::shared_ptr<CmdExecutor> cmd_;
+  base::Duration waitTimeout_;
+  std::string softwareDistributionFilepath_;
+  std::string windlpStateXMLFilepath_;
+  SystemDriveReader systemDriveReader_;
+};
+
+// An updater on the system's launcher with the production pause and paths.
+std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
+                                                      std::shared_ptr<wua::WindowsUpdateAgent> wua_service);
+
+// The PowerShell expression that reads the free bytes of `drive`.
+std::string diskSpaceQuery(const std::string& drive);
+
+// Removes every path matching `pattern`, each with everything below it (a
+// link is removed itself, never its target), in the order found; the first
+// failure stops it.
+base::Error removeGlob(const std::string& pattern);
+
+// The folder of the update box named in the setup state file at
+// drive + `state_file_path`: an absolute local path, in cleaned form.
+base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path);
+
+// Little-endian UTF-16 to UTF-8, one unit at a time: surrogates become
+// U+FFFD, a byte-order mark stays. A last byte without a partner is dropped.
+std::string decodeUTF16(std::string_view bytes);
+
+// The text between the first "<WimSourcePath>" and "</WimSourcePath>" pair
+// on one line, at least one character; false when there is none.
+bool findWimSourcePath(std::string_view text, std::string* path);
+
+// The folder part of a Windows path, in cleaned form, the volume kept.
+std::string windowsDir(std::string_view path);
+
+}  // namespace featureupdate

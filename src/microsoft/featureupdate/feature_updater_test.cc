@@ -1,0 +1,284 @@
+#include "src/microsoft/featureupdate/feature_updater.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/handler/testing/recording_log.h"
+
+namespace featureupdate {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Answers PowerShell and the update box from a script and records every call.
+class FakeExecutor final : public CmdExecutor {
+ public:
+  base::Result<std::string> Output(const std::string& program, const std::vector<std::string>& args) override {
+    std::string line = program;
+    for (const auto& a : args) line += " | " + a;
+    calls.push_back(line);
+    if (args.size() >= 2 && args[1].rfind("(Get-CimInstance", 0) == 0) return free_space;
+    if (program == "powershell") return {"", stop_wait_error};
+    return box;
+  }
+  base::Error Start(const std::string&, const std::vector<std::string>&) override { return {}; }
+
+  base::Result<std::string> free_space{"34359738368", {}};
+  base::Error stop_wait_error = base::NewError("exit status 1");  // nothing to stop
+  base::Result<std::string> box{"", {}};
+  std::vector<std::string> calls;
+};
+
+class FakeAgent final : public wua::WindowsUpdateAgent {
+ public:
+  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
+  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
+    installs.push_back(txid + " " + update_id);
+    if (on_install) on_install();
+    return outcome;
+  }
+  wua::InstallOutcome outcome;
+  std::function<void()> on_install;
+  std::vector<std::string> installs;
+};
+
+constexpr char kUpdateId[] = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+const char* const kQuery = "powershell | -command | (Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='C:'\").FreeSpace";
+const std::vector<std::string> kCleanUp = {
+    "powershell | -command | Stop-Process | -Name | SetupHost | -Force",
+    "powershell | -command | Wait-Process | -Name | SetupHost",
+    "powershell | -command | Stop-Process | -Name | WindowsUpdateBox | -Force",
+    "powershell | -command | Wait-Process | -Name | WindowsUpdateBox",
+};
+
+// Runs in a temporary working folder holding a folder "C:", so that the
+// drive-relative paths name real files on this system.
+class FeatureUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("featureupdate_test_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "C:" / "Download");
+    fs::current_path(dir_);
+    metadata_.UpdateID = uuid::Parse(kUpdateId).value;
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
+    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "/Download", "/state.xml",
+                              [drive] { return drive; });
+  }
+  void WriteState(const std::string& bytes) { std::ofstream(dir_ / "C:" / "state.xml", std::ios::binary) << bytes; }
+  // The update box where the state file's folder names it; on this system the
+  // Windows path is one file name in the working folder.
+  void PlaceUpdateBox() { std::ofstream(dir_ / "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe") << "x"; }
+
+  fs::path old_cwd_, dir_;
+  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
+  std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
+  patching::OSPatchingMailboxMetadata metadata_;
+};
+
+const char kState[] =
+    "<?xml version=\"1.0\"?>\n<WINDLP>\n<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>\n</WINDLP>\n";
+
+TEST_F(FeatureUpdaterTest, InstallRunsTheStepsInOrderAndEmptiesTheDownloadFolder) {
+  const fs::path download = dir_ / "C:" / "Download";
+  fs::create_directories(download / "sub" / "deeper");
+  std::ofstream(download / "a.cab") << "x";
+  std::ofstream(download / ".hidden") << "x";
+  fs::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "outside" / "keep.txt") << "x";
+  fs::create_directory_symlink(dir_ / "outside", download / "link");
+  WriteState(kState);
+  PlaceUpdateBox();
+  std::vector<std::string> calls_at_install;
+  agent_->on_install = [&] { calls_at_install = exec_->calls; };
+
+  const base::Error err = Updater().Install("tx", metadata_);
+  ASSERT_FALSE(err) << err.Text();
+
+  std::vector<std::string> before = {kQuery};
+  before.insert(before.end(), kCleanUp.begin(), kCleanUp.end());
+  EXPECT_EQ(calls_at_install, before);
+  std::vector<std::string> all = before;
+  all.push_back("powershell | -command | Wait-Process | -Name | SetupHost");
+  EXPECT_EQ(exec_->calls, all);
+  EXPECT_THAT(agent_->installs, ElementsAre("tx 0a1b2c3d-0000-4000-8000-00000000abcd"));
+  EXPECT_TRUE(fs::is_empty(download));
+  EXPECT_TRUE(fs::exists(dir_ / "outside" / "keep.txt")) << "a link is removed, not its target";
+  EXPECT_THAT(log_->messages("INFO"),
+              ElementsAre("checked disk space for drive \"C:\"", "cleaned Software Distribution Download folder",
+                          "wua installation has been executed for feature update: 0a1b2c3d-0000-4000-8000-00000000abcd",
+                          "post installation process ended, update: 0a1b2c3d-0000-4000-8000-00000000abcd"));
+}
+
+TEST_F(FeatureUpdaterTest, DiskSpaceDecidesBeforeAnyProcessIsTouched) {
+  struct Case {
+    base::Result<std::string> answer;
+    std::string error;  // empty: the check passes
+  } cases[] = {
+      {{"34359738368", {}}, ""},
+      {{"34359738367", {}}, "not enough free space on system drive"},
+      {{"-1", {}}, "not enough free space on system drive"},
+      {{"abc", {}}, "failed to parse disk space: strconv.ParseInt: parsing \"abc\": invalid syntax"},
+      {{"99999999999999999999", {}},
+       "failed to parse disk space: strconv.ParseInt: parsing \"99999999999999999999\": value out of range"},
+      {{"", base::NewError("exit status 1")}, "failed to get disk space: exit status 1"},
+  };
+  for (const Case& c : cases) {
+    exec_ = std::make_shared<FakeExecutor>();
+    exec_->free_space = c.answer;
+    const base::Error err = Updater().Install("tx", metadata_);
+    if (c.error.empty()) {
+      EXPECT_GT(exec_->calls.size(), 1u) << c.answer.value;
+      EXPECT_NE(err.Text(), "not enough free space on system drive");
+    } else {
+      EXPECT_EQ(err.Text(), c.error);
+      EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << c.answer.value;
+    }
+  }
+  EXPECT_EQ(agent_->installs.size(), 1u) << "only the passing case reached the update agent";
+}
+
+TEST_F(FeatureUpdaterTest, SystemDriveMustBeALetterAndAColon) {
+  exec_->free_space = {"1", {}};
+  EXPECT_EQ(Updater({"", false}).Install("tx", metadata_).Text(), "not enough free space on system drive");
+  EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << "unset means C:";
+  for (const char* bad : {"", "C:\\", "C", "1:", "C:'\").FreeSpace; calc #"}) {
+    exec_->calls.clear();
+    EXPECT_EQ(Updater({bad, true}).Install("tx", metadata_).Text(),
+              base::Sprintf("invalid system drive: %q", std::string(bad)));
+    EXPECT_EQ(Updater({bad, true}).Finalize("tx", metadata_).Text(),
+              base::Sprintf("invalid system drive: %q", std::string(bad)));
+    EXPECT_TRUE(exec_->calls.empty()) << bad;
+  }
+  exec_->calls.clear();
+  Updater({"d:", true}).Install("tx", metadata_);
+  EXPECT_THAT(exec_->calls[0], HasSubstr("DeviceId='d:'"));
+}
+
+TEST_F(FeatureUpdaterTest, AgentFailuresEndTheInstall) {
+  const base::Error agent_err = base::NewError("search failed");
+  agent_->outcome = {"", "", agent_err};
+  EXPECT_TRUE(Updater().Install("tx", metadata_).Is(agent_err));
+  agent_->outcome = {"out", "boom", {}};
+  EXPECT_EQ(Updater().Install("tx", metadata_).Text(), "installation failed, stderr: boom");
+  EXPECT_EQ(exec_->calls.size(), 10u) << "no wait for setup after a failed install";
+}
+
+TEST_F(FeatureUpdaterTest, MissingDownloadFolderWarnsAndGoesOn) {
+  fs::remove_all(dir_ / "C:" / "Download");
+  WriteState(kState);
+  const base::Error err = Updater().Install("tx", metadata_);
+  const auto warn = log_->messages("WARN");
+  ASSERT_EQ(warn.size(), 1u);
+  EXPECT_EQ(warn[0].rfind("failed to clean Software Distribution Download folder, error: ", 0), 0u);
+  EXPECT_EQ(agent_->installs.size(), 1u);
+  // The update box is not there: the install fails after the agent ran.
+  EXPECT_EQ(err.Text().rfind("installation failed: 'WindowsUpdateBox.exe' doesn't exist: ", 0), 0u) << err.Text();
+}
+
+TEST_F(FeatureUpdaterTest, StateFileProblemsFailAfterTheAgent) {
+  EXPECT_EQ(Updater().Install("tx", metadata_).Text().rfind("open C:/state.xml", 0), 0u);
+  WriteState("<WimSourcePath></WimSourcePath>\n");
+  EXPECT_EQ(Updater().Install("tx", metadata_).Text(), "failed to find WimSourcePath in XML file");
+  EXPECT_EQ(agent_->installs.size(), 2u);
+}
+
+TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
+  WriteState(kState);
+  ASSERT_FALSE(Updater().Finalize("tx", metadata_));
+  EXPECT_THAT(exec_->calls, ElementsAre("C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe | /Update | /Finalize | /Quiet"));
+  EXPECT_THAT(log_->messages("INFO"),
+              ElementsAre("WindowsUpdateBox.exe process has executed for feature update: "
+                          "0a1b2c3d-0000-4000-8000-00000000abcd"));
+  const base::Error start_err = base::NewError("exec: not found");
+  exec_->box = {"", start_err};
+  EXPECT_TRUE(Updater().Finalize("tx", metadata_).Is(start_err));
+  EXPECT_TRUE(agent_->installs.empty());
+}
+
+std::string Utf16(const std::string& ascii, bool bom) {
+  std::string out = bom ? std::string("\xFF\xFE", 2) : "";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+TEST(DecodeUTF16Test, UnitsOneByOne) {
+  EXPECT_EQ(decodeUTF16(Utf16("ab", true)), "\xEF\xBB\xBF" "ab");
+  EXPECT_EQ(decodeUTF16(std::string("\xE9\x00\xAC\x20", 4)), "\xC3\xA9\xE2\x82\xAC");     // é €
+  EXPECT_EQ(decodeUTF16(std::string("\x3D\xD8\x00\xDE", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a pair: two U+FFFD
+  EXPECT_EQ(decodeUTF16(std::string("a\0b", 3)), "a");
+  EXPECT_EQ(decodeUTF16(""), "");
+}
+
+TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
+  struct Case {
+    const char* text;
+    const char* want;  // null: no match
+  } cases[] = {
+      {"<WimSourcePath>C:\\a\\b.esd</WimSourcePath>", "C:\\a\\b.esd"},
+      {"x<WimSourcePath>a</WimSourcePath><WimSourcePath>b</WimSourcePath>", "a"},
+      {"<WimSourcePath></WimSourcePath>", nullptr},
+      {"<WimSourcePath></WimSourcePath></WimSourcePath>", "</WimSourcePath>"},
+      {"<WimSourcePath>a\nb</WimSourcePath>", nullptr},
+      {"<WimSourcePath>a\n<WimSourcePath>b</WimSourcePath>", "b"},
+      {"<WimSourcePath>a\r</WimSourcePath>", "a\r"},
+      {"<WimSourcePath>open only", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    const bool found = findWimSourcePath(c.text, &got);
+    EXPECT_EQ(found, c.want != nullptr) << c.text;
+    if (c.want) {
+      EXPECT_EQ(got, c.want) << c.text;
+    }
+  }
+}
+
+TEST(WindowsDirTest, FolderPartCleaned) {
+  EXPECT_EQ(windowsDir("C:\\$WINDOWS.~BT\\Sources\\install.esd"), "C:\\$WINDOWS.~BT\\Sources");
+  EXPECT_EQ(windowsDir("C:/x//y/./z.esd"), "C:\\x\\y");
+  EXPECT_EQ(windowsDir("C:\\install.esd"), "C:\\");
+  EXPECT_EQ(windowsDir("install.esd"), ".");
+}
+
+TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
+  const std::string line = "<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>";
+  struct Case {
+    std::string bytes;
+    std::string want;  // folder, or the error text
+  } cases[] = {
+      {line, "C:\\$WINDOWS.~BT\\Sources"},
+      {Utf16(line, true), "C:\\$WINDOWS.~BT\\Sources"},
+      {Utf16(line, false), "C:\\$WINDOWS.~BT\\Sources"},
+      {"<WimSourcePath>install.esd</WimSourcePath>", "WimSourcePath is not an absolute local path: \"install.esd\""},
+      {"<WimSourcePath>\\\\host\\share\\install.esd</WimSourcePath>",
+       "WimSourcePath is not an absolute local path: \"\\\\\\\\host\\\\share\\\\install.esd\""},
+      {"<WimSourcePath>C:install.esd</WimSourcePath>",
+       "WimSourcePath is not an absolute local path: \"C:install.esd\""},
+      {"<Other>C:\\x</Other>", "failed to find WimSourcePath in XML file"},
+  };
+  for (const Case& c : cases) {
+    WriteState(c.bytes);
+    auto [folder, err] = readWindowsUpdateBoxPath("C:", "/state.xml");
+    EXPECT_EQ(err ? err.Text() : folder, c.want);
+  }
+}
+
+}  // namespace
+}  // namespace featureupdate

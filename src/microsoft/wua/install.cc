@@ -1,0 +1,206 @@
+// Download and install of one missing update through the update agent.
+
+#include "common/base/format.h"
+#include "common/base/step_trail.h"
+#include "src/microsoft/olewrapper/readers.h"
+#include "src/microsoft/olewrapper/unknown.h"
+#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/session/session.h"
+#include "src/microsoft/wua/mapping.h"
+#include "src/microsoft/wua/service.h"
+
+namespace wua {
+namespace {
+
+using olewrapper::Dispatch;
+using Step = base::StepTrail::Step;
+
+constexpr char kDownloadError[] = "OS_PATCHING_DOWNLOAD_ERROR";
+constexpr char kInstallError[] = "OS_PATCHING_INSTALL_ERROR";
+constexpr char kUpdateCollProgID[] = "Microsoft.Update.UpdateColl";
+constexpr char kCreateDownloader[] = "CreateUpdateDownloader";
+constexpr char kCreateInstaller[] = "CreateUpdateInstaller";
+// OperationResultCode values that mean the operation did not happen.
+constexpr int32_t kResultFailed = 4;
+constexpr int32_t kResultAborted = 5;
+
+// The steps share the trail that tells where an unexpected failure happened.
+class InstallRun {
+ public:
+  InstallRun(Service& service, base::StepTrail& trail) : service_(service), trail_(trail) {}
+
+  base::Result<std::unique_ptr<Dispatch>> findUpdateByID(const std::string& update_id,
+                                                         session::MicrosoftUpdateSession& session);
+  base::Result<std::unique_ptr<Dispatch>> getUpdateFromCollection(const std::string& update_id,
+                                                                  session::DispatchCollection& collection);
+  base::Error downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+                                       session::MicrosoftUpdateSession& session);
+  base::Error execute(session::MicrosoftUpdateSession& session, Dispatch& collection, const std::string& creator);
+  base::Error acceptEULA(Dispatch& update);
+
+ private:
+  Service& service_;
+  base::StepTrail& trail_;
+};
+
+// The new "Microsoft.Update.UpdateColl" with both its references, given up
+// together when the holder goes.
+struct NewCollection {
+  std::unique_ptr<olewrapper::Unknown> unknown;
+  std::unique_ptr<Dispatch> dispatch;
+  ~NewCollection() {
+    if (dispatch) dispatch->Release();
+    if (unknown) unknown->Release();
+  }
+};
+
+base::Error createCollection(olewrapper::OleUtil& ole_util, NewCollection& out) {
+  auto [unknown, err] = ole_util.CreateObject(kUpdateCollProgID);
+  if (err) return err;
+  out.unknown = std::move(unknown);
+  auto [dispatch, query_err] = out.unknown->ConvertToIDispatch();
+  if (query_err) return query_err;
+  out.dispatch = std::move(dispatch);
+  return {};
+}
+
+base::Error appendCollection(Dispatch& collection, Dispatch& update) {
+  return collection.CallMethod("Add", {update.GetDispatch()}).error;
+}
+
+base::Result<std::unique_ptr<Dispatch>> InstallRun::findUpdateByID(const std::string& update_id,
+                                                                   session::MicrosoftUpdateSession& session) {
+  Step step(trail_, "wua.findUpdateByID(" + update_id + ")");
+  auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
+  if (search_err) return {nullptr, base::Errorf("%s: failed to search for update: %w", kDownloadError, search_err)};
+  auto found = getUpdateFromCollection(update_id, *updates);
+  updates->Release();
+  if (found.error) {
+    return {nullptr, base::Errorf("%s: failed to get update from collection: %w", kDownloadError, found.error)};
+  }
+  return found;
+}
+
+base::Result<std::unique_ptr<Dispatch>> InstallRun::getUpdateFromCollection(const std::string& update_id,
+                                                                            session::DispatchCollection& collection) {
+  Step step(trail_, "wua.getUpdateFromCollection");
+  auto [count, count_err] = collection.Count();
+  if (count_err) return {nullptr, count_err};
+  for (int32_t i = 0; i < count; ++i) {
+    Step item_step(trail_, base::Sprintf("Item(%d)", i));
+    auto [item, item_err] = collection.GetProperty("Item", {i});
+    if (item_err) return {nullptr, item_err};
+    std::unique_ptr<Dispatch> update = item->ToIDispatch();
+    auto [id, id_err] = getUpdateUUID(*update);
+    if (id_err) {
+      update->Release();
+      return {nullptr, base::Errorf("failed to get Update ID. Error: %w", id_err)};
+    }
+    // Exact comparison: the caller passes the canonical lower-case form.
+    if (id.ToString() == update_id) return {std::move(update), {}};
+    update->Release();
+  }
+  return {nullptr, base::Errorf("failed to find missing update with id: %s. Error: %w", update_id,
+                                base::NewError("got 0 count patches as search result"))};
+}
+
+base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+                                                 session::MicrosoftUpdateSession& session) {
+  Step step(trail_, "wua.downloadAndInstallUpdate");
+  NewCollection collection;
+  if (base::Error err = createCollection(service_.OleUtil(), collection)) {
+    return base::Errorf("%s: error creating collection: %w", kDownloadError, err);
+  }
+  if (base::Error err = appendCollection(*collection.dispatch, update)) {
+    return base::Errorf("%s: error appending update to collection: %w", kDownloadError, err);
+  }
+  if (base::Error err = execute(session, *collection.dispatch, kCreateDownloader)) {
+    return base::Errorf("%s: error executing download: %w", kDownloadError, err);
+  }
+  service_.Logger()->Info(txid, "download exit code: 0");
+  if (base::Error err = acceptEULA(update)) {
+    return base::Errorf("%s: error accepting EULA: %w", kInstallError, err);
+  }
+  if (base::Error err = execute(session, *collection.dispatch, kCreateInstaller)) {
+    return base::Errorf("%s: error executing install: %w", kInstallError, err);
+  }
+  service_.Logger()->Info(txid, "Install exit code: 0");
+  return {};
+}
+
+base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispatch& collection,
+                                const std::string& creator) {
+  Step step(trail_, "wua.execute(" + creator + ")");
+  auto [actor, create_err] = session.CallMethod(creator);
+  if (create_err) return create_err;
+  const std::string action = creator == kCreateDownloader ? "Download" : "Install";
+  base::Error err = actor->PutProperty("Updates", {collection.GetDispatch()}).error;
+  std::unique_ptr<olewrapper::Variant> result;
+  if (!err) {
+    auto called = service_.OleUtil().CallMethod(actor->GetDispatch(), action);
+    err = called.error;
+    result = std::move(called.value);
+  }
+  if (!err) {
+    std::unique_ptr<Dispatch> outcome = result->ToIDispatch();
+    auto hresult = outcome->GetProperty("HResult");
+    err = hresult.error;
+    if (!err && hresult.value->GetVal() != 0) {
+      err = base::Errorf("%s Failed with HResult: %d", action, hresult.value->GetVal());
+    }
+    if (!err) {
+      // An agent may report a failed or aborted operation with HResult 0.
+      const auto code = olewrapper::ReadInt32(*outcome, "ResultCode");
+      if (!code.error && code.value && (*code.value == kResultFailed || *code.value == kResultAborted)) {
+        err = base::Errorf("%s Failed with ResultCode: %d", action, *code.value);
+      }
+    }
+    outcome->Release();
+  }
+  if (result) result->Clear();
+  actor->Release();
+  return err;
+}
+
+base::Error InstallRun::acceptEULA(Dispatch& update) {
+  Step step(trail_, "wua.acceptEULA");
+  auto [accepted, err] = update.GetProperty("EulaAccepted");
+  if (err) return err;
+  const olewrapper::TypedValue value = accepted->Value();
+  if (std::holds_alternative<std::monostate>(value)) {
+    return base::NewError("failed to get property EulaAccepted value. Value: nil");
+  }
+  if (const bool* flag = std::get_if<bool>(&value)) {
+    if (*flag) return {};
+    return update.CallMethod("AcceptEula").error;
+  }
+  return base::Errorf("failed to parse property EulaAccepted. Value: %+v", olewrapper::FormatTypedValue(value));
+}
+
+}  // namespace
+
+InstallOutcome Service::RunInstall(const std::string& transaction_id, const std::string& update_id) {
+  base::StepTrail trail;
+  try {
+    Step step(trail, "wua.Service.RunInstall");
+    InstallRun run(*this, trail);
+    auto [session, session_err] =
+        session::NewMicrosoftUpdateSession(transaction_id, *oleService, *oleUtilService, logger_);
+    if (session_err) {
+      return {"", "", base::Errorf("download failed: error calling method CreateSession: %w", session_err)};
+    }
+    // Declared after the session's closer, so the update goes first.
+    session::ScopedSessionClose close(session.get(), *oleService);
+    auto [update, find_err] = run.findUpdateByID(update_id, *session);
+    if (find_err) return {"", "", find_err};
+    const base::Error err = run.downloadAndInstallUpdate(transaction_id, *update, *session);
+    update->Release();
+    return {"", "", err};
+  } catch (...) {
+    // The update was released and the session closed while the failure unwound.
+    return {"", "panic: " + base::CurrentFailureText() + "\n" + trail.Describe(),
+            base::NewError("recovered from panic")};
+  }
+}
+
+}  // namespace wua

@@ -1,0 +1,217 @@
+"""The feature-update route under Wine, with stand-ins for PowerShell and the
+update box and the setup state file under the prefix's C: drive."""
+import base64
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import plugin
+import wine
+
+UPDATE_ID = "9a8b7c6d-1111-4222-8333-444455556666"
+EXECUTION_ID = "0f0e0d0c-aaaa-4bbb-8ccc-dddddddddddd"
+QUERY = "(Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='C:'\").FreeSpace"
+CLEAN_UP = [
+    ["powershell", "-command", "Stop-Process", "-Name", "SetupHost", "-Force"],
+    ["powershell", "-command", "Wait-Process", "-Name", "SetupHost"],
+    ["powershell", "-command", "Stop-Process", "-Name", "WindowsUpdateBox", "-Force"],
+    ["powershell", "-command", "Wait-Process", "-Name", "WindowsUpdateBox"],
+]
+BROKER = "/os_patching_feature_update_installation_result"
+SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
+STATE_LINE = "<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>"
+
+
+def drive_c(*parts):
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
+
+
+def standin(name):
+    return os.path.join(wine.build_dir(), "tests", "standins", name)
+
+
+def task_input(finalization, execution_id=EXECUTION_ID):
+    metadata = {"update_id": UPDATE_ID, "execution_id": execution_id, "kb_article_id": "KB5000001",
+                "feature_update": True}
+    if finalization:
+        metadata["feature_update_finalization"] = True
+    message = {"executionID": "11111111-0000-4000-8000-000000000000", "filePath": "",
+               "metadata": json.dumps(metadata)}
+    return base64.b64encode(json.dumps(message).encode()).decode(), message["metadata"]
+
+
+def split_reply(data):
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode().split("\r\n")
+    headers = dict(line.split(": ", 1) for line in lines[1:])
+    return lines[0], headers, body
+
+
+class FeatureUpdateFixture(unittest.TestCase):
+    """The stand-ins, the download folder and the setup folder under C:."""
+
+    def setUp(self):
+        self.ws = plugin.Workspace()
+        self.journal = os.path.join(self.ws.dir, "journal.txt")
+        self.scenario = os.path.join(self.ws.dir, "scenario.txt")
+        self.bt = drive_c("$WINDOWS.~BT")
+        self.download = drive_c("windows", "SoftwareDistribution", "Download")
+        shutil.rmtree(self.bt, ignore_errors=True)
+        shutil.rmtree(self.download, ignore_errors=True)
+        os.makedirs(os.path.join(self.bt, "Sources", "Panther"))
+        os.makedirs(self.download)
+        shutil.copy(standin("WindowsUpdateBox.exe"), os.path.join(self.bt, "Sources", "WindowsUpdateBox.exe"))
+
+    def tearDown(self):
+        shutil.rmtree(self.bt, ignore_errors=True)
+        shutil.rmtree(self.download, ignore_errors=True)
+        self.ws.close()
+
+    def write_scenario(self, **values):
+        with open(self.scenario, "w") as f:
+            for k, v in values.items():
+                f.write("%s=%s\n" % (k.replace("_process", "-Process"), v))
+
+    def write_state(self, data):
+        with open(os.path.join(self.bt, "Sources", "Panther", "windlp.state.xml"), "wb") as f:
+            f.write(data)
+
+    def write_agent_scenario(self):
+        """The simulated update agent (tests/wua_simulator) offers the feature update as missing."""
+        path = os.path.join(self.ws.dir, "wua-scenario.json")
+        with open(path, "w") as f:
+            json.dump({"registered_services": [SERVICE_ID],
+                       "updates": [{"id": UPDATE_ID, "title": "Feature update to Windows 11"}]}, f)
+        return {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": os.path.join(self.ws.dir, "wua-journal.txt")}
+
+    def serve(self, finalization, headers=None, extra_env=None):
+        value, metadata = task_input(finalization)
+        h = {"X-Request-Id": "tx-fu", "Vantorel-Plugin-Task-Input": value}
+        h.update(headers or {})
+        env = {"WINEPATH": wine.windows_path(standin("")), "STANDIN_SCENARIO": self.scenario,
+               "STANDIN_JOURNAL": self.journal}
+        env.update(extra_env or {})
+        r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/featureUpdate", h), extra_env=env,
+                       timeout=120)
+        self.assertEqual(r.returncode, 0)
+        status, headers, body = split_reply(r.stdout)
+        self.assertEqual(status, "HTTP/1.1 200 OK", r.stdout)
+        self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], BROKER)
+        self.assertEqual(headers["Vantorel-Plugin-Persist-Data"], "true")
+        self.assertEqual(headers["X-Request-Id"], "tx-fu")
+        record = json.loads(body)
+        self.assertEqual(record["executionID"], EXECUTION_ID, "the metadata's execution id")
+        self.assertEqual(record["metadata"], metadata)
+        return record, r
+
+    def calls(self):
+        if not os.path.exists(self.journal):
+            return []
+        with open(self.journal, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\t") for line in f]
+
+
+
+class FeatureUpdateTest(FeatureUpdateFixture):
+    def test_one_byte_below_the_threshold_fails_before_any_process(self):
+        self.write_scenario(free_space=34359738367)
+        open(os.path.join(self.download, "keep.cab"), "w").close()
+        record, _ = self.serve(False)
+        self.assertEqual(record["status"], "Failed")
+        self.assertEqual(record["stderr"], "not enough free space on system drive")
+        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]])
+        self.assertTrue(os.path.exists(os.path.join(self.download, "keep.cab")))
+
+    def test_threshold_passes_clean_up_runs_in_order_and_download_folder_is_emptied(self):
+        # Nothing to stop: the stop and wait calls fail and are ignored.
+        self.write_scenario(free_space=34359738368, Stop_process=1, Wait_process=1)
+        os.makedirs(os.path.join(self.download, "sub", "deeper"))
+        for name in ("a.cab", ".hidden", os.path.join("sub", "deeper", "b.bin")):
+            open(os.path.join(self.download, name), "w").close()
+        self.write_state(STATE_LINE.encode())
+        record, r = self.serve(False)
+        calls = self.calls()
+        self.assertEqual(calls[:5], [["powershell", "-command", QUERY]] + CLEAN_UP)
+        self.assertEqual(os.listdir(self.download), [])
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertIn('checked disk space for drive "C:"', messages)
+        self.assertIn("cleaned Software Distribution Download folder", messages)
+        self.assertNotEqual(record["stderr"], "not enough free space on system drive")
+        if record["status"] == "Success":
+            # With an update agent that installs, setup is waited for once more.
+            self.assertEqual(calls[5:], [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+
+    def test_install_success_through_the_update_agent(self):
+        self.write_scenario(free_space=34359738368)
+        open(os.path.join(self.download, "old.cab"), "w").close()
+        self.write_state(b"\xff\xfe" + ("<X>\r\n%s\r\n</X>" % STATE_LINE).encode("utf-16-le"))
+        record, r = self.serve(False, extra_env=self.write_agent_scenario())
+        self.assertEqual(record["status"], "Success", record)
+        self.assertEqual(record["stderr"], "")
+        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]] + CLEAN_UP +
+                         [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+        self.assertEqual(os.listdir(self.download), [])
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertIn("wua installation has been executed for feature update: " + UPDATE_ID, messages)
+        self.assertIn("post installation process ended, update: " + UPDATE_ID, messages)
+
+    def test_install_fails_when_the_update_box_was_not_left_behind(self):
+        self.write_scenario(free_space=34359738368)
+        self.write_state(STATE_LINE.encode())
+        os.remove(os.path.join(self.bt, "Sources", "WindowsUpdateBox.exe"))
+        record, _ = self.serve(False, extra_env=self.write_agent_scenario())
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith("installation failed: 'WindowsUpdateBox.exe' doesn't exist: "),
+                        record)
+
+    def test_finalization_runs_the_update_box_found_through_the_state_file(self):
+        utf8 = ("<?xml version=\"1.0\"?>\n<WINDLP>\n%s\n</WINDLP>\n" % STATE_LINE)
+        for name, data in (("utf-8", utf8.encode()),
+                           ("utf-16 with bom", b"\xff\xfe" + utf8.encode("utf-16-le")),
+                           ("utf-16 without bom", utf8.encode("utf-16-le"))):
+            with self.subTest(name):
+                if os.path.exists(self.journal):
+                    os.remove(self.journal)
+                self.write_scenario()
+                self.write_state(data)
+                record, _ = self.serve(True)
+                self.assertEqual(record["status"], "Ended", record)
+                self.assertEqual(record["stderr"], "")
+                self.assertEqual(self.calls(), [["WindowsUpdateBox", "/Update", "/Finalize", "/Quiet"]])
+
+    def test_failed_finalization_is_a_failed_record(self):
+        self.write_scenario(box_exit=3)
+        self.write_state(STATE_LINE.encode())
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertEqual(record["stderr"], "exit status 3")
+        os.remove(os.path.join(self.bt, "Sources", "WindowsUpdateBox.exe"))
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertIn("WindowsUpdateBox.exe", record["stderr"])
+
+    def test_network_path_in_the_state_file_is_refused(self):
+        self.write_scenario()
+        self.write_state(b"<WimSourcePath>\\\\host\\share\\install.esd</WimSourcePath>")
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertEqual(record["stderr"],
+                         'WimSourcePath is not an absolute local path: "\\\\\\\\host\\\\share\\\\install.esd"')
+        self.assertEqual(self.calls(), [])
+
+    def test_time_out_answers_while_the_work_goes_on(self):
+        # The installation pauses 10 s after the clean-up: a 1 s limit ends first.
+        self.write_scenario(free_space=40000000000)
+        record, r = self.serve(False, {"Plugin-Execution-Timeout": "1"})
+        self.assertEqual(record["status"], "Failed")
+        self.assertEqual(record["stderr"], "feature update installation has exceeded timeout")
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertIn("processing time exceeded timeout of 1 seconds", messages)
+        # The reply came during the pause: the agent had not been reached.
+        self.assertNotIn("cleaned Software Distribution Download folder", messages)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,361 @@
+"""Whole install requests under Wine: through the simulated update agent
+(tests/wua_simulator) and offline with our own dism.exe and expand.exe
+(tests/standins) in a prefix of this module's own."""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import journal
+import plugin
+import wine
+
+SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
+MISSING_ID = "22222222-2222-2222-2222-222222222222"
+INSTALLED_ID = "11111111-1111-1111-1111-111111111111"
+PREFIX = os.path.join(wine.build_dir(), "wineprefix-install")
+SYSTEM32 = os.path.join(PREFIX, "drive_c", "windows", "system32")
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def prefix_env(extra=None):
+    e = {"WINEPREFIX": PREFIX}
+    e.update(extra or {})
+    return e
+
+
+def standin(name):
+    return os.path.join(wine.build_dir(), "tests", "standins", name, name + ".exe")
+
+
+def setUpModule():
+    """A prefix where dism.exe and expand.exe are ours: Wine 8 ships its own in
+    system32, found before anything on the search path, so ours replace those
+    files and the DLL overrides make Wine load them instead of its builtins."""
+    env = wine.env(prefix_env())
+    marker = os.path.join(PREFIX, "install-prefix-ready")
+    if not os.path.exists(marker):
+        os.makedirs(PREFIX, exist_ok=True)
+        subprocess.run([wine.WINE64, "wineboot", "-i"], env=env, check=True, timeout=240, **QUIET)
+        subprocess.run([wine.WINESERVER, "-w"], env=env, timeout=120, **QUIET)
+        open(marker, "w").close()
+    subprocess.run([wine.WINESERVER, "-p"], env=env, **QUIET)
+    subprocess.run([wine.WINE64, "cmd.exe", "/c", "exit"], env=env, timeout=120, **QUIET)
+    for reg in sorted(os.listdir(os.path.join(wine.build_dir(), "wine-registry"))):
+        subprocess.run([wine.WINE64, "regedit", "/S", os.path.join(wine.build_dir(), "wine-registry", reg)],
+                       env=env, check=True, timeout=60, **QUIET)
+    for name in ("dism", "expand"):
+        shutil.copyfile(standin(name), os.path.join(SYSTEM32, name + ".exe"))
+        subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
+                        "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
+
+
+def tearDownModule():
+    subprocess.run([wine.WINESERVER, "-k"], env=wine.env(prefix_env()), **QUIET)
+
+
+def task_input(file_path, metadata, execution_id="exec-1"):
+    record = {"executionID": execution_id, "filePath": file_path, "metadata": metadata}
+    return base64.b64encode(json.dumps(record).encode()).decode()
+
+
+def metadata(installer_type, update_id=MISSING_ID):
+    return json.dumps({"update_id": update_id, "installer_type": installer_type, "kb_article_id": "5034441"})
+
+
+def parse_reply(data):
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode().split("\r\n")
+    headers = dict(line.split(": ", 1) if ": " in line else (line.rstrip(":"), "") for line in lines[1:])
+    return lines[0], headers, body
+
+
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.ws = plugin.Workspace()
+        self.dir = self.ws.dir
+        self.dism_journal = os.path.join(self.dir, "dism.jsonl")
+        self.expand_journal = os.path.join(self.dir, "expand.txt")
+        self.wua_journal = os.path.join(self.dir, "wua.jsonl")
+        self.wua_journal_expected = False
+
+    def tearDown(self):
+        try:
+            if self.wua_journal_expected:
+                journal.check_no_leaks(journal.read(self.wua_journal))
+        finally:
+            self.ws.close()
+
+    def serve(self, task, headers=None, dism=None, scenario=None, timeout=120):
+        """Runs one install request in the workspace; returns the reply's status line, headers, JSON body."""
+        env = {"DISM_STANDIN_JOURNAL": wine.windows_path(self.dism_journal),
+               "EXPAND_STANDIN_JOURNAL": wine.windows_path(self.expand_journal)}
+        if dism is not None:
+            path = os.path.join(self.dir, "dism-scenario.json")
+            with open(path, "w") as f:
+                json.dump(dism, f)
+            env["DISM_STANDIN_SCENARIO"] = wine.windows_path(path)
+        if scenario is not None:
+            path = os.path.join(self.dir, "wua-scenario.json")
+            with open(path, "w") as f:
+                json.dump(scenario, f)
+            env["WUA_SIM_SCENARIO"] = path
+            env["WUA_SIM_JOURNAL"] = self.wua_journal
+            self.wua_journal_expected = True
+        hdrs = {"X-Request-Id": "req-1"}
+        if task is not None:
+            hdrs["Vantorel-Plugin-Task-Input"] = task
+        hdrs.update(headers or {})
+        request = plugin.request("/os-patching/install", hdrs)
+        p = subprocess.run([wine.WINE64, wine.plugin_exe(), self.ws.config, "plugin.log"], input=request,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout,
+                           env=wine.env(prefix_env(env)), cwd=self.dir)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.log = p.stderr.decode("utf-8", "replace")
+        status, headers_out, body = parse_reply(p.stdout)
+        self.raw_body = body
+        try:
+            self.body = json.loads(body)
+        except ValueError:
+            self.body = None
+        return status, headers_out
+
+    def messages(self, level):
+        out = []
+        for line in self.log.splitlines():
+            m = plugin.LOG_LINE.match(line)
+            if m and m.group("level").strip() == level:
+                out.append(m.group("message"))
+        return out
+
+    def dism_calls(self):
+        if not os.path.exists(self.dism_journal):
+            return []
+        with open(self.dism_journal, encoding="utf-8") as f:
+            return [json.loads(line)["argv"] for line in f if line.strip()]
+
+    def file(self, name, content=b"package"):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    def expect_result(self, status, stdout="", stderr="", download_error=""):
+        self.assertIsNotNone(self.body, self.raw_body)
+        self.assertEqual(self.body["status"], status, self.body)
+        self.assertEqual(self.body["stdout"], stdout, self.body)
+        self.assertEqual(self.body["stderr"], stderr, self.body)
+        self.assertEqual(self.body["downloadError"], download_error, self.body)
+
+
+def wua_scenario(missing_extra=None, top_extra=None):
+    missing = {"id": MISSING_ID, "title": "Missing one"}
+    missing.update(missing_extra or {})
+    s = {"registered_services": [SERVICE_ID],
+         "updates": [{"id": INSTALLED_ID, "title": "Installed one", "installed": True}, missing]}
+    s.update(top_extra or {})
+    return s
+
+
+class UpdateAgentTest(InstallTest):
+    def test_success(self):
+        status, headers = self.serve(task_input("", metadata("WUAPI")), scenario=wua_scenario())
+        self.assertEqual(status, "HTTP/1.1 200 OK")
+        self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/os_patching_installation_result")
+        self.assertEqual(headers["Vantorel-Plugin-Persist-Data"], "true")
+        self.assertEqual(headers["X-Request-Id"], "req-1")
+        self.expect_result("Success")
+        self.assertEqual(self.body["executionID"], "exec-1")
+        self.assertEqual(self.body["metadata"], metadata("WUAPI"))
+        info = self.messages("INFO")
+        self.assertLess(info.index("download exit code: 0"), info.index("Install exit code: 0"), info)
+        events = journal.read(self.wua_journal)
+        self.assertEqual(len(journal.calls(events, "Install")), 1)
+
+    def test_update_not_among_the_missing(self):
+        self.serve(task_input("", metadata("WUAPI", INSTALLED_ID)), scenario=wua_scenario())
+        want = ("OS_PATCHING_DOWNLOAD_ERROR: failed to get update from collection: failed to find missing update "
+                "with id: %s. Error: got 0 count patches as search result" % INSTALLED_ID)
+        self.expect_result("Failed", download_error=want)
+
+    def test_download_failure_with_hresult(self):
+        self.serve(task_input("", metadata("WUAPI")),
+                   scenario=wua_scenario({"download": {"hresult": "0x80240022", "result_code": 4}}))
+        self.expect_result("Failed", download_error="OS_PATCHING_DOWNLOAD_ERROR: error executing download: "
+                                                    "Download Failed with HResult: 2149842978")
+        self.assertEqual(journal.calls(journal.read(self.wua_journal), "Install"), [])
+
+    def test_licence_accepted_after_download_before_install(self):
+        self.serve(task_input("", metadata("WUAPI")), scenario=wua_scenario({"eula_accepted": False}))
+        self.expect_result("Success")
+        members = [e["member"] for e in journal.calls(journal.read(self.wua_journal))
+                   if e["member"] in ("Download", "AcceptEula", "Install")]
+        self.assertEqual(members, ["Download", "AcceptEula", "Install"])
+
+    def test_install_failure_goes_to_stderr(self):
+        self.serve(task_input("", metadata("WUAPI")),
+                   scenario=wua_scenario({"install": {"hresult": "0x80240023", "result_code": 4}}))
+        self.expect_result("Failed", stderr="OS_PATCHING_INSTALL_ERROR: error executing install: "
+                                            "Install Failed with HResult: 2149842979")
+
+
+class CabTest(InstallTest):
+    def test_success_runs_dism_and_removes_the_package(self):
+        cab = self.file("windows10.0-kb5034441-x64.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
+                   dism={"stdout": ["Deployment Image Servicing", "The operation completed successfully."]})
+        self.expect_result("Success")
+        self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + wine.windows_path(cab),
+                                              "/quiet", "/norestart"]])
+        self.assertFalse(os.path.exists(cab))
+
+    def test_reboot_required(self):
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("")), dism={"exit_code": 3010})
+        self.expect_result("Success", stdout="exit status 3010")
+        self.assertFalse(os.path.exists(cab))
+
+    def test_failure_with_paragraphs(self):
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
+                   dism={"exit_code": 703710, "stdout": ["Error: 0x800f081f", "The source files could not be found"],
+                         "stderr": "bad things\r\n"})
+        self.expect_result("Failed", stderr="exit status 0xabcde.Error: 0x800f081f.The source files could not be "
+                                            "found.bad things")
+        self.assertFalse(os.path.exists(cab))
+
+    def test_time_limit_kills_dism_and_what_it_started(self):
+        cab = self.file("p.cab")
+        marker = os.path.join(self.dir, "child-survived")
+        start = time.monotonic()
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")), headers={"Plugin-Execution-Timeout": "2"},
+                   dism={"sleep_seconds": 60, "child_marker": wine.windows_path(marker), "child_seconds": 4})
+        self.assertLess(time.monotonic() - start, 50, "DISM was not stopped at the time limit")
+        self.assertEqual(self.body["status"], "Failed")
+        self.assertEqual(self.body["stdout"], "")
+        self.assertTrue(self.body["stderr"].startswith("Exit code: 1460, Message: "), self.body)
+        self.assertGreater(len(self.body["stderr"]), len("Exit code: 1460, Message: "))
+        self.assertFalse(os.path.exists(cab))
+        # The child would write its marker 4 s after it started, unless killed with DISM.
+        time.sleep(5)
+        self.assertFalse(os.path.exists(marker), "a process DISM started outlived the time limit")
+
+    def test_dism_not_found(self):
+        cab = self.file("p.cab")
+        dism = os.path.join(SYSTEM32, "dism.exe")
+        os.rename(dism, dism + ".away")
+        try:
+            self.serve(task_input(wine.windows_path(cab), metadata("DISM")))
+        finally:
+            os.rename(dism + ".away", dism)
+        self.assertEqual(self.body["status"], "Failed")
+        self.assertTrue(self.body["stderr"].startswith('failed to execute lookpath command: exec: "dism": '),
+                        self.body)
+        self.assertFalse(os.path.exists(cab))
+
+    def test_quoting_reaches_dism_as_one_argument(self):
+        # Spaces, double quotes and backslashes in front of a double quote: the
+        # command line must give DISM back exactly this one argument. A double
+        # quote cannot be part of a file name under Wine (ERROR_INVALID_NAME),
+        # so the file check lets the path through to DISM as it is.
+        path = 'Z:\\no such\\dir \\"quoted\\\\" end\\p.cab'
+        self.serve(task_input(path, metadata("DISM")), dism={})
+        self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + path, "/quiet",
+                                              "/norestart"]])
+        self.expect_result("Success")
+
+
+def make_msu(folder, name, members):
+    """A real cabinet holding the given (name, bytes) members, made with gcab."""
+    src = os.path.join(folder, "msu-src")
+    os.makedirs(src, exist_ok=True)
+    for member, data in members:
+        with open(os.path.join(src, member), "wb") as f:
+            f.write(data)
+    out = os.path.join(folder, name)
+    subprocess.run(["gcab", "-c", "-n", out] + [m for m, _ in members], cwd=src, check=True, **QUIET)
+    shutil.rmtree(src)
+    return out
+
+
+class MsuTest(InstallTest):
+    def temp_folder(self):
+        return os.path.join(self.dir, "temp", "os-patches", "msu")
+
+    def test_one_package_beside_wsusscan(self):
+        msu = make_msu(self.dir, "windows10.0-kb5034441-x64.msu",
+                       [("Windows10.0-KB5034441-x64.cab", b"package cab"), ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
+        self.expect_result("Success")
+        self.assertEqual(self.dism_calls(), [["/online", "/add-package",
+                                              "/packagepath:temp\\os-patches\\msu\\Windows10.0-KB5034441-x64.cab",
+                                              "/quiet", "/norestart"]])
+        with open(self.expand_journal, encoding="utf-16" if self._utf16(self.expand_journal) else "utf-8") as f:
+            self.assertEqual(f.read().strip(), "-f:*|%s|temp\\os-patches\\msu" % wine.windows_path(msu))
+        self.assertFalse(os.path.exists(msu))
+        self.assertFalse(os.path.exists(self.temp_folder()))
+
+    @staticmethod
+    def _utf16(path):
+        with open(path, "rb") as f:
+            return b"\x00" in f.read(8)
+
+    def test_only_wsusscan(self):
+        msu = make_msu(self.dir, "a.msu", [("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")))
+        self.expect_result("Failed", stderr="got no .cab files in .msu file, (except WSUSCAN)")
+        self.assertEqual(self.dism_calls(), [])
+        self.assertFalse(os.path.exists(msu))
+        self.assertFalse(os.path.exists(self.temp_folder()))
+
+    def test_upper_case_package_extension_counts_as_none(self):
+        msu = make_msu(self.dir, "a.msu", [("PACKAGE.CAB", b"p"), ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")))
+        self.expect_result("Failed", stderr="got no .cab files in .msu file, (except WSUSCAN)")
+        self.assertEqual(self.dism_calls(), [])
+
+    def test_two_packages_leave_the_folder(self):
+        msu = make_msu(self.dir, "a.msu", [("a.cab", b"a contents"), ("b.cab", b"b contents"),
+                                           ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")))
+        self.expect_result("Failed", stderr="got more than 1 .cab file in .msu file, (except WSUSCAN)")
+        self.assertEqual(self.dism_calls(), [])
+        self.assertFalse(os.path.exists(msu))
+        # Really extracted, byte for byte; the folder waits for the next .msu installation.
+        with open(os.path.join(self.temp_folder(), "b.cab"), "rb") as f:
+            self.assertEqual(f.read(), b"b contents")
+
+
+class BadInputTest(InstallTest):
+    def test_unreadable_task_input_gets_the_error_reply(self):
+        cases = [
+            ("absent", None, "empty task input"),
+            ("not base64", "%%%", "illegal base64 data at input byte 0"),
+            ("not json", base64.b64encode(b"hello").decode(), None),
+            ("wrong shape", base64.b64encode(b'{"filePath": 5}').decode(), None),
+        ]
+        for name, task, text in cases:
+            with self.subTest(name):
+                status, headers = self.serve(task)
+                self.assertEqual(status, "HTTP/1.1 500 Internal Server Error")
+                self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/errors")
+                if text is not None:
+                    self.assertEqual(self.raw_body.decode(), text)
+                    self.assertEqual(headers["Vantorel-Plugin-Error-Code"], text)
+                self.assertEqual(self.dism_calls(), [])
+
+    def test_unknown_extension_is_refused(self):
+        path = self.file("p.exe")
+        self.serve(task_input(wine.windows_path(path), metadata("DISM")))
+        self.expect_result("Failed", stderr="not implemented for this type of file, path: %s, installerType: DISM"
+                                            % wine.windows_path(path))
+        self.assertEqual(self.dism_calls(), [])
+        self.assertTrue(os.path.exists(path))
+
+
+if __name__ == "__main__":
+    unittest.main()
