@@ -4,7 +4,9 @@
 
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
+#include "src/disable/reboot_disabler.h"
 #include "src/handler/server.h"
+#include "src/microsoft/wua/service.h"
 
 namespace plugin {
 namespace {
@@ -80,7 +82,7 @@ base::Error StartupAction(const std::vector<std::string>& args) {
   }
   const std::string home = PluginHomeDir(init.GetConfigPath(), DefaultConfigFileName());
   handler::Server server;
-  server.Process(cfg, log, home);
+  server.Process(cfg, log, home, wua::NewService(log), disable::NewRebootDisabler());
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
+#include "src/handler/assessment.h"
 #include "src/handler/patch_install.h"
 
 namespace handler {
@@ -55,10 +56,13 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     const std::string& plugin_home_dir) {
+                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     std::shared_ptr<RebootDisabler> reboot_disabler) {
   Cfg = cfg;
   Logger = logger;
   PluginHomeDir = plugin_home_dir;
+  WuaService = std::move(wua_service);
+  RebootDisablerService = std::move(reboot_disabler);
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -80,6 +84,9 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
   // featureUpdate. A path with no handler yet gets the not-found reply.
   std::vector<std::shared_ptr<const protocol::Route>> routes;
+  auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
+  routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
+      Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
   auto install = NewPatchInstall(Logger, Cfg, PluginHomeDir);
   routes.push_back(std::make_shared<protocol::Route>(
       protocol::Route{Cfg.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); }}));

@@ -11,6 +11,8 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
+#include "src/handler/reboot_disabler.h"
+#include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
 
@@ -27,9 +29,11 @@ class Outbox;
 
 class Server {
  public:
-  // Serves the request of this process on standard input and output.
+  // Serves the request of this process on standard input and output, with
+  // the update-agent service and the auto-reboot disabler made at start-up.
   void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-               const std::string& plugin_home_dir);
+               const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+               std::shared_ptr<RebootDisabler> reboot_disabler);
 
   // Serves one request on `transport` with the given routes (the route table
   // in production; tests give their own transport and routes).
@@ -45,6 +49,8 @@ class Server {
   config::OsPatchingPluginConfig Cfg;
   std::shared_ptr<logger::Log> Logger;
   std::string PluginHomeDir;
+  std::shared_ptr<wua::WindowsUpdateAgent> WuaService;
+  std::shared_ptr<RebootDisabler> RebootDisablerService;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };

@@ -16,7 +16,7 @@ void Journal::Write(nlohmann::json event) {
       std::fclose(f);
     }
   }
-  events_.push_back(std::move(event));
+  if (keep_) events_.push_back(std::move(event));
 }
 
 std::vector<nlohmann::json> Journal::Events() const {

@@ -20,12 +20,19 @@ class Journal {
   // Adds "seq" and writes the event.
   void Write(nlohmann::json event);
   std::vector<nlohmann::json> Events() const;
+  // Whether events are kept in memory (on by default); benchmarks of large
+  // scenarios turn it off so that the journal does not dominate the heap.
+  void KeepEvents(bool keep) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keep_ = keep;
+  }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   mutable std::mutex mutex_;
   uint64_t seq_ = 0;
+  bool keep_ = true;
   std::vector<nlohmann::json> events_;
 };
 

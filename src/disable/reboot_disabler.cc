@@ -1,0 +1,78 @@
+#include "src/disable/reboot_disabler.h"
+
+#include <cctype>
+
+#include "common/base/format.h"
+#include "common/base/system_error.h"
+
+namespace disable {
+
+std::string WindowsRebootDisabler::TaskFolder() const {
+  std::string arch = env_(kArchitectureVariable).value;
+  for (char& c : arch) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return arch == "amd64" ? folders_.sysnative : folders_.system32;
+}
+
+void WindowsRebootDisabler::Disable(const std::string& transaction_id) {
+  const std::string folder = TaskFolder();
+  if (base::Error err = disableForDesktops(transaction_id, folder)) {
+    log_->Error(transaction_id, kRebootDisablerError,
+                "failed to disable auto-reboot for desktop windows endpoint, error: %s", err);
+    return;
+  }
+  if (base::Error err = disableForLaptops(transaction_id, folder)) {
+    log_->Error(transaction_id, kRebootDisablerError,
+                "failed to disable auto-reboot for laptop windows endpoint, error: %s", err);
+    return;
+  }
+  log_->Info(transaction_id, "successfully disabled auto-reboot for windows endpoint");
+}
+
+base::Error WindowsRebootDisabler::disableForDesktops(const std::string& txid, const std::string& folder) {
+  return disableTask(txid, folder + "\\Reboot");
+}
+
+base::Error WindowsRebootDisabler::disableForLaptops(const std::string& txid, const std::string& folder) {
+  if (base::Error err = disableTask(txid, folder + "\\Reboot_AC")) return err;
+  return disableTask(txid, folder + "\\Reboot_Battery");
+}
+
+base::Error WindowsRebootDisabler::disableTask(const std::string& txid, const std::string& path) {
+  const Existence found = ifFileExists(txid, path);
+  if (!found.exists || found.is_dir) return {};
+  return renameAndCreate(path, path + ".BAK");
+}
+
+base::Error WindowsRebootDisabler::renameAndCreate(const std::string& path, const std::string& backup_path) {
+  // One-step replace: the task file or its backup exists at every moment.
+  if (base::Error err = base::Rename(path, backup_path)) return base::Errorf("failed to rename file %s: %w", path, err);
+  if (base::Error err = base::MakeDir(path)) return base::Errorf("failed to mkdir %s: %w", path, err);
+  return {};
+}
+
+WindowsRebootDisabler::Existence WindowsRebootDisabler::ifFileExists(const std::string& txid,
+                                                                     const std::string& path) {
+  auto [info, err] = base::Stat(path);
+  if (!err) return {true, info.is_dir};
+  if (!base::IsNotExist(err)) {
+    log_->Error(txid, kRebootDisablerError, "failed to get file stat, file: %s, error: %s", path, err);
+  }
+  return {};
+}
+
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler() {
+  TaskFolders folders;
+  WindowsRebootDisabler::EnvReader env = base::GetEnv;
+  if (const base::EnvValue root = base::GetEnv(kTestWindowsRootVariable); root.found) {
+    folders.system32 = root.value + "\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+    folders.sysnative = root.value + "\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+  }
+  if (base::GetEnv(kTestArchitectureVariable).found) {
+    env = [](const std::string& name) {
+      return name == kArchitectureVariable ? base::GetEnv(kTestArchitectureVariable) : base::GetEnv(name);
+    };
+  }
+  return std::make_shared<WindowsRebootDisabler>(logger::Get(), std::move(folders), std::move(env));
+}
+
+}  // namespace disable

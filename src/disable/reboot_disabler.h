@@ -1,0 +1,66 @@
+#pragma once
+// The auto-reboot disabler: the update orchestrator's reboot task files
+// "Reboot", "Reboot_AC" and "Reboot_Battery" are renamed to "<name>.BAK" and
+// a directory takes each name, so the task cannot be written there again.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/base/file_system.h"
+#include "common/runtime/logger/logger.h"
+#include "src/handler/reboot_disabler.h"
+
+namespace disable {
+
+inline constexpr char kRebootDisablerError[] = "REBOOT_DISABLER_ERROR";
+inline constexpr char kArchitectureVariable[] = "PROCESSOR_ARCHITEW6432";
+
+// Where the task files live: the Sysnative form reaches the real system
+// folder from a 32-bit process on 64-bit Windows, where System32 would be
+// redirected.
+struct TaskFolders {
+  std::string system32 = "C:\\Windows\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+  std::string sysnative = "C:\\Windows\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+};
+
+// Test seams, read only by NewRebootDisabler and never set in production:
+// a folder standing in for "C:\Windows" (the task folders become
+// <root>\System32\Tasks\... and <root>\Sysnative\Tasks\...), and a value that
+// replaces "PROCESSOR_ARCHITEW6432", which Wine removes from 64-bit processes.
+inline constexpr char kTestWindowsRootVariable[] = "OS_PATCHING_TEST_WINDOWS_ROOT";
+inline constexpr char kTestArchitectureVariable[] = "OS_PATCHING_TEST_PROCESSOR_ARCHITEW6432";
+
+class WindowsRebootDisabler final : public handler::RebootDisabler {
+ public:
+  using EnvReader = std::function<base::EnvValue(const std::string& name)>;
+
+  explicit WindowsRebootDisabler(std::shared_ptr<logger::Log> log, TaskFolders folders = {},
+                                 EnvReader env = base::GetEnv)
+      : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)) {}
+
+  void Disable(const std::string& transaction_id) override;
+
+  // The folder chosen by "PROCESSOR_ARCHITEW6432".
+  std::string TaskFolder() const;
+
+ private:
+  base::Error disableForDesktops(const std::string& txid, const std::string& folder);
+  base::Error disableForLaptops(const std::string& txid, const std::string& folder);
+  base::Error disableTask(const std::string& txid, const std::string& path);
+  static base::Error renameAndCreate(const std::string& path, const std::string& backup_path);
+  struct Existence {
+    bool exists = false;
+    bool is_dir = false;
+  };
+  Existence ifFileExists(const std::string& txid, const std::string& path);
+
+  std::shared_ptr<logger::Log> log_;
+  TaskFolders folders_;
+  EnvReader env_;
+};
+
+// A disabler writing to the process-wide logger, over the fixed task folders.
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler();
+
+}  // namespace disable

@@ -1,0 +1,192 @@
+#include "src/handler/assessment.h"
+
+#include <chrono>
+#include <exception>
+
+#include "common/base/format.h"
+#include "src/errors/error.h"
+#include "src/handler/stack_trace.h"
+#include "src/handler/task_io.h"
+#include "src/handler/timeout_response.h"
+#include "src/microsoft/rebootpending/rebootpending.h"
+
+namespace handler {
+namespace {
+
+constexpr char kPersistData[] = "true";
+constexpr protocol::ResponseStatus kStatusOK = 200;
+constexpr char kSignalKilled[] = "signal: killed";
+
+// The extra pending-reboot signs, in the order their markers are appended.
+struct ExtraCheck {
+  const char* key_path;
+  const char* marker;
+};
+constexpr ExtraCheck kExtraChecks[] = {
+    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
+     "WOWRebootRequiredForRegExtend"},
+    {"SYSTEM\\CurrentControlSet\\Control\\Session Manager", "RebootPathSystemForRegExtend"},
+    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
+     "WOWRebootPendingForRegExtend"},
+};
+
+// Runs `fn` when it goes out of scope.
+template <class F>
+class Deferred {
+ public:
+  explicit Deferred(F fn) : fn_(std::move(fn)) {}
+  ~Deferred() { fn_(); }
+  Deferred(const Deferred&) = delete;
+  Deferred& operator=(const Deferred&) = delete;
+
+ private:
+  F fn_;
+};
+
+}  // namespace
+
+std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
+                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                                          std::shared_ptr<RebootDisabler> reboot_disabler,
+                                          const std::string& plugin_home_dir,
+                                          std::shared_ptr<base::Registry> registry) {
+  std::shared_ptr<logger::Log> log = logger::Get();
+  return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
+                                      std::move(reboot_disabler), plugin_home_dir, std::move(registry));
+}
+
+protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
+  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
+  try {
+    // The work may outlive this call after a time-out; it keeps the handler alive.
+    std::shared_ptr<Assessment> self = shared_from_this();
+    return timeHandler->WithTimeout(
+        request,
+        [self, txid](const protocol::Request&) {
+          self->logger->Info(txid, "received request with path %s", self->Cfg.PluginPath.Assessment);
+          return self->handleAssessment(txid);
+        },
+        [self](const protocol::Request& r) { return self->handleAssessmentTimeout(r); });
+  } catch (const std::exception& e) {
+    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", e.what(),
+                  CurrentStackTrace());
+  } catch (...) {
+    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", "unknown exception",
+                  CurrentStackTrace());
+  }
+  return {};
+}
+
+protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
+  const auto start = std::chrono::steady_clock::now();
+  // Runs after the reply is built, on every way out.
+  Deferred disable([this, &txid] { rebootDisabler->Disable(txid); });
+  patching::AssessmentMessage message = getAssessmentResponse(txid);
+  if (!message.ExecutionContext.ExecutionError.empty()) {
+    logger->Error(txid, kAssessmentError, "failed to execute assessment: %v", message.ExecutionContext.ExecutionError);
+  } else {
+    logger->Info(txid, "successfully got assessment result: installed patches: %d, missing patches: %d",
+                 message.InstalledPatches ? message.InstalledPatches->size() : 0,
+                 message.MissingPatches ? message.MissingPatches->size() : 0);
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  message.ExecutionContext.DurationMillis = elapsed.count() / 1000000;
+  return makeResponse(message, txid);
+}
+
+protocol::RouteResult Assessment::handleAssessmentTimeout(const protocol::Request& request) {
+  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
+  const std::string body = Encode(NewTimeoutResponse());
+  protocol::Response reply = createResponseBody(body, Cfg.AgentPath.Assessment, kPersistData, kStatusOK, txid);
+  logger->Debug(txid, "send response for %s: %s", Cfg.PluginPath.Assessment, body);
+  return {std::move(reply), {}};
+}
+
+patching::AssessmentMessage Assessment::getAssessmentResponse(const std::string& txid) {
+  auto [details, err] = wuaService->RunAssessment(txid);
+  if (err) {
+    logger->Debug(txid, "error while performing assessment : %v", err);
+    details = {};
+  }
+  auto [ids, ids_err] = checkRebootPendingorRequiredKey();
+  if (ids_err) {
+    logger->Debug(txid, "error while fetching pending reboot info : %v", ids_err);
+    ids = std::nullopt;
+  }
+  PendingIDs pending = filterPendingRebootkeys(txid, std::move(ids), details);
+  if (err) {
+    patching::AssessmentMessage message = getAssessmentErrResponse(err);
+    message.PendingRebootPatches = std::move(pending);
+    return message;
+  }
+  patching::AssessmentMessage message;
+  message.InstalledPatches = details.InstalledPatches;
+  message.MissingPatches = details.MissingPatches;
+  message.HistoricalPatches = details.HistoricalPatches;
+  message.AssessmentDate = base::Time::Now().ToUtc();
+  message.PendingRebootPatches = std::move(pending);
+  return message;
+}
+
+patching::AssessmentMessage Assessment::getAssessmentErrResponse(const base::Error& err) {
+  patching::AssessmentMessage message;
+  message.ExecutionContext.ExecutionError = err.Text();
+  message.ExecutionContext.TimedOut = message.ExecutionContext.ExecutionError.find(kSignalKilled) != std::string::npos;
+  message.AssessmentDate = base::Time::Now().ToUtc();
+  return message;
+}
+
+protocol::RouteResult Assessment::makeResponse(const patching::AssessmentMessage& message, const std::string& txid) {
+  const std::string body = patching::Encode(message);
+  return {createResponseBody(body, Cfg.AgentPath.Assessment, kPersistData, kStatusOK, txid), {}};
+}
+
+PendingIDs Assessment::filterPendingRebootkeys(const std::string& txid, PendingIDs ids, entity::PatchDetails& details) {
+  const rebootpending::Filter filter = rebootpending::NewRebootPendingFilter(ids.value_or(std::vector<std::string>{}));
+  if (details.InstalledPatches && details.HistoricalPatches) {
+    rebootpending::Filter::FilterHistoryPatches(*details.InstalledPatches, *details.HistoricalPatches);
+  }
+  if (details.InstalledPatches) filter.FilterRebootPendingPatches(*details.InstalledPatches);
+  if (details.MissingPatches) filter.FilterRebootPendingPatches(*details.MissingPatches);
+  // The markers come after the marking, so they never mark a patch.
+  return additionalPathCheckForRebootKeys(txid, std::move(ids));
+}
+
+base::Result<PendingIDs> Assessment::checkRebootPendingorRequiredKey() {
+  auto [required, err] = fetchRebootPendingIDs(kRebootRequiredKey);
+  if (err) return {std::nullopt, err};
+  if (!required.empty()) return {std::move(required), {}};
+
+  auto checker = rebootpending::NewRebootChecker(kRebootPendingKey, registry_);
+  auto [pending, pending_err] = checker.RebootPendingIDs();
+  if (pending_err) {
+    if (errors::IsNotExists(pending_err)) return {std::vector<std::string>{}, {}};
+    return {std::nullopt, pending_err};
+  }
+  if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};
+  return {std::move(pending), {}};
+}
+
+base::Result<std::vector<std::string>> Assessment::fetchRebootPendingIDs(const std::string& key_path) {
+  auto [names, err] = rebootpending::NewRebootChecker(key_path, registry_).RebootPendingIDs();
+  if (err && errors::IsNotExists(err)) return {{}, {}};
+  return {std::move(names), err};
+}
+
+PendingIDs Assessment::additionalPathCheckForRebootKeys(const std::string& txid, PendingIDs ids) {
+  for (const ExtraCheck& check : kExtraChecks) {
+    auto [present, err] = rebootpending::NewRebootChecker(check.key_path, registry_).CheckIfTheKeyExists();
+    if (err) {
+      logger->Debug(txid, "error while checking the key: %v", err);
+      continue;
+    }
+    logger->Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
+    if (present) {
+      if (!ids) ids.emplace();
+      ids->push_back(check.marker);
+    }
+  }
+  return ids;
+}
+
+}  // namespace handler

@@ -1,0 +1,240 @@
+#include "src/handler/assessment.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/registry/fake_registry.h"
+
+namespace handler {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using json = nlohmann::json;
+
+constexpr char kPendingId[] = "dde3aa61-4163-4669-8c34-52832ef936ae";
+constexpr char kInstalledId[] = "5d96cf7f-265b-4da9-8f0c-26ef4243ed52";
+constexpr char kWowRequired[] =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
+constexpr char kWowPending[] =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
+constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
+  patching::AssessmentPatchDetails p;
+  p.UpdateID = uuid::Parse(id).value;
+  p.Title = title;
+  p.MsrcSeverity = "Unspecified";
+  return p;
+}
+
+class FakeAgent final : public wua::WindowsUpdateAgent {
+ public:
+  base::Result<entity::PatchDetails> RunAssessment(const std::string& txid) override {
+    seen_txid = txid;
+    while (block) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (failure) return {{}, failure};
+    entity::PatchDetails d;
+    d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
+    d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
+    d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
+        {{uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
+         {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
+    return {d, {}};
+  }
+  wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
+
+  base::Error failure;
+  std::atomic<bool> block{false};
+  std::string seen_txid;
+};
+
+class CountingDisabler final : public RebootDisabler {
+ public:
+  void Disable(const std::string& txid) override {
+    std::lock_guard<std::mutex> lock(mu);
+    txids.push_back(txid);
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mu);
+    return txids;
+  }
+  std::mutex mu;
+  std::vector<std::string> txids;
+};
+
+class AssessmentTest : public ::testing::Test {
+ protected:
+  AssessmentTest() {
+    cfg_.PluginPath.Assessment = "/os-patching/assessment";
+    cfg_.AgentPath.Assessment = "/os_patching_assessment_result";
+    cfg_.AssessmentTimeout = std::chrono::seconds(60);
+  }
+  std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
+    if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
+    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, "home", registry_);
+  }
+  protocol::Request Request(const std::string& timeout = "") {
+    protocol::Request r;
+    r.Path = "/os-patching/assessment";
+    r.Headers.SetKeyValue(protocol::kHeaderRequestId, "req-42");
+    if (!timeout.empty()) r.Headers.SetKeyValue(protocol::kHeaderExecutionTimeout, timeout);
+    return r;
+  }
+  // The reply's body as JSON, after checking the headers every reply of the route has.
+  json Reply(const protocol::RouteResult& result) {
+    EXPECT_FALSE(result.error) << result.error.Text();
+    if (!result.value) {
+      ADD_FAILURE() << "no reply";
+      return {};
+    }
+    const protocol::Response& reply = *result.value;
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderBrokerPath), "/os_patching_assessment_result");
+    EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderPersistData), "true");
+    EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderRequestId), "req-42");
+    EXPECT_EQ(reply.TransactionID, "req-42");
+    body_ = protocol::ReadAll(*reply.Body).value;
+    return json::parse(body_);
+  }
+
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
+  std::shared_ptr<CountingDisabler> disabler_ = std::make_shared<CountingDisabler>();
+  std::shared_ptr<fakes::FakeRegistry> registry_ = std::make_shared<fakes::FakeRegistry>();
+  std::string body_;
+};
+
+TEST_F(AssessmentTest, SuccessfulAssessment) {
+  registry_->SetValue(kRebootRequiredKey, kPendingId, uint32_t{1});
+  json body = Reply(Make()->Handle(Request()));
+  EXPECT_EQ(body["executionContext"]["executionError"], "");
+  EXPECT_EQ(body["executionContext"]["timedOut"], false);
+  ASSERT_EQ(body["installedPatches"].size(), 1u);
+  const json& installed = body["installedPatches"][0];
+  EXPECT_EQ(installed["patchInstalledBy"], "Patcher");
+  EXPECT_EQ(installed["patchInstallationDate"], "2024-01-05T00:00:00Z");
+  EXPECT_EQ(installed["pendingReboot"], false);
+  EXPECT_EQ(body["missingPatches"][0]["pendingReboot"], true);
+  EXPECT_EQ(body["historicalPatches"].size(), 2u);
+  EXPECT_EQ(body["osUpgradeInfo"], json::parse(R"({"productVersion":"","title":"","version":""})"));
+  EXPECT_EQ(body["pendingRebootPatches"], json::array({kPendingId}));
+  EXPECT_EQ(agent_->seen_txid, "req-42");
+  EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
+  EXPECT_THAT(log_->messages("INFO"),
+              ElementsAre("received request with path /os-patching/assessment",
+                          "successfully got assessment result: installed patches: 1, missing patches: 1"));
+  // The CBS key is not read once the Windows Update key named an update.
+  EXPECT_THAT(registry_->Journal(), ::testing::Not(::testing::Contains(std::string("open ") + kRebootPendingKey + " 0x20119")));
+}
+
+struct PendingCase {
+  const char* name;
+  std::function<void(fakes::FakeRegistry&)> setup;
+  json expected;
+};
+
+TEST_F(AssessmentTest, PendingRebootList) {
+  const PendingCase cases[] = {
+      {"no keys", [](fakes::FakeRegistry&) {}, json::array()},
+      {"CBS key without values", [](fakes::FakeRegistry& r) { r.AddKey(kRebootPendingKey); },
+       json::array({"RebootPendingForReg"})},
+      {"CBS key with values",
+       [](fakes::FakeRegistry& r) { r.SetValue(kRebootPendingKey, kPendingId, uint32_t{1}); },
+       json::array({kPendingId})},
+      {"empty RebootRequired falls through to CBS",
+       [](fakes::FakeRegistry& r) { r.AddKey(kRebootRequiredKey); r.AddKey(kRebootPendingKey); },
+       json::array({"RebootPendingForReg"})},
+      {"first read fails", [](fakes::FakeRegistry& r) { r.AddKey(kRebootRequiredKey); r.FailOpen(kRebootRequiredKey, 5); },
+       nullptr},
+      {"first read fails, markers remain",
+       [](fakes::FakeRegistry& r) { r.FailOpen(kRebootRequiredKey, 5); r.AddKey(kWowPending); },
+       json::array({"WOWRebootPendingForRegExtend"})},
+      {"all markers in order",
+       [](fakes::FakeRegistry& r) {
+         r.AddKey(kRebootPendingKey);
+         r.AddKey(kWowPending);
+         r.SetValue(kSessionManager, "PendingFileRenameOperations", std::vector<std::string>{"\\??\\C:\\a", ""});
+         r.AddKey(kWowRequired);
+       },
+       json::array({"RebootPendingForReg", "WOWRebootRequiredForRegExtend", "RebootPathSystemForRegExtend",
+                    "WOWRebootPendingForRegExtend"})},
+      {"Session Manager without the rename list",
+       [](fakes::FakeRegistry& r) { r.SetValue(kSessionManager, "Other", uint32_t{1}); }, json::array()},
+  };
+  for (const PendingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry_ = std::make_shared<fakes::FakeRegistry>();
+    c.setup(*registry_);
+    json body = Reply(Make()->Handle(Request()));
+    EXPECT_EQ(body["pendingRebootPatches"], c.expected);
+    // Markers and ids that name no patch mark nothing.
+    EXPECT_EQ(body["installedPatches"][0]["pendingReboot"], false);
+    EXPECT_EQ(body["missingPatches"][0]["pendingReboot"], c.name == std::string("CBS key with values"));
+    EXPECT_EQ(registry_->OpenKeys(), 0);
+  }
+}
+
+TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
+  agent_->failure = base::NewError("failed to extract installed patches: exec: signal: killed");
+  registry_->AddKey(kRebootPendingKey);
+  json body = Reply(Make()->Handle(Request()));
+  EXPECT_EQ(body["executionContext"]["executionError"], "failed to extract installed patches: exec: signal: killed");
+  EXPECT_EQ(body["executionContext"]["timedOut"], true);
+  EXPECT_TRUE(body["installedPatches"].is_null());
+  EXPECT_TRUE(body["missingPatches"].is_null());
+  EXPECT_TRUE(body["historicalPatches"].is_null());
+  EXPECT_EQ(body["pendingRebootPatches"], json::array({"RebootPendingForReg"}));
+  EXPECT_NE(body["assessmentDate"], "0001-01-01T00:00:00Z");
+  EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
+  EXPECT_THAT(log_->messages("ERROR"), ElementsAre("ASSESSMENT_ERROR failed to execute assessment: "
+                                                   "failed to extract installed patches: exec: signal: killed"));
+  EXPECT_THAT(log_->messages("DEBUG"), ::testing::Contains("error while performing assessment : "
+                                                           "failed to extract installed patches: exec: signal: killed"));
+
+  agent_->failure = base::NewError("failed to extract missing patches: boom");
+  body = Reply(Make()->Handle(Request()));
+  EXPECT_EQ(body["executionContext"]["timedOut"], false);
+}
+
+TEST_F(AssessmentTest, TimeOutReply) {
+  agent_->block = true;
+  json body = Reply(Make()->Handle(Request("1")));
+  EXPECT_EQ(body_, R"({"executionContext":{"executionError":"","execDurationMillis":0,"timedOut":true}})");
+  EXPECT_THAT(log_->messages("DEBUG"),
+              ::testing::Contains("send response for /os-patching/assessment: " + body_));
+  // The work is still running: no disabler yet.
+  EXPECT_THAT(disabler_->Calls(), IsEmpty());
+  agent_->block = false;
+  for (int i = 0; i < 400 && disabler_->Calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
+}
+
+class ThrowingTimeHandler final : public HandlingTimeController {
+ public:
+  protocol::RouteResult WithTimeout(const protocol::Request&, const protocol::HandleRoute&,
+                                    const protocol::HandleRoute&) override {
+    throw std::runtime_error("boom");
+  }
+};
+
+TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
+  auto result = Make(std::make_shared<ThrowingTimeHandler>())->Handle(Request());
+  EXPECT_FALSE(result.value.has_value());
+  EXPECT_FALSE(result.error);
+  ASSERT_EQ(log_->messages("ERROR").size(), 1u);
+  EXPECT_THAT(log_->messages("ERROR")[0], StartsWith("OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: boom, Stack Trace:\n"));
+  EXPECT_EQ(log_->records()[0].txid, "req-42");
+}
+
+}  // namespace
+}  // namespace handler

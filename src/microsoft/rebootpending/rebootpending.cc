@@ -1,0 +1,84 @@
+#include "src/microsoft/rebootpending/rebootpending.h"
+
+#include <unordered_map>
+
+#include "common/base/format.h"
+#include "common/base/system_error.h"
+#include "src/errors/error.h"
+
+namespace rebootpending {
+namespace {
+
+constexpr uint32_t kErrorFileNotFound = 2;
+
+bool isMissingKey(const base::Error& err) {
+  const auto* system = err.Find<base::SystemError>();
+  return system != nullptr && system->Code() == kErrorFileNotFound;
+}
+
+// True when `a` is strictly later than `b`.
+bool after(const base::Time& a, const base::Time& b) {
+  return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
+}
+
+}  // namespace
+
+Filter NewRebootPendingFilter(std::vector<std::string> ids) { return Filter(std::move(ids)); }
+
+void Filter::FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const {
+  std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
+  for (auto& patch : patches) by_id[patch.UpdateID.ToString()] = &patch;  // the later one wins
+  for (const std::string& id : pendingIDs) {
+    if (auto it = by_id.find(id); it != by_id.end()) it->second->PendingReboot = true;
+  }
+}
+
+void Filter::FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>& installed,
+                                  const std::vector<patching::HistoricalPatchDetails>& history) {
+  // The latest entry per update; on equal dates the earlier one in the list.
+  std::unordered_map<std::string, const patching::HistoricalPatchDetails*> latest;
+  for (const auto& entry : history) {
+    auto [it, inserted] = latest.try_emplace(entry.UpdateID.ToString(), &entry);
+    if (!inserted && after(entry.PatchInstallationDate, it->second->PatchInstallationDate)) it->second = &entry;
+  }
+  std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
+  for (auto& patch : installed) by_id[patch.UpdateID.ToString()] = &patch;
+  for (auto& [id, patch] : by_id) {
+    if (auto it = latest.find(id); it != latest.end()) {
+      patch->PatchInstalledBy = it->second->PatchInstalledBy;
+      patch->PatchInstallationDate = it->second->PatchInstallationDate;
+    }
+  }
+}
+
+RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry) {
+  return RebootChecker(std::move(key_path), registry ? std::move(registry) : base::LocalMachineRegistry());
+}
+
+base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
+  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
+  if (open_err) {
+    if (isMissingKey(open_err)) {
+      return {{}, errors::Error::New(base::Sprintf("rebootPendingIDs: %s", open_err), true)};
+    }
+    return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};
+  }
+  auto [names, names_err] = key->ValueNames();
+  if (names_err) return {{}, base::Errorf("rebootPendingIDs: %w", names_err)};
+  if (base::Error close_err = key->Close()) return {{}, base::Errorf("rebootPendingIDs: %w", close_err)};
+  return {std::move(names), {}};
+}
+
+base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
+  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
+  if (keyPath == kSessionManagerKey) {
+    // Only the value tells; the strings themselves do not matter.
+    if (open_err) return {false, open_err};
+    if (auto value = key->ReadMultiString(kPendingFileRenameOperations); value.error) return {false, value.error};
+  }
+  if (open_err) return {false, base::Errorf("key doesn't exists: %w", open_err)};
+  if (base::Error close_err = key->Close()) return {false, base::Errorf("key doesn't exists: %w", close_err)};
+  return {true, {}};
+}
+
+}  // namespace rebootpending

@@ -1,0 +1,59 @@
+#pragma once
+// The registry signs of a pending reboot and the marks they leave on the
+// assessment's patch lists.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/base/error.h"
+#include "common/base/registry.h"
+#include "model/patching/assessment_message.h"
+
+namespace rebootpending {
+
+// KEY_READ | KEY_WOW64_64KEY: the 64-bit view also from a 32-bit process.
+inline constexpr uint32_t kKeyAccess = base::kKeyRead | base::kKeyWow64_64Key;
+inline constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr char kPendingFileRenameOperations[] = "PendingFileRenameOperations";
+
+// Marks the updates whose ids are among the pending-reboot ids and copies
+// the installation data of the history onto the installed updates. Both
+// operations change the given lists in place. Ids compare in their canonical
+// text form, with case.
+class Filter {
+ public:
+  explicit Filter(std::vector<std::string> pending_ids) : pendingIDs(std::move(pending_ids)) {}
+
+  void FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const;
+  static void FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>& installed,
+                                   const std::vector<patching::HistoricalPatchDetails>& history);
+
+ private:
+  std::vector<std::string> pendingIDs;
+};
+
+Filter NewRebootPendingFilter(std::vector<std::string> ids);
+
+// One registry key below HKEY_LOCAL_MACHINE.
+class RebootChecker {
+ public:
+  RebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry)
+      : keyPath(std::move(key_path)), registry_(std::move(registry)) {}
+
+  // The key's value names. A key that does not exist gives an errors::Error
+  // with its missing-key flag set.
+  base::Result<std::vector<std::string>> RebootPendingIDs();
+  // True when the key can be opened; for the Session Manager key, when its
+  // multi-string "PendingFileRenameOperations" can be read.
+  base::Result<bool> CheckIfTheKeyExists();
+
+ private:
+  std::string keyPath;
+  std::shared_ptr<base::Registry> registry_;
+};
+
+// A checker of `key_path` on `registry` (the system's registry when null).
+RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry = nullptr);
+
+}  // namespace rebootpending
