@@ -322,6 +322,47 @@ class FileSystemTest(unittest.TestCase):
         self.assertEqual(out[4], {"ok": True, "found": True, "value": ""})
         self.assertEqual(out[5], {"ok": True, "found": False, "value": ""})
 
+    def test_tree_operations(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        outside = os.path.join(tmp, "outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "keep"), "w") as f:
+            f.write("precious")
+        w = wine.windows_path(tmp)
+        tree = w + "\\tree"
+        made = drive([["mkdirs", tree + "\\a\\b"], ["mkdirs", tree + "\\a\\b"], ["mkdir", tree + "\\a"]])
+        self.assertEqual([m["ok"] for m in made], [True, True, False])
+        for name in ["b.cab", ".dot", "a.msu", "C.cab"]:
+            open(os.path.join(tmp, "tree", name), "w").close()
+        os.chmod(os.path.join(tmp, "tree", "a.msu"), 0o444)
+        os.symlink(outside, os.path.join(tmp, "tree", "a", "link"))
+        out = drive([
+            ["readdir", tree],
+            ["glob", tree + "\\*"],
+            ["glob", tree + "\\*.cab"],
+            ["glob", tree + "\\?.msu"],
+            ["glob", w + "\\nothing\\*"],
+            ["stat", tree + "\\a\\link"],
+            ["removeall", tree],
+            ["removeall", w + "\\nothing"],
+        ])
+        names = [".dot", "C.cab", "a", "a.msu", "b.cab"]
+        self.assertEqual(out[0]["names"], names)
+        self.assertEqual(out[1]["paths"], [tree + "\\" + n for n in names])
+        self.assertEqual(out[2]["paths"], [tree + "\\C.cab", tree + "\\b.cab"])
+        self.assertEqual(out[3]["paths"], [tree + "\\a.msu"])
+        self.assertEqual(out[4]["paths"], [])
+        self.assertEqual(out[5], {"ok": True, "is_dir": True})  # Stat follows the link
+        # The link goes by itself or stays (Wine cannot remove a Unix link to a
+        # folder), but what it points to is never touched.
+        with open(os.path.join(outside, "keep")) as f:
+            self.assertEqual(f.read(), "precious")
+        if not out[6]["ok"]:
+            self.assertIn("link", out[6]["text"])
+        self.assertFalse(os.path.exists(os.path.join(tmp, "tree", "a.msu")))  # read-only files too
+        self.assertTrue(out[7]["ok"], out[7])
+
 
 if __name__ == "__main__":
     unittest.main()
