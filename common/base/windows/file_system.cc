@@ -211,9 +211,9 @@ std::vector<std::string> Glob(const std::string& pattern) {
     if (Attributes(pattern, &attrs)) hits.push_back(pattern);
     return hits;
   }
-  std::string dir = prefix;
-  if (dir.empty()) dir = ".";
-  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();  // keep "C:\" and "\"
+  // The folder without its last separator, except in "C:\" and "\".
+  const bool root = prefix.size() == 1 || (prefix.size() == 3 && prefix[1] == ':');
+  const std::string dir = prefix.empty() ? std::string(".") : root ? prefix : prefix.substr(0, prefix.size() - 1);
   auto [names, err] = ReadDirNames(dir);
   if (err) return hits;
   const std::u32string wanted = CodePoints(leaf);

@@ -1,0 +1,368 @@
+"""The Windows platform layer under Wine: the registry, the process launcher
+and a few file-system calls, driven by platform_driver.exe, with
+platform_child.exe as the program the launcher runs."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import uuid
+
+import wine
+
+KEY_QUERY_VALUE = 0x0001
+KEY_READ = 0x20019
+KEY_ALL_ACCESS = 0xF003F
+KEY_WOW64_64KEY = 0x0100
+
+
+def program_dir():
+    return os.path.join(wine.build_dir(), "tests", "platform_driver")
+
+
+def driver_exe():
+    return os.path.join(program_dir(), "platform_driver.exe")
+
+
+def child_exe():
+    return os.path.join(program_dir(), "platform_child.exe")
+
+
+def drive(commands, extra_env=None, cwd=None, timeout=120):
+    """Runs the driver on the commands; one result per command."""
+    stdin = "".join(json.dumps(c) + "\n" for c in commands).encode()
+    r = wine.run(driver_exe(), stdin=stdin, extra_env=extra_env, cwd=cwd, timeout=timeout)
+    if r.returncode != 0:
+        raise AssertionError("driver failed: %d %s" % (r.returncode, r.stderr.decode(errors="replace")))
+    out = [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]
+    if len(out) != len(commands):
+        raise AssertionError("%d results for %d commands: %s" % (len(out), len(commands), out))
+    return out
+
+
+def reg(*args):
+    p = subprocess.run([wine.WINE64, "reg", *args], env=wine.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return p.returncode, p.stdout.decode("utf-8", "replace")
+
+
+def reg_values(key):
+    """name -> (type, data) as `reg query` lists them."""
+    code, out = reg("query", "HKLM\\" + key)
+    if code != 0:
+        return None
+    values = {}
+    for line in out.splitlines():
+        m = re.match(r"^\s+(\S+)\s+(REG_\w+)\s+(.*?)\s*$", line)
+        if m:
+            values[m.group(1)] = (m.group(2), m.group(3))
+    return values
+
+
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def flood_bytes(total, first):
+    alphabet = bytes(range(ord(first), ord(first) + 26))
+    return (alphabet * (total // 26 + 1))[:total]
+
+
+class RegistryTest(unittest.TestCase):
+    def setUp(self):
+        self.key = "Software\\PlatformTest-" + uuid.uuid4().hex[:8]
+
+    def tearDown(self):
+        reg("delete", "HKLM\\" + self.key, "/f")
+
+    def test_round_trip_seen_by_reg_query(self):
+        access = KEY_ALL_ACCESS | KEY_WOW64_64KEY
+        out = drive([
+            ["create", "k", self.key, access],
+            ["setdword", "k", "Alpha", 0xDEADBEEF],
+            ["setstring", "k", "beta", "plain text"],
+            ["setstring", "k", "Gamma", "gr\u00fc\u00dfe \u65e5\u672c"],
+            ["names", "k"],
+            ["string", "k", "beta"],
+            ["string", "k", "Gamma"],
+            ["close", "k"],
+            ["close", "k"],
+            ["create", "again", self.key, access],
+        ])
+        self.assertEqual(out[0], {"ok": True, "existed": False})
+        self.assertTrue(all(r["ok"] for r in out[1:4]), out)
+        self.assertEqual(out[4]["names"], ["Alpha", "beta", "Gamma"])
+        self.assertEqual(out[5]["value"], "plain text")
+        self.assertEqual(out[6]["value"], "gr\u00fc\u00dfe \u65e5\u672c")
+        self.assertTrue(out[7]["ok"])
+        self.assertEqual((out[8]["ok"], out[8]["code"]), (False, 6))  # ERROR_INVALID_HANDLE: already closed
+        self.assertEqual(out[9], {"ok": True, "existed": True})
+
+        values = reg_values(self.key)
+        self.assertEqual(values["Alpha"], ("REG_DWORD", "0xdeadbeef"))
+        self.assertEqual(values["beta"], ("REG_SZ", "plain text"))
+
+    def test_reads_what_others_wrote(self):
+        # Wine enumerates names sorted without regard to case, Windows in
+        # creation order: these names are in both orders at once.
+        for name in ["apple", "Banana", "cherry"]:
+            self.assertEqual(reg("add", "HKLM\\" + self.key, "/v", name, "/t", "REG_DWORD", "/d", "1", "/f")[0], 0)
+        self.assertEqual(reg("add", "HKLM\\" + self.key, "/v", "List", "/t", "REG_MULTI_SZ",
+                             "/d", "one\\0two words\\0three", "/f")[0], 0)
+        out = drive([
+            ["rawsz", self.key, "Raw", "no terminator"],
+            ["open", "k", self.key, KEY_READ],
+            ["names", "k"],
+            ["multi", "k", "List"],
+            ["string", "k", "Raw"],
+            ["string", "k", "apple"],
+            ["multi", "k", "Raw"],
+        ])
+        self.assertTrue(out[0]["ok"] and out[1]["ok"], out)
+        self.assertEqual(out[2]["names"], ["apple", "Banana", "cherry", "List", "Raw"])
+        self.assertEqual(out[3]["values"], ["one", "two words", "three"])
+        self.assertEqual(out[4]["value"], "no terminator")
+        for wrong_type in out[5:7]:
+            self.assertEqual(wrong_type["text"], "unexpected key value type")
+            self.assertFalse(wrong_type["not_exist"])
+
+    def test_missing_key_told_apart_from_other_failures(self):
+        self.assertEqual(reg("add", "HKLM\\" + self.key, "/f")[0], 0)
+        out = drive([
+            ["open", "missing", self.key + "\\Nothing", KEY_READ],
+            ["open", "k", self.key, KEY_QUERY_VALUE],
+            ["string", "k", "NoSuchValue"],
+            ["setdword", "k", "Denied", 1],
+            ["create", "w", self.key + "\\Sub", KEY_ALL_ACCESS],
+            ["close", "w"],
+            ["create", "parent", self.key, KEY_ALL_ACCESS],
+            ["deletesub", "parent", "Sub"],
+            ["deletesub", "parent", "Sub"],
+            ["open", "gone", self.key + "\\Sub", KEY_READ],
+        ])
+        self.assertEqual((out[0]["ok"], out[0]["code"], out[0]["not_exist"]), (False, 2, True))
+        self.assertTrue(out[1]["ok"])
+        self.assertTrue(out[2]["not_exist"], out[2])
+        # Opened for reading only: writing is refused, and that is not "missing".
+        self.assertEqual((out[3]["ok"], out[3]["code"], out[3]["not_exist"]), (False, 5, False))
+        self.assertTrue(out[7]["ok"], out[7])
+        self.assertTrue(out[8]["not_exist"], out[8])
+        self.assertTrue(out[9]["not_exist"], out[9])
+        self.assertIsNone(reg_values(self.key + "\\Sub"))
+
+
+class LauncherTest(unittest.TestCase):
+    def run_child(self, args, deadline_ms=60000):
+        return drive([["run", deadline_ms, wine.windows_path(child_exe()), *args]])[0]
+
+    def test_hostile_arguments_round_trip(self):
+        args = ["plain", "two words", "", "say \"hi\"", "\"", "a\\\"b", "a\\\\\"b",
+                "C:\\my dir\\", "C:\\dir\\", "trail\\\\", "\\", "\\\\server\\share\\",
+                " ", "\t", "tab\there", "\u00fcn\u00ef\u00e7\u00f8d\u00e9", "\u65e5\u672c\u8a9e \u30c6\u30ad\u30b9\u30c8",
+                "\U0001F600", "/packagepath:C:\\a b\\x.cab", "end"]
+        r = self.run_child(["echo", *args])
+        self.assertTrue(r["ok"], r)
+        self.assertEqual(r["exit_code"], 0)
+        echoed = json.loads(r["stdout"])
+        self.assertEqual(echoed["shell"], args)
+        self.assertEqual(echoed["crt"], args)
+
+    def test_exit_codes(self):
+        for code, text in [(3010, "exit status 3010"), (703710, "exit status 0xabcde")]:
+            r = self.run_child(["exit", str(code)])
+            self.assertEqual((r["exit_code"], r["exit_error"], r["killed"]), (code, text, False))
+        self.assertEqual(self.run_child(["exit", "0"])["exit_code"], 0)
+
+    def test_ten_megabytes_on_each_pipe_at_once(self):
+        size = 10 * 1024 * 1024
+        r = self.run_child(["flood", str(size)], deadline_ms=300000)
+        self.assertTrue(r["ok"], r)
+        self.assertFalse(r["killed"], r)
+        self.assertEqual(r["exit_code"], 0)
+        self.assertEqual((r["stdout_len"], r["stdout_fnv"]), (size, fnv1a(flood_bytes(size, "a"))))
+        self.assertEqual((r["stderr_len"], r["stderr_fnv"]), (size, fnv1a(flood_bytes(size, "A"))))
+
+    def test_deadline_kills_the_child_and_its_grandchild(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        pidfile = os.path.join(tmp, "pids.txt")
+        seconds = str(600 + uuid.uuid4().int % 100)  # marks this test's processes
+        out = drive([
+            ["run", 5000, wine.windows_path(child_exe()), "spawn", wine.windows_path(pidfile), seconds],
+            ["lookpath", "cmd"],  # something in between, so the kill has been done, not just begun
+        ])
+        self.assertTrue(out[0]["ok"], out[0])
+        self.assertTrue(out[0]["killed"], out[0])
+        with open(pidfile) as f:
+            child, grandchild = [int(p) for p in f.read().split()]
+        alive = drive([["alive", child], ["alive", grandchild]])
+        self.assertEqual([a["alive"] for a in alive], [False, False])
+        # Seen from Linux too: no Wine process of this test is left.
+        left = []
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if "platform_child" in cmd and " sleep %s" % seconds in cmd:
+                left.append(cmd)
+        self.assertEqual(left, [])
+
+    def test_no_deadline_and_a_deadline_not_reached(self):
+        out = drive([["run", None, wine.windows_path(child_exe()), "exit", "7"],
+                     ["run", 60000, wine.windows_path(child_exe()), "sleep", "1"]])
+        self.assertEqual((out[0]["exit_code"], out[0]["killed"]), (7, False))
+        self.assertEqual((out[1]["exit_code"], out[1]["killed"]), (0, False))
+
+    def test_start_does_not_wait(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        pidfile = os.path.join(tmp, "pids.txt")
+        # Every Wine process keeps its parent's Unix standard error for Wine's
+        # own messages, whatever handles it was given: here that must not be
+        # a pipe we read to its end. Standard output is the driver's pipe, which
+        # the started program must not hold: the run returns before it ends.
+        wine.ensure_server()
+        cmd = json.dumps(["start", wine.windows_path(child_exe()), "spawn", wine.windows_path(pidfile), "20"])
+        p = subprocess.run([wine.WINE64, driver_exe()], input=(cmd + "\n").encode(), stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, env=wine.env(), timeout=60)
+        self.assertEqual(json.loads(p.stdout), {"ok": True})
+        # The driver has ended; what it started runs on and writes its pids.
+        for _ in range(300):
+            if os.path.exists(pidfile) and os.path.getsize(pidfile) > 0:
+                break
+            subprocess.run(["sleep", "0.1"])
+        with open(pidfile) as f:
+            child, _ = [int(p) for p in f.read().split()]
+        self.assertTrue(drive([["alive", child]])[0]["alive"])
+
+    def test_programs_that_cannot_start(self):
+        missing = wine.windows_path(os.path.join(program_dir(), "no_such_program.exe"))
+        out = drive([["run", 1000, missing], ["run", 1000, "no_such_program"], ["start", missing]])
+        self.assertEqual(out[0]["text"], "fork/exec %s: %s" % (missing, out[0]["text"].split(": ", 1)[1]))
+        self.assertTrue(out[0]["not_exist"], out[0])
+        self.assertEqual(out[1]["text"], 'exec: "no_such_program": executable file not found in %PATH%')
+        self.assertTrue(out[2]["not_exist"], out[2])
+
+
+class LookPathTest(unittest.TestCase):
+    """The current directory is never searched; a program of the name there
+    fails the lookup unless it is the file PATH names."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.cwd = os.path.join(self.tmp, "cwd")
+        self.bin = os.path.join(self.tmp, "bin")
+        os.makedirs(self.cwd)
+        os.makedirs(self.bin)
+
+    def look(self, path_dirs, env=None):
+        extra = {"WINEPATH": ";".join(path_dirs)}
+        extra.update(env or {})
+        return drive([["lookpath", "tool"], ["lookpath", "tool.exe"]], extra_env=extra, cwd=self.cwd)
+
+    def put(self, folder):
+        shutil.copy(child_exe(), os.path.join(folder, "tool.exe"))
+
+    def test_found_on_path_with_the_executable_extension(self):
+        self.put(self.bin)
+        for r in self.look([wine.windows_path(self.bin)]):
+            self.assertEqual(r["path"].lower(), (wine.windows_path(self.bin) + "\\tool.exe").lower())
+
+    def test_refused_in_the_current_directory(self):
+        dot = 'exec: "%s": cannot run executable found relative to current directory'
+        self.put(self.cwd)
+        for r, name in zip(self.look([]), ["tool", "tool.exe"]):
+            self.assertEqual(r["text"], dot % name)
+        for r, name in zip(self.look(["."]), ["tool", "tool.exe"]):
+            self.assertEqual(r["text"], dot % name)
+        self.put(self.bin)  # another file of the name on PATH: still refused
+        for r, name in zip(self.look([wine.windows_path(self.bin)]), ["tool", "tool.exe"]):
+            self.assertEqual(r["text"], dot % name)
+        # PATH names the current folder itself: the same file, found.
+        for r in self.look([wine.windows_path(self.cwd)]):
+            self.assertTrue(r["ok"], r)
+
+    def test_current_directory_not_considered_when_switched_off(self):
+        self.put(self.cwd)
+        for r, name in zip(self.look([], {"NoDefaultCurrentDirectoryInExePath": "1"}), ["tool", "tool.exe"]):
+            self.assertEqual(r["text"], 'exec: "%s": executable file not found in %%PATH%%' % name)
+
+
+class FileSystemTest(unittest.TestCase):
+    def test_rename_replaces_and_env_tells_empty_from_unset(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        for name, text in [("new", "fresh"), ("old", "stale")]:
+            with open(os.path.join(tmp, name), "w") as f:
+                f.write(text)
+        w = wine.windows_path(tmp)
+        out = drive([
+            ["rename", w + "\\new", w + "\\old"],
+            ["readdir", w],
+            ["glob", w + "\\*"],
+            ["stat", w + "\\new"],
+            ["getenv", "PLATFORM_TEST_EMPTY"],
+            ["getenv", "PLATFORM_TEST_UNSET"],
+        ], extra_env={"PLATFORM_TEST_EMPTY": ""})
+        self.assertTrue(out[0]["ok"], out[0])
+        self.assertEqual(out[1]["names"], ["old"])
+        self.assertEqual(out[2]["paths"], [w + "\\old"])
+        with open(os.path.join(tmp, "old")) as f:
+            self.assertEqual(f.read(), "fresh")
+        self.assertTrue(out[3]["not_exist"])
+        self.assertTrue(out[3]["text"].startswith("CreateFile %s\\new: " % w), out[3])
+        self.assertEqual(out[4], {"ok": True, "found": True, "value": ""})
+        self.assertEqual(out[5], {"ok": True, "found": False, "value": ""})
+
+    def test_tree_operations(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        outside = os.path.join(tmp, "outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "keep"), "w") as f:
+            f.write("precious")
+        w = wine.windows_path(tmp)
+        tree = w + "\\tree"
+        made = drive([["mkdirs", tree + "\\a\\b"], ["mkdirs", tree + "\\a\\b"], ["mkdir", tree + "\\a"]])
+        self.assertEqual([m["ok"] for m in made], [True, True, False])
+        for name in ["b.cab", ".dot", "a.msu", "C.cab"]:
+            open(os.path.join(tmp, "tree", name), "w").close()
+        os.chmod(os.path.join(tmp, "tree", "a.msu"), 0o444)
+        os.symlink(outside, os.path.join(tmp, "tree", "a", "link"))
+        out = drive([
+            ["readdir", tree],
+            ["glob", tree + "\\*"],
+            ["glob", tree + "\\*.cab"],
+            ["glob", tree + "\\?.msu"],
+            ["glob", w + "\\nothing\\*"],
+            ["stat", tree + "\\a\\link"],
+            ["removeall", tree],
+            ["removeall", w + "\\nothing"],
+        ])
+        names = [".dot", "C.cab", "a", "a.msu", "b.cab"]
+        self.assertEqual(out[0]["names"], names)
+        self.assertEqual(out[1]["paths"], [tree + "\\" + n for n in names])
+        self.assertEqual(out[2]["paths"], [tree + "\\C.cab", tree + "\\b.cab"])
+        self.assertEqual(out[3]["paths"], [tree + "\\a.msu"])
+        self.assertEqual(out[4]["paths"], [])
+        self.assertEqual(out[5], {"ok": True, "is_dir": True})  # Stat follows the link
+        # The link goes by itself or stays (Wine cannot remove a Unix link to a
+        # folder), but what it points to is never touched.
+        with open(os.path.join(outside, "keep")) as f:
+            self.assertEqual(f.read(), "precious")
+        if not out[6]["ok"]:
+            self.assertIn("link", out[6]["text"])
+        self.assertFalse(os.path.exists(os.path.join(tmp, "tree", "a.msu")))  # read-only files too
+        self.assertTrue(out[7]["ok"], out[7])
+
+
+if __name__ == "__main__":
+    unittest.main()

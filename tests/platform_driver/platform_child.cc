@@ -1,0 +1,95 @@
+// A child program for the launcher's Wine tests. Modes (first argument):
+//   echo <args...>            prints {"shell": [...], "crt": [...]}: the arguments
+//                             after "echo" as CommandLineToArgvW and the C
+//                             runtime's wide argument vector split them
+//   flood <bytes>             writes <bytes> to standard output and as many to
+//                             standard error, in alternating 64 KiB pieces
+//   exit <code>               ends with that exit code
+//   sleep <seconds>           sleeps, then ends with code 0
+//   spawn <pidfile> <seconds> starts "sleep <seconds>" of itself as a grandchild,
+//                             writes "<own pid> <grandchild pid>" to <pidfile>,
+//                             then sleeps as long
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <nlohmann/json.hpp>
+
+#include "common/base/windows/wide.h"
+
+namespace {
+
+nlohmann::json Strings(wchar_t** argv, int from, int to) {
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = from; i < to; ++i) list.push_back(base::Narrow(argv[i], wcslen(argv[i])));
+  return list;
+}
+
+int Echo() {
+  int count = 0;
+  wchar_t** shell = CommandLineToArgvW(GetCommandLineW(), &count);
+  nlohmann::json out = {{"shell", Strings(shell, 2, count)}, {"crt", Strings(__wargv, 2, __argc)}};
+  LocalFree(shell);
+  const std::string text = out.dump();
+  fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+// Byte i of either stream is 'a' + i % 26 (stdout) or 'A' + i % 26 (stderr).
+int Flood(size_t total) {
+  std::string out(65536, '\0'), err(65536, '\0');
+  for (size_t done = 0; done < total;) {
+    const size_t n = std::min(out.size(), total - done);
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = static_cast<char>('a' + (done + i) % 26);
+      err[i] = static_cast<char>('A' + (done + i) % 26);
+    }
+    if (fwrite(out.data(), 1, n, stdout) != n || fflush(stdout) != 0) return 2;
+    if (fwrite(err.data(), 1, n, stderr) != n || fflush(stderr) != 0) return 3;
+    done += n;
+  }
+  return 0;
+}
+
+int Spawn(const wchar_t* pidfile, const wchar_t* seconds) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + seconds;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 4;
+  FILE* f = _wfopen(pidfile, L"wb");
+  if (f == nullptr) return 5;
+  fprintf(f, "%lu %lu", GetCurrentProcessId(), pi.dwProcessId);
+  fclose(f);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"echo") return Echo();
+  if (mode == L"flood" && argc > 2) return Flood(static_cast<size_t>(_wtoi64(argv[2])));
+  if (mode == L"exit" && argc > 2) return static_cast<int>(wcstoul(argv[2], nullptr, 10));
+  if (mode == L"sleep" && argc > 2) {
+    Sleep(static_cast<DWORD>(_wtoi(argv[2])) * 1000);
+    return 0;
+  }
+  if (mode == L"spawn" && argc > 3) return Spawn(argv[2], argv[3]);
+  fputs("usage: platform_child echo|flood|exit|sleep|spawn ...\n", stderr);
+  return 64;
+}
