@@ -1,24 +1,14 @@
 #include "src/handler/server.h"
 
-#include <condition_variable>
 #include <optional>
 #include <thread>
 
 #include "common/base/format.h"
+#include "common/base/one_shot.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
 
 namespace handler {
-namespace {
-
-// The queue of capacity 1 between the reader task and the main flow.
-struct RequestSlot {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<protocol::Request> request;
-};
-
-}  // namespace
 
 // Writes replies for both tasks. The reader's error reply and the main flow's
 // reply may fall due together (a request timeout of zero), so one reply is
@@ -82,7 +72,8 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
 }
 
 void Server::handleRequest() {
-  auto slot = std::make_shared<RequestSlot>();
+  // The queue of capacity 1 between the reader task and the main flow.
+  auto slot = std::make_shared<base::OneShot<protocol::Request>>();
   const auto deadline = base::DeadlineAfter(Cfg.RequestTimeout);
 
   // The reader may stay blocked on standard input for ever; it ends with the
@@ -93,19 +84,13 @@ void Server::handleRequest() {
       outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
       return;
     }
-    std::lock_guard<std::mutex> lock(slot->mu);
-    slot->request = std::move(request);
-    slot->cv.notify_all();
+    slot->Set(std::move(request));
   }).detach();
 
-  std::unique_lock<std::mutex> lock(slot->mu);
-  if (slot->cv.wait_until(lock, deadline, [&] { return slot->request.has_value(); })) {
-    protocol::Request request = std::move(*slot->request);
-    lock.unlock();
-    executeRequest(request);
+  if (std::optional<protocol::Request> request = slot->WaitUntil(deadline)) {
+    executeRequest(*request);
     return;
   }
-  lock.unlock();
   const base::Error err = base::NewError(kErrRequestNotReceive);
   Logger->Error("", kServerError, "failed to handle request: %s", err);
   outbox_->sendErrorResponse(500, err, "");
@@ -132,6 +117,13 @@ void Server::executeRequest(const protocol::Request& request) {
     const base::Error none = base::NewError(kErrNoResponse);
     Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
     outbox_->sendErrorResponse(500, none, "");
+    return;
+  }
+  if (!protocol::IsValidStatus(reply->Status)) {
+    // The writer refuses such a reply; the agent still gets an answer.
+    const base::Error refused = protocol::InvalidStatusError(reply->Status);
+    Logger->Error(request.TransactionID, kServerError, "error while sending response: %s", refused);
+    outbox_->sendErrorResponse(500, refused, "");
     return;
   }
   outbox_->sendResponse(*reply, request.TransactionID);
