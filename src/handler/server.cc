@@ -45,9 +45,9 @@ class Outbox {
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
                      const std::string& plugin_home_dir) {
-  Cfg = cfg;
-  Logger = logger;
-  PluginHomeDir = plugin_home_dir;
+  cfg_ = cfg;
+  logger_ = logger;
+  plugin_home_dir_ = plugin_home_dir;
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -56,11 +56,11 @@ void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<
 
 void Server::Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
                    const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger) {
-  server = std::move(transport);
-  Cfg = cfg;
-  Logger = std::move(logger);
-  outbox_ = std::make_shared<Outbox>(server, Logger);
-  server->RegisterRoutes(routes);
+  server_ = std::move(transport);
+  cfg_ = cfg;
+  logger_ = std::move(logger);
+  outbox_ = std::make_shared<Outbox>(server_, logger_);
+  server_->RegisterRoutes(routes);
   handleRequest();
 }
 
@@ -74,11 +74,11 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
 void Server::handleRequest() {
   // The queue of capacity 1 between the reader task and the main flow.
   auto slot = std::make_shared<base::OneShot<protocol::Request>>();
-  const auto deadline = base::DeadlineAfter(Cfg.RequestTimeout);
+  const auto deadline = base::DeadlineAfter(cfg_.RequestTimeout);
 
   // The reader may stay blocked on standard input for ever; it ends with the
   // process. It shares only the slot and the transport with the main flow.
-  std::thread([slot, transport = server, outbox = outbox_] {
+  std::thread([slot, transport = server_, outbox = outbox_] {
     auto [request, err] = transport->ReceiveRequest();
     if (err) {
       outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
@@ -92,7 +92,7 @@ void Server::handleRequest() {
     return;
   }
   const base::Error err = base::NewError(kErrRequestNotReceive);
-  Logger->Error("", kServerError, "failed to handle request: %s", err);
+  logger_->Error("", kServerError, "failed to handle request: %s", err);
   outbox_->sendErrorResponse(500, err, "");
 }
 
@@ -109,20 +109,20 @@ void Server::executeRequest(const protocol::Request& request) {
   }
   auto& [reply, err] = result;
   if (err) {
-    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
+    logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
     outbox_->sendErrorResponse(500, err, "");
     return;
   }
   if (!reply.has_value()) {
     const base::Error none = base::NewError(kErrNoResponse);
-    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
+    logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
     outbox_->sendErrorResponse(500, none, "");
     return;
   }
   if (!protocol::IsValidStatus(reply->Status)) {
     // The writer refuses such a reply; the agent still gets an answer.
     const base::Error refused = protocol::InvalidStatusError(reply->Status);
-    Logger->Error(request.TransactionID, kServerError, "error while sending response: %s", refused);
+    logger_->Error(request.TransactionID, kServerError, "error while sending response: %s", refused);
     outbox_->sendErrorResponse(500, refused, "");
     return;
   }
