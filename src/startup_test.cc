@@ -54,7 +54,9 @@ class StartupActionTest : public ::testing::Test {
   void SetUp() override {
     DefaultConfigFileName() = "os-patching_agent_plugin_cfg.json";
     DefaultLogFileName() = "vtl_os_patching_plugin.log";
-    ASSERT_FALSE(createLogger());
+    // The plugin's logger is made once per process.
+    static const bool logger_made = !createLogger();
+    ASSERT_TRUE(logger_made);
     std::string templ = ::testing::TempDir() + "/startup-XXXXXX";
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir_ = templ;
