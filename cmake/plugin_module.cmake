@@ -1,5 +1,17 @@
 # Small helpers that keep the per-folder CMakeLists short.
 
+# The warnings of the project's own code, linked privately by every target the
+# helpers below make (and by the few targets made directly). PLUGIN_WERROR,
+# set by the test command, makes them errors.
+option(PLUGIN_WERROR "Treat warnings in the project's own code as errors" OFF)
+add_library(plugin_warnings INTERFACE)
+target_compile_options(plugin_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast>
+  # GCC 12 reports overlapping copies inside std::string at -O2 and above
+  # that cannot happen (a false positive of that release, fixed in 13).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
+  $<$<BOOL:${PLUGIN_WERROR}>:-Werror>)
+
 # plugin_library(<name> SOURCES ... [WINDOWS_SOURCES ...] [POSIX_SOURCES ...] [DEPS ...])
 # Platform files live in windows/ and posix/ folders; CMake picks one set under
 # the same target name so that the logic carries no #ifdef.
@@ -13,7 +25,7 @@ function(plugin_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE plugin_warnings)
 endfunction()
 
 # plugin_test(<name> SOURCES ... DEPS ...): a GoogleTest program run by ctest.
@@ -23,7 +35,7 @@ function(plugin_test name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main plugin_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -34,7 +46,7 @@ function(plugin_fuzzer name)
   endif()
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} plugin_warnings)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY PLUGIN_FUZZER_LIST "${name}|${A_CORPUS}")
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite on a fresh machine: set-up, Linux unit tests, the same
-# under ASan+UBSan, short fuzz runs, both Windows builds, and the integration
-# tests that run the Windows program under wine64.
+# The whole test suite on a fresh machine: set-up, the include rules, Linux
+# unit tests, the same under ASan+UBSan, short fuzz runs, both Windows builds,
+# and the integration tests that run the Windows program under wine64. Every
+# build treats warnings in the project's own code as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CI="${CI:-}"
@@ -16,28 +17,31 @@ run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
 step "set-up"
 bash scripts/setup.sh
 
+step "include rules"
+bash scripts/check_includes.sh
+
 step "Linux: build and unit tests"
-cmake --preset linux >/dev/null
+cmake --preset linux -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset linux
 run_ctest --preset linux
 
 step "Linux: unit tests under ASan+UBSan"
-cmake --preset linux-asan >/dev/null
+cmake --preset linux-asan -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset linux-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest --preset linux-asan
 
 step "fuzzers: short runs over the committed seeds"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset fuzz
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 step "Windows x86: the release artifact"
-cmake --preset win32 >/dev/null
+cmake --preset win32 -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset win32
 ls -l build/win32/src/vtl_os_patching_plugin.exe
 
 step "Windows x64 under Wine: integration tests"
-cmake --preset win64 >/dev/null
+cmake --preset win64 -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset win64
 run_ctest --preset win64
 

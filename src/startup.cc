@@ -63,6 +63,14 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
 }
 
 base::Error StartupAction(const std::vector<std::string>& args) {
+  return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
+                                const std::string& home) {
+    handler::Server server;
+    server.Process(cfg, log, home, wua::NewService(log), disable::NewRebootDisabler());
+  });
+}
+
+base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc& serve) {
   clar::ServiceInit& init = clar::GetServiceInit();
   if (args.size() > 5) {
     DefaultConfigFileName() = args[kConfigIndex];
@@ -80,9 +88,7 @@ base::Error StartupAction(const std::vector<std::string>& args) {
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
     return log_err;
   }
-  const std::string home = PluginHomeDir(init.GetConfigPath(), DefaultConfigFileName());
-  handler::Server server;
-  server.Process(cfg, log, home, wua::NewService(log), disable::NewRebootDisabler());
+  serve(cfg, log, PluginHomeDir(init.GetConfigPath(), DefaultConfigFileName()));
   return {};
 }
 

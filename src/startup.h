@@ -2,6 +2,7 @@
 // What happens between the process entry and the request server: the early
 // logger, the configuration, the reconfigured logger, the home directory.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,14 @@ base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatching
 // unchanged when it ends otherwise.
 std::string PluginHomeDir(const std::string& config_path, const std::string& default_config_name);
 
+// What the start-up action hands its results to: the request server.
+using ServeFunc = std::function<void(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
+                                     const std::string& plugin_home_dir)>;
+
 // The start-up action run by the command-line application. `process_args`
-// is the raw argument list (argument 0 the program).
+// is the raw argument list (argument 0 the program). The second form lets
+// tests take the server's place.
 base::Error StartupAction(const std::vector<std::string>& process_args);
+base::Error StartupAction(const std::vector<std::string>& process_args, const ServeFunc& serve);
 
 }  // namespace plugin

@@ -80,13 +80,14 @@ base::Error Create(const Execute& action, const std::vector<std::string>& argv, 
   } catch (const CLI::CallForVersion& e) {
     return out.write(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
-    out.write(base::Sprintf("Incorrect Usage: %s\n\n%s", e.what(), a.Help()));
+    // The usage error is what is reported, whether or not its text was written.
+    static_cast<void>(out.write(base::Sprintf("Incorrect Usage: %s\n\n%s", e.what(), a.Help())));
     return base::NewError(e.what());
   }
   if (a.version->parsed()) {
     if (!a.version->remaining().empty() && IsFlag(a.version->remaining().front())) {
       const std::string msg = "flag provided but not defined: " + a.version->remaining().front();
-      out.write("Incorrect Usage: " + msg + "\n\n" + a.Help());
+      static_cast<void>(out.write("Incorrect Usage: " + msg + "\n\n" + a.Help()));
       return base::NewError(msg);
     }
     return RunVersion(out);
@@ -95,7 +96,7 @@ base::Error Create(const Execute& action, const std::vector<std::string>& argv, 
   const std::vector<std::string> rest = a.cli.remaining();
   if (!rest.empty() && IsFlag(rest.front())) {
     const std::string msg = "flag provided but not defined: " + rest.front();
-    out.write("Incorrect Usage: " + msg + "\n\n" + a.Help());
+    static_cast<void>(out.write("Incorrect Usage: " + msg + "\n\n" + a.Help()));
     return base::NewError(msg);
   }
   return action(args);

@@ -23,7 +23,8 @@ class ErrorInfo {
   virtual std::vector<Error> Causes() const;
 };
 
-class Error {
+// Discarding one is almost always a missed failure, hence [[nodiscard]].
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::shared_ptr<const ErrorInfo> info) : info_(std::move(info)) {}
@@ -36,15 +37,20 @@ class Error {
   const ErrorInfo* Info() const { return info_.get(); }
 
   // The first error of kind T in this error's tree: itself, then its causes
-  // depth first. Null when there is none.
+  // depth first, as a handle that can be wrapped. No error when there is none.
+  template <class T>
+  Error FindError() const {
+    if (!info_) return {};
+    if (dynamic_cast<const T*>(info_.get()) != nullptr) return *this;
+    for (const Error& cause : Causes()) {
+      if (Error hit = cause.template FindError<T>()) return hit;
+    }
+    return {};
+  }
+  // The same as the kind itself; null when there is none.
   template <class T>
   const T* Find() const {
-    if (!info_) return nullptr;
-    if (auto* hit = dynamic_cast<const T*>(info_.get())) return hit;
-    for (const Error& cause : Causes()) {
-      if (auto* hit = cause.template Find<T>()) return hit;
-    }
-    return nullptr;
+    return static_cast<const T*>(FindError<T>().info_.get());
   }
 
   // True when `other` (compared by identity) is this error or one of its causes.
@@ -61,7 +67,7 @@ Error WrapError(std::string text, std::vector<Error> causes);
 
 // A value with the error beside it; the value is meaningful only without an error.
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error error;
 };

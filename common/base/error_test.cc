@@ -7,7 +7,7 @@ namespace {
 
 class CodedError final : public ErrorInfo {
  public:
-  explicit CodedError(int code) : code(code) {}
+  explicit CodedError(int value) : code(value) {}
   std::string Text() const override { return "code " + std::to_string(code); }
   int code;
 };
@@ -27,6 +27,9 @@ TEST(ErrorTest, FindSearchesTheCausesDepthFirst) {
   EXPECT_EQ(found->code, 7);
   EXPECT_TRUE(outer.Is(coded));
   EXPECT_FALSE(coded.Is(outer));
+  // The same search as a handle, to wrap the cause found.
+  EXPECT_TRUE(outer.FindError<CodedError>().Is(coded));
+  EXPECT_FALSE(NewError("plain").FindError<CodedError>());
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ class ScopedWow64RedirectionOff {
   ScopedWow64RedirectionOff& operator=(const ScopedWow64RedirectionOff&) = delete;
 
  private:
-  bool active_ = false;
-  void* old_value_ = nullptr;
+  // Used by the Windows implementation only.
+  [[maybe_unused]] bool active_ = false;
+  [[maybe_unused]] void* old_value_ = nullptr;
 };
 
 }  // namespace base

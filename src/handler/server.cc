@@ -1,10 +1,10 @@
 #include "src/handler/server.h"
 
-#include <condition_variable>
 #include <optional>
 #include <thread>
 
 #include "common/base/format.h"
+#include "common/base/one_shot.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
 #include "src/handler/assessment.h"
@@ -14,16 +14,6 @@
 #include "src/handler/patch_install.h"
 
 namespace handler {
-namespace {
-
-// The queue of capacity 1 between the reader task and the main flow.
-struct RequestSlot {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<protocol::Request> request;
-};
-
-}  // namespace
 
 // Writes replies for both tasks. The reader's error reply and the main flow's
 // reply may fall due together (a request timeout of zero), so one reply is
@@ -61,11 +51,11 @@ class Outbox {
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
                      const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                      std::shared_ptr<RebootDisabler> reboot_disabler) {
-  Cfg = cfg;
-  Logger = logger;
-  PluginHomeDir = plugin_home_dir;
-  WuaService = std::move(wua_service);
-  RebootDisablerService = std::move(reboot_disabler);
+  cfg_ = cfg;
+  logger_ = logger;
+  plugin_home_dir_ = plugin_home_dir;
+  wua_service_ = std::move(wua_service);
+  reboot_disabler_ = std::move(reboot_disabler);
   // Every handler is built before anything is read.
   auto routes = buildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -74,69 +64,61 @@ void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<
 
 void Server::Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
                    const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger) {
-  server = std::move(transport);
-  Cfg = cfg;
-  Logger = std::move(logger);
-  outbox_ = std::make_shared<Outbox>(server, Logger);
-  server->RegisterRoutes(routes);
+  server_ = std::move(transport);
+  cfg_ = cfg;
+  logger_ = std::move(logger);
+  outbox_ = std::make_shared<Outbox>(server_, logger_);
+  server_->RegisterRoutes(routes);
   handleRequest();
 }
 
 std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
-  // Routes join here, in this order, as their handlers are built: assessment,
-  // install, disableWindowsUpdates, disableOSUpdates, autoUpdates,
-  // featureUpdate. A path with no handler yet gets the not-found reply.
+  // Every handler is built here, in this order: assessment, install,
+  // disableWindowsUpdates, disableOSUpdates, autoUpdates, featureUpdate.
   std::vector<std::shared_ptr<const protocol::Route>> routes;
-  auto assessment = NewAssessment(Cfg, WuaService, RebootDisablerService, PluginHomeDir);
-  routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{
-      Cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }}));
-  auto install = NewPatchInstall(Logger, Cfg, PluginHomeDir);
-  routes.push_back(std::make_shared<protocol::Route>(
-      protocol::Route{Cfg.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); }}));
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
+  auto assessment = NewAssessment(cfg_, wua_service_, reboot_disabler_, plugin_home_dir_);
+  add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
+  auto install = NewPatchInstall(logger_, cfg_, plugin_home_dir_);
+  add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
   // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(Cfg);
-  add(Cfg.PluginPath.DisableWindowsUpdates,
+  auto disable_windows = NewDisableOSUpdates(cfg_);
+  add(cfg_.PluginPath.DisableWindowsUpdates,
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(Cfg);
-  add(Cfg.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
-  auto auto_updates = NewOSAutoUpdates(Cfg, Logger, newOSAutoUpdatesHandler());
-  add(Cfg.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
-  auto feature_update = NewFeatureUpdate(Cfg, Logger, WuaService);
-  add(Cfg.PluginPath.FeatureUpdate,
+  auto disable_os = NewDisableOSUpdates(cfg_);
+  add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
+  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, newOSAutoUpdatesHandler());
+  add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
+  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_);
+  add(cfg_.PluginPath.FeatureUpdate,
       [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;
 }
 
 void Server::handleRequest() {
-  auto slot = std::make_shared<RequestSlot>();
-  const auto deadline = base::DeadlineAfter(Cfg.RequestTimeout);
+  // The queue of capacity 1 between the reader task and the main flow.
+  auto slot = std::make_shared<base::OneShot<protocol::Request>>();
+  const auto deadline = base::DeadlineAfter(cfg_.RequestTimeout);
 
   // The reader may stay blocked on standard input for ever; it ends with the
   // process. It shares only the slot and the transport with the main flow.
-  std::thread([slot, transport = server, outbox = outbox_] {
+  std::thread([slot, transport = server_, outbox = outbox_] {
     auto [request, err] = transport->ReceiveRequest();
     if (err) {
       outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
       return;
     }
-    std::lock_guard<std::mutex> lock(slot->mu);
-    slot->request = std::move(request);
-    slot->cv.notify_all();
+    slot->Set(std::move(request));
   }).detach();
 
-  std::unique_lock<std::mutex> lock(slot->mu);
-  if (slot->cv.wait_until(lock, deadline, [&] { return slot->request.has_value(); })) {
-    protocol::Request request = std::move(*slot->request);
-    lock.unlock();
-    executeRequest(request);
+  if (std::optional<protocol::Request> request = slot->WaitUntil(deadline)) {
+    executeRequest(*request);
     return;
   }
-  lock.unlock();
   const base::Error err = base::NewError(kErrRequestNotReceive);
-  Logger->Error("", kServerError, "failed to handle request: %s", err);
+  logger_->Error("", kServerError, "failed to handle request: %s", err);
   outbox_->sendErrorResponse(500, err, "");
 }
 
@@ -153,14 +135,21 @@ void Server::executeRequest(const protocol::Request& request) {
   }
   auto& [reply, err] = result;
   if (err) {
-    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
+    logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
     outbox_->sendErrorResponse(500, err, "");
     return;
   }
   if (!reply.has_value()) {
     const base::Error none = base::NewError(kErrNoResponse);
-    Logger->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
+    logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
     outbox_->sendErrorResponse(500, none, "");
+    return;
+  }
+  if (!protocol::IsValidStatus(reply->Status)) {
+    // The writer refuses such a reply; the agent still gets an answer.
+    const base::Error refused = protocol::InvalidStatusError(reply->Status);
+    logger_->Error(request.TransactionID, kServerError, "error while sending response: %s", refused);
+    outbox_->sendErrorResponse(500, refused, "");
     return;
   }
   outbox_->sendResponse(*reply, request.TransactionID);

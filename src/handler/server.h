@@ -45,12 +45,12 @@ class Server {
   void handleRequest();
   void executeRequest(const protocol::Request& request);
 
-  std::shared_ptr<protocol::Server> server;
-  config::OsPatchingPluginConfig Cfg;
-  std::shared_ptr<logger::Log> Logger;
-  std::string PluginHomeDir;
-  std::shared_ptr<wua::WindowsUpdateAgent> WuaService;
-  std::shared_ptr<RebootDisabler> RebootDisablerService;
+  std::shared_ptr<protocol::Server> server_;
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::string plugin_home_dir_;
+  std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
+  std::shared_ptr<RebootDisabler> reboot_disabler_;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };

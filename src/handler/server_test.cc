@@ -160,6 +160,25 @@ TEST_F(ServerTest, HandlerThatThrowsGetsA500) {
   ExpectErrorReply(sent[0], 500, "ErrNoResponse");
 }
 
+TEST_F(ServerTest, ReplyWithAStatusTheWriterRefusesGetsA500) {
+  for (int status : {0, 99, 1000}) {
+    transport_ = std::make_shared<FakeTransport>();
+    log_ = std::make_shared<testing::RecordingLog>();
+    Request("/a");
+    Serve({RouteTo("/a", [status](const protocol::Request&) -> protocol::RouteResult {
+      protocol::Response reply;
+      reply.Status = status;
+      reply.Body = protocol::MakeStringSource("{}");
+      return {reply, {}};
+    })});
+    const auto sent = transport_->sent();
+    ASSERT_EQ(sent.size(), 1u) << status;
+    const std::string text = "invalid WriteHeader code " + std::to_string(status);
+    ExpectErrorReply(sent[0], 500, text);
+    EXPECT_EQ(log_->messages("ERROR").front(), "SERVER_ERROR error while sending response: " + text);
+  }
+}
+
 TEST_F(ServerTest, FirstOfTwoEqualPathsWins) {
   Request("/same");
   Serve({RouteTo("/same", [](const protocol::Request&) -> protocol::RouteResult {

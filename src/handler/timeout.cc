@@ -1,25 +1,14 @@
 #include "src/handler/timeout.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "common/base/format.h"
+#include "common/base/one_shot.h"
 
 namespace handler {
-namespace {
-
-// What the background task hands over: set once, read by the waiting caller.
-struct HandOver {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<protocol::RouteResult> result;
-};
-
-}  // namespace
 
 int32_t ParseTimeoutSeconds(std::string_view s, bool* ok) {
   *ok = false;
@@ -39,8 +28,11 @@ int32_t ParseTimeoutSeconds(std::string_view s, bool* ok) {
       overflow = magnitude > int64_t{1} << 32;
     }
   }
+  // Beyond the range the sign still picks the bound: a hugely negative limit
+  // fires at once like any other negative one.
+  if (overflow) return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
   const int64_t value = negative ? -magnitude : magnitude;
-  if (overflow || value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   *ok = true;
   return static_cast<int32_t>(value);
@@ -59,7 +51,9 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& reque
   const base::Duration limit = seconds != 0 ? base::Duration(std::chrono::seconds(seconds)) : timeout_;
   const auto deadline = base::DeadlineAfter(limit);
 
-  auto hand_over = std::make_shared<HandOver>();
+  // What the background task hands over: set once, taken by this caller
+  // unless the limit passes first.
+  auto hand_over = std::make_shared<base::OneShot<protocol::RouteResult>>();
   std::thread([hand_over, work, request] {
     protocol::RouteResult result;
     try {
@@ -70,18 +64,13 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& reque
       // nor an error, as a handler that caught it would.
       result = {};
     }
-    std::lock_guard<std::mutex> lock(hand_over->mu);
-    hand_over->result = std::move(result);
-    hand_over->cv.notify_all();
+    hand_over->Set(std::move(result));
   }).detach();
 
-  std::unique_lock<std::mutex> lock(hand_over->mu);
-  if (hand_over->cv.wait_until(lock, deadline, [&] { return hand_over->result.has_value(); })) {
-    protocol::RouteResult result = std::move(*hand_over->result);
-    if (result.error) return {std::nullopt, result.error};
-    return result;
+  if (std::optional<protocol::RouteResult> result = hand_over->WaitUntil(deadline)) {
+    if (result->error) return {std::nullopt, result->error};
+    return std::move(*result);
   }
-  lock.unlock();
   const int64_t whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
   logger_->Debug(txid, "processing time exceeded timeout of %d seconds", whole_seconds);
   return on_timeout(request);

@@ -24,7 +24,8 @@ TEST(ParseTimeoutSecondsTest, SignedDecimalsInThe32BitRange) {
       {"1.5", 0, false},         {" 30", 0, false},        {"30s", 0, false},
       {"-", 0, false},           {"2147483647", 2147483647, true},
       {"2147483648", 2147483647, false},                   {"-2147483649", -2147483647 - 1, false},
-      {"99999999999999999999999", 2147483647, false},
+      {"99999999999999999999999", 2147483647, false},     {"-5000000000", -2147483647 - 1, false},
+      {"-99999999999999999999999", -2147483647 - 1, false},
   };
   for (const auto& c : cases) {
     bool ok = true;
@@ -138,6 +139,19 @@ TEST_F(WithTimeoutTest, NegativeLimitFiresAtOnce) {
   EXPECT_EQ(reply->Status, 504);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of -3 seconds"});
+}
+
+TEST_F(WithTimeoutTest, NegativeLimitBeyondThe32BitRangeFiresAtOnce) {
+  // Clamped to the lower bound: the work, which would answer 200 after a
+  // moment, is not waited for.
+  TimeoutHandler limit(log_, 60s);
+  auto [reply, err] = limit.WithTimeout(RequestWith("-5000000000"), Replying(200, 1s), Replying(504));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, 504);
+  EXPECT_EQ(log_->messages("WARN"),
+            std::vector<std::string>{"Plugin-Execution-Timeout header is invalid: -5000000000"});
+  EXPECT_EQ(log_->messages("DEBUG"),
+            std::vector<std::string>{"processing time exceeded timeout of -2147483648 seconds"});
 }
 
 }  // namespace

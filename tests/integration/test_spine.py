@@ -125,6 +125,18 @@ class CommandLineTest(unittest.TestCase):
         self.assertRegex(record["running_since"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,9})?(Z|[+-]\d{2}:\d{2})$")
         self.assertEqual(r.stdout, json.dumps(record, separators=(",", ":")).encode())
 
+    def test_running_since_is_in_the_windows_time_zone(self):
+        # Wine gives Windows the zone TZ names (Berlin: +01:00 in winter,
+        # +02:00 in summer). The C runtime would read the same text as a zone
+        # "Eur" without an offset and print UTC.
+        import datetime
+        import zoneinfo
+        r = plugin.run(["Version"], extra_env={"TZ": "Europe/Berlin"})
+        running_since = json.loads(r.stdout)["running_since"]
+        offset = datetime.datetime.now(zoneinfo.ZoneInfo("Europe/Berlin")).utcoffset()
+        hours, rest = divmod(int(offset.total_seconds()), 3600)
+        self.assertTrue(running_since.endswith("+%02d:%02d" % (hours, rest // 60)), running_since)
+
     def test_version_resource_matches_the_version_record(self):
         record = json.loads(plugin.run(["Version"]).stdout)
         with open(wine.plugin_exe(), "rb") as f:

@@ -7,8 +7,8 @@
 namespace base::win {
 
 ScopedBstr::ScopedBstr(std::string_view utf8) {
-  const std::wstring wide = Widen(utf8);
-  bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  const std::wstring wide = base::Widen(utf8);
+  bstr_ = base::com::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 ScopedBstr& ScopedBstr::operator=(ScopedBstr&& other) noexcept {
@@ -23,7 +23,7 @@ BSTR ScopedBstr::Release() {
 }
 
 void ScopedBstr::Reset(BSTR bstr) {
-  if (bstr_ != nullptr && bstr_ != bstr) SysFreeString(bstr_);
+  if (bstr_ != nullptr && bstr_ != bstr) base::com::SysFreeString(bstr_);
   bstr_ = bstr;
 }
 
@@ -34,7 +34,7 @@ BSTR* ScopedBstr::Receive() {
 
 std::string ScopedBstr::ToUtf8(BSTR bstr) {
   if (bstr == nullptr) return "";
-  return Narrow(bstr, SysStringLen(bstr));
+  return base::Narrow(bstr, base::com::SysStringLen(bstr));
 }
 
 }  // namespace base::win

@@ -15,7 +15,7 @@ ScopedVariant& ScopedVariant::operator=(ScopedVariant&& other) noexcept {
 }
 
 HRESULT ScopedVariant::Reset() {
-  const HRESULT hr = VariantClear(&var_);
+  const HRESULT hr = base::com::VariantClear(&var_);
   Zero();
   return hr;
 }
@@ -27,7 +27,7 @@ VARIANT* ScopedVariant::Receive() {
 
 void ScopedVariant::Zero() {
   std::memset(&var_, 0, sizeof(var_));
-  VariantInit(&var_);
+  base::com::VariantInit(&var_);
 }
 
 }  // namespace base::win

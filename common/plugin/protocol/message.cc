@@ -5,6 +5,10 @@
 
 namespace protocol {
 
+base::Error InvalidStatusError(ResponseStatus status) {
+  return base::Errorf("invalid WriteHeader code %d", status);
+}
+
 void Response::SetError(ResponseStatus status, const base::Error& error) {
   Status = status;
   if (!error) {

@@ -19,6 +19,11 @@ using Parameters = std::map<std::string, std::vector<std::string>>;
 // An HTTP status code. Replies must carry one between 100 and 999.
 using ResponseStatus = int;
 
+// Whether a reply with `status` can be written at all.
+inline bool IsValidStatus(ResponseStatus status) { return status >= 100 && status <= 999; }
+// Why a reply with a status outside that range is refused.
+base::Error InvalidStatusError(ResponseStatus status);
+
 struct Request {
   // The request-target written out again: escaped path, then "?" and the query.
   std::string Path;

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
 
 #include "common/base/windows/wide.h"
+
+// The C runtime's own split of the wide command line (msvcrt). It needs no
+// shell32, whose CommandLineToArgvW pulls the windowing DLLs into the process.
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
+                                      int* new_mode);
 
 namespace pluginUtils {
 
@@ -20,13 +24,16 @@ void SetBinaryStdio() {
 
 std::vector<std::string> CommandLineArgs(int argc, char** argv) {
   int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  wchar_t** wide = nullptr;
+  wchar_t** env = nullptr;
+  int new_mode = 0;
+  if (__wgetmainargs(&count, &wide, &env, 0, &new_mode) < 0 || wide == nullptr) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
   std::vector<std::string> args;
   for (int i = 0; i < count; ++i) {
     args.push_back(base::Narrow(wide[i], std::wcslen(wide[i])));
   }
-  LocalFree(wide);
   return args;
 }
 

@@ -24,12 +24,12 @@ uint32_t Fnv32a(std::string_view s) {
 }  // namespace
 
 CoreLevel CoreLevelFor(const LogLevel& level) {
-  if (level == kTrace || level == kDebug) return CoreLevel::kDebug;
-  if (level == kInfo) return CoreLevel::kInfo;
-  if (level == kWarn) return CoreLevel::kWarn;
-  if (level == kError) return CoreLevel::kError;
-  if (level == kFatal) return CoreLevel::kDPanic;
-  return CoreLevel::kInfo;
+  if (level == kTrace || level == kDebug) return CoreLevel::kDebugLevel;
+  if (level == kInfo) return CoreLevel::kInfoLevel;
+  if (level == kWarn) return CoreLevel::kWarnLevel;
+  if (level == kError) return CoreLevel::kErrorLevel;
+  if (level == kFatal) return CoreLevel::kDPanicLevel;
+  return CoreLevel::kInfoLevel;
 }
 
 CoreConfig PrepareCoreConfig(const Config& config) {
@@ -83,7 +83,7 @@ void Core::Write(CoreLevel level, std::string_view message, const char* file, in
   fields(w);
   w.EndObject();
   out += '\n';
-  output_->Write(out);  // write failures are not reported
+  static_cast<void>(output_->Write(out));  // write failures are not reported
 }
 
 base::Error Core::Sync() { return output_ ? output_->Sync() : base::Error(); }

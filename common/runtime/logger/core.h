@@ -16,8 +16,8 @@
 
 namespace logger {
 
-// The core's own levels; kDPanic is the one just above error. It only writes.
-enum class CoreLevel { kDebug = 0, kInfo, kWarn, kError, kDPanic };
+// The core's own levels; kDPanicLevel is the one just above error. It only writes.
+enum class CoreLevel { kDebugLevel = 0, kInfoLevel, kWarnLevel, kErrorLevel, kDPanicLevel };
 inline constexpr int kCoreLevelCount = 5;
 
 // TRACE and DEBUG: debug; INFO: info; WARN: warn; ERROR: error; FATAL:
@@ -25,7 +25,7 @@ inline constexpr int kCoreLevelCount = 5;
 CoreLevel CoreLevelFor(const LogLevel& level);
 
 struct CoreConfig {
-  CoreLevel threshold = CoreLevel::kInfo;
+  CoreLevel threshold = CoreLevel::kInfoLevel;
   // STDOUT, STDERR, MEMORY ("memory://"); none for FILE and DISCARD.
   std::shared_ptr<Writer> output;
 };

@@ -30,12 +30,12 @@ namespace logger {
 
 // A format text with the source position of the code that wrote it.
 struct Format {
-  Format(const char* text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-      : text(text ? text : ""), file(file), line(line) {}
-  Format(std::string_view text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-      : text(text), file(file), line(line) {}
-  Format(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-      : text(text), file(file), line(line) {}
+  Format(const char* t, const char* f = __builtin_FILE(), int l = __builtin_LINE())
+      : text(t ? t : ""), file(f), line(l) {}
+  Format(std::string_view t, const char* f = __builtin_FILE(), int l = __builtin_LINE())
+      : text(t), file(f), line(l) {}
+  Format(const std::string& t, const char* f = __builtin_FILE(), int l = __builtin_LINE())
+      : text(t), file(f), line(l) {}
 
   std::string_view text;
   const char* file;  // null when unknown

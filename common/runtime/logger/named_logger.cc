@@ -61,7 +61,7 @@ void WriteText(const LoggerState& s, std::string_view txid, const char* file, in
                std::string_view level, std::string_view message) {
   const std::string service = s.config.ServiceName.empty() ? util::ProcessName() : s.config.ServiceName;
   const std::string text = TextLine({Now(), s.host_name, service, txid, file, line, level, message});
-  s.writer->Write(text);  // write failures are not reported
+  static_cast<void>(s.writer->Write(text));  // write failures are not reported
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ std::shared_ptr<Writer> Logger::GetWriter() const { return Load()->writer; }
 
 void Logger::SetWriter(std::shared_ptr<Writer> sink) {
   Change([&](LoggerState& s) {
-    if (s.writer) s.writer->Close();
+    if (s.writer) static_cast<void>(s.writer->Close());  // replaced either way
     s.writer = NopCloser(std::move(sink));
   });
 }
@@ -156,7 +156,7 @@ void Logger::EmitEvent(const contextutil::Context* ctx, const Event& event, cons
   if (s->config.LogFormat == kJsonFormat) {
     content.Event.Date = Now();
     content.Event.LogLevel = std::string(TrimSpaces(event.LogLevel));
-    WriteJson(*s, CoreLevel::kInfo, content, file, line);
+    WriteJson(*s, CoreLevel::kInfoLevel, content, file, line);
     return;
   }
   base::Result<std::string> encoded = EncodeJson(content);

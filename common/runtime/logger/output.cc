@@ -14,7 +14,7 @@ void DefaultBelowOne(int& value, int fallback) {
 }  // namespace
 
 std::shared_ptr<Writer> SelectOutput(Config& config, const std::shared_ptr<Writer>& previous) {
-  if (previous) previous->Close();
+  if (previous) static_cast<void>(previous->Close());  // the old writer goes either way
   const Destination d = Normalized(config.Destination);
   if (d == kStdout) return NopCloser(StdoutWriter());
   if (d == kStderr) return NopCloser(StderrWriter());

@@ -45,7 +45,7 @@ TEST_F(RotatingFileWriterTest, OpensOnFirstWriteAndAppends) {
   EXPECT_EQ(Read("plugin.exe.log"), "old\n");
   ASSERT_FALSE(w.Write("new\n"));
   EXPECT_EQ(Read("plugin.exe.log"), "old\nnew\n");
-  w.Close();
+  ASSERT_FALSE(w.Close());
   ASSERT_FALSE(w.Write("again\n"));  // reopens after Close
   EXPECT_EQ(Read("plugin.exe.log"), "old\nnew\nagain\n");
 }

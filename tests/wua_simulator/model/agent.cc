@@ -64,8 +64,8 @@ struct UpdateState {
 // An update's object knows its state, so that download and install can find it.
 class UpdateObject : public Object {
  public:
-  UpdateObject(std::shared_ptr<Context> context, std::shared_ptr<UpdateState> state)
-      : Object(std::move(context), "Update"), state(std::move(state)) {}
+  UpdateObject(std::shared_ptr<Context> context, std::shared_ptr<UpdateState> update)
+      : Object(std::move(context), "Update"), state(std::move(update)) {}
   std::shared_ptr<UpdateState> state;
 };
 

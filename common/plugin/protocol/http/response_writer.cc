@@ -23,7 +23,10 @@ std::string OneLine(std::string value) {
 }
 
 void AppendHead(int status, const Headers& headers, std::string& out) {
-  out += base::Sprintf("HTTP/1.1 %03d %s\r\n", status, std::string(StatusText(status)));
+  // A code without a standard phrase gets a generic one rather than none.
+  const std::string_view text = StatusText(status);
+  out += text.empty() ? base::Sprintf("HTTP/1.1 %03d status code %d\r\n", status, status)
+                      : base::Sprintf("HTTP/1.1 %03d %s\r\n", status, std::string(text));
   out += "Connection: close\r\n";
   for (const auto& [name, values] : headers) {
     if (IsFramingHeader(name)) continue;
@@ -35,9 +38,7 @@ void AppendHead(int status, const Headers& headers, std::string& out) {
 }  // namespace
 
 base::Result<std::string> SerializeResponse(const Response& response) {
-  if (response.Status < 100 || response.Status > 999) {
-    return {{}, base::Errorf("invalid WriteHeader code %d", response.Status)};
-  }
+  if (!IsValidStatus(response.Status)) return {{}, InvalidStatusError(response.Status)};
   Headers headers = response.Headers;
   headers.SetKeyValue("X-Request-Id", response.TransactionID);
   std::string body;

@@ -86,9 +86,9 @@ TEST(ResponseWriterTest, BodyIsWrittenWhateverTheStatus) {
 TEST(ResponseWriterTest, StatusLineForCodesWithAndWithoutReason) {
   EXPECT_EQ(Bytes(Reply(400, {})).substr(0, 26), "HTTP/1.1 400 Bad Request\r\n");
   EXPECT_EQ(Bytes(Reply(418, {})).substr(0, 27), "HTTP/1.1 418 I'm a teapot\r\n");
-  EXPECT_EQ(Bytes(Reply(299, {})).substr(0, 15), "HTTP/1.1 299 \r\n");
+  EXPECT_EQ(Bytes(Reply(299, {})).substr(0, 30), "HTTP/1.1 299 status code 299\r\n");
   EXPECT_EQ(Bytes(Reply(100, {})).substr(0, 23), "HTTP/1.1 100 Continue\r\n");
-  EXPECT_EQ(Bytes(Reply(999, {})).substr(0, 15), "HTTP/1.1 999 \r\n");
+  EXPECT_EQ(Bytes(Reply(999, {})).substr(0, 30), "HTTP/1.1 999 status code 999\r\n");
 }
 
 TEST(ResponseWriterTest, StatusOutsideTheRangeIsAnError) {

@@ -8,7 +8,7 @@ namespace olewrapper {
 
 void ArgumentToVariant(const Argument& arg, VARIANT* out) {
   std::memset(out, 0, sizeof(*out));
-  VariantInit(out);
+  base::com::VariantInit(out);
   struct Visitor {
     VARIANT* v;
     void operator()(const std::string& text) const {
@@ -42,7 +42,7 @@ ArgumentVariants::ArgumentVariants(const Arguments& args) : values_(args.size())
 }
 
 ArgumentVariants::~ArgumentVariants() {
-  for (VARIANT& v : values_) VariantClear(&v);
+  for (VARIANT& v : values_) base::com::VariantClear(&v);
 }
 
 }  // namespace olewrapper

@@ -6,3 +6,6 @@
 
 #include <ole2.h>
 #include <oleauto.h>
+
+// The COM functions themselves, loaded on first use.
+#include "common/base/windows/com_functions.h"

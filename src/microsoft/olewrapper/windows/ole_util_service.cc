@@ -17,11 +17,11 @@ base::Result<std::unique_ptr<Variant>> OleUtilService::CallMethod(RawDispatch di
 base::Result<std::unique_ptr<Unknown>> OleUtilService::CreateObject(std::string_view prog_id) {
   const std::wstring id = base::Widen(prog_id);
   CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(id.c_str(), &clsid);
-  if (FAILED(hr)) hr = CLSIDFromString(id.c_str(), &clsid);
+  HRESULT hr = base::com::CLSIDFromProgID(id.c_str(), &clsid);
+  if (FAILED(hr)) hr = base::com::CLSIDFromString(id.c_str(), &clsid);
   if (FAILED(hr)) return {nullptr, HResultError(hr)};
   IUnknown* unknown = nullptr;
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IUnknown,
+  hr = base::com::CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IUnknown,
                         reinterpret_cast<void**>(&unknown));
   if (FAILED(hr)) return {nullptr, HResultError(hr)};
   return {std::make_unique<UnknownService>(unknown), {}};

@@ -25,9 +25,9 @@ ExcepInfoError ScopedExcepInfo::ToError() {
 }
 
 void ScopedExcepInfo::Reset() {
-  SysFreeString(info_.bstrSource);
-  SysFreeString(info_.bstrDescription);
-  SysFreeString(info_.bstrHelpFile);
+  base::com::SysFreeString(info_.bstrSource);
+  base::com::SysFreeString(info_.bstrDescription);
+  base::com::SysFreeString(info_.bstrHelpFile);
   std::memset(&info_, 0, sizeof(info_));
 }
 

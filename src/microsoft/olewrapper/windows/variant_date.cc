@@ -8,7 +8,7 @@ namespace olewrapper {
 
 base::Result<base::Time> GetVariantDate(uint64_t payload) {
   SYSTEMTIME st;
-  if (!VariantTimeToSystemTime(std::bit_cast<double>(payload), &st)) {
+  if (!base::com::VariantTimeToSystemTime(std::bit_cast<double>(payload), &st)) {
     return {base::Time::Now(), base::NewError(kDateConversionFailure)};
   }
   // The milliseconds are dropped: dates are reported in whole seconds.
