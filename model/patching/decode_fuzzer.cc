@@ -34,7 +34,7 @@ void FuzzReader(std::string_view text) {
   const auto tree = json::Parse(text, json::ParseMode::kWholeText);
   // Only a number beyond double's range fails after the syntax check.
   if (!whole.error && tree.error) Check(tree.error.Text().find("cannot unmarshal number") != std::string::npos);
-  json::Parse(text, json::ParseMode::kFirstValue);
+  static_cast<void>(json::Parse(text, json::ParseMode::kFirstValue));  // must not crash
 }
 
 }  // namespace

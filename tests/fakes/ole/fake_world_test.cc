@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"member": "gettotalhistorycount", "excepinfo": {"description": "history store corrupt", "scode": "0x8024000F"}})",
                   olewrapper::kDispEException, "Exception occurred. (history store corrupt)"},
         FaultCase{"WrongType", R"({"member": "GetTotalHistoryCount", "value": {"type": "I2", "value": 3}})", 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FaultTableTest, FaultsOnOtherClassesAndSkipAndTimesCount) {
   auto world = FakeWorld::FromScenarioText(R"({"faults": [

@@ -23,7 +23,7 @@ std::string Hex(uint32_t v) {
 class FakeKey final : public base::RegistryKey {
  public:
   FakeKey(std::shared_ptr<FakeRegistry> reg, std::string path) : reg_(std::move(reg)), path_(std::move(path)) {}
-  ~FakeKey() override { Close(); }
+  ~FakeKey() override { static_cast<void>(Close()); }
 
   base::Result<std::vector<std::string>> ValueNames() override {
     std::lock_guard<std::mutex> lock(reg_->mu_);

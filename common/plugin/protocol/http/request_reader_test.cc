@@ -56,9 +56,9 @@ const FramingCase kFramingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FramingTest,
                          ::testing::Combine(::testing::ValuesIn(kFramingCases), ::testing::Values(1, 7, 1 << 20)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_Piece" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& p) {
+                           return std::string(std::get<0>(p.param).name) + "_Piece" +
+                                  std::to_string(std::get<1>(p.param));
                          });
 
 struct BodyErrorCase {
@@ -99,7 +99,7 @@ const BodyErrorCase kBodyErrorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BodyErrorTest, ::testing::ValuesIn(kBodyErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ChunkedTest, ManyTinyChunksWithLongExtensionsAreRefused) {
   std::string input = kChunked;
@@ -225,7 +225,7 @@ const MalformedCase kMalformedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedTest, ::testing::ValuesIn(kMalformedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HeadBoundTest, HeadsUpToTheBoundAreRead) {
   const std::string head = "GET / HTTP/1.1\r\nA: " + std::string(100, 'v') + "\r\n\r\n";

@@ -18,8 +18,8 @@ class RouterTest : public ::testing::Test {
 };
 
 TEST_F(RouterTest, MatchesWholePathsExactly) {
-  router_.Add("/os-patching/assessment");
-  router_.Add("/os-patching/install");
+  ASSERT_FALSE(router_.Add("/os-patching/assessment").error);
+  ASSERT_FALSE(router_.Add("/os-patching/install").error);
   EXPECT_EQ(Find("/os-patching/assessment"), 0);
   EXPECT_EQ(Find("/os-patching/install"), 1);
   EXPECT_EQ(Find("/os-patching/assessment/"), -1);
@@ -30,23 +30,23 @@ TEST_F(RouterTest, MatchesWholePathsExactly) {
 }
 
 TEST_F(RouterTest, FirstOfEqualTemplatesWins) {
-  router_.Add("/same");
-  router_.Add("/same");
-  router_.Add("/{any}");
+  ASSERT_FALSE(router_.Add("/same").error);
+  ASSERT_FALSE(router_.Add("/same").error);
+  ASSERT_FALSE(router_.Add("/{any}").error);
   EXPECT_EQ(Find("/same"), 0);
   EXPECT_EQ(Find("/other"), 2);
 }
 
 TEST_F(RouterTest, LiteralTextIsNotAPattern) {
-  router_.Add("/a.b+c");
+  ASSERT_FALSE(router_.Add("/a.b+c").error);
   EXPECT_EQ(Find("/a.b+c"), 0);
   EXPECT_EQ(Find("/aXbbc"), -1);
 }
 
 TEST_F(RouterTest, VariablesYieldPathParameters) {
-  router_.Add("/patch/{id}/file/{name}.cab");
-  router_.Add("/kb/{number:[0-9]+}");
-  router_.Add("/rest/{tail:.*}");
+  ASSERT_FALSE(router_.Add("/patch/{id}/file/{name}.cab").error);
+  ASSERT_FALSE(router_.Add("/kb/{number:[0-9]+}").error);
+  ASSERT_FALSE(router_.Add("/rest/{tail:.*}").error);
   ASSERT_EQ(Find("/patch/42/file/x.y.cab"), 0);
   EXPECT_EQ(params_, (std::map<std::string, std::string>{{"id", "42"}, {"name", "x.y"}}));
   EXPECT_EQ(Find("/patch//file/x.cab"), -1);  // a segment is never empty
@@ -61,7 +61,7 @@ TEST_F(RouterTest, VariablesYieldPathParameters) {
 }
 
 TEST_F(RouterTest, PatternsMayHoldBraces) {
-  router_.Add("/y/{year:[0-9]{4}}");
+  ASSERT_FALSE(router_.Add("/y/{year:[0-9]{4}}").error);
   EXPECT_EQ(Find("/y/2024"), 0);
   EXPECT_EQ(Find("/y/24"), -1);
 }
@@ -86,8 +86,8 @@ TEST_F(RouterTest, EmptyTemplateMatchesOnlyTheEmptyPath) {
 }
 
 TEST_F(RouterTest, LongPathsDoNotExhaustTheMatcher) {
-  router_.Add("/{a}{b}");
-  router_.Add("/x/{p:[a-z]+}");
+  ASSERT_FALSE(router_.Add("/{a}{b}").error);
+  ASSERT_FALSE(router_.Add("/x/{p:[a-z]+}").error);
   const std::string segment(1 << 20, 'a');
   EXPECT_EQ(Find("/" + segment), 0);
   EXPECT_EQ(params_.at("b"), "a");
