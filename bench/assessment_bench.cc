@@ -128,12 +128,12 @@ void BM_ModelOnly(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t base = g_current.load();
     g_peak.store(base);
-    ole->CoInitializeEx();
+    static_cast<void>(ole->CoInitializeEx());
     {
       auto session = util->CreateObject("Microsoft.Update.Session").value->ConvertToIDispatch().value;
       auto searcher = session->CallMethod("CreateUpdateSearcher").value->ToIDispatch();
-      searcher->PutProperty("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"});
-      searcher->PutProperty("ServerSelection", {3});
+      static_cast<void>(searcher->PutProperty("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"}));
+      static_cast<void>(searcher->PutProperty("ServerSelection", {3}));
       auto updates = searcher->CallMethod("Search", {"IsInstalled=1"}).value->ToIDispatch()->GetProperty("Updates").value->ToIDispatch();
       const auto count = static_cast<int32_t>(updates->GetProperty("Count").value->GetVal());
       for (int32_t i = 0; i < count; ++i) {

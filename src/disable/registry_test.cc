@@ -40,7 +40,7 @@ TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
   const base::Error refused = registry.UpdateKey(key, "other", RegistryValue(int32_t{5}));
   EXPECT_EQ(refused.Text(), "not implemented for current registry value: %!s(int=5)");
   EXPECT_EQ(fake->Value("K", "other"), nullptr);
-  registry.CloseKey(key);
+  EXPECT_FALSE(registry.CloseKey(key));
 }
 
 TEST(WindowsRegistryTest, FailuresOfOpenPassUnchangedAndOfCreateWrapped) {

@@ -10,7 +10,7 @@ class KeyCloser {
  public:
   KeyCloser(Registry& registry, Key key) : registry_(registry), key_(std::move(key)) {}
   ~KeyCloser() {
-    if (key_) registry_.CloseKey(key_);
+    if (key_) static_cast<void>(registry_.CloseKey(key_));
   }
   KeyCloser(const KeyCloser&) = delete;
   KeyCloser& operator=(const KeyCloser&) = delete;

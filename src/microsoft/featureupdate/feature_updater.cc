@@ -103,10 +103,10 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   logger_->Info(txid, "checked disk space for drive %q", drive);
 
   // Earlier setup runs are ended first; none running is no failure.
-  PowershellCall(*cmd_, "Stop-Process", {"-Name", "SetupHost", "-Force"});
-  PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"});
-  PowershellCall(*cmd_, "Stop-Process", {"-Name", "WindowsUpdateBox", "-Force"});
-  PowershellCall(*cmd_, "Wait-Process", {"-Name", "WindowsUpdateBox"});
+  static_cast<void>(PowershellCall(*cmd_, "Stop-Process", {"-Name", "SetupHost", "-Force"}));
+  static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
+  static_cast<void>(PowershellCall(*cmd_, "Stop-Process", {"-Name", "WindowsUpdateBox", "-Force"}));
+  static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "WindowsUpdateBox"}));
   pause();
 
   if (base::Error err = cleanSoftwareDistribution(drive)) {
@@ -123,7 +123,7 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   logger_->Info(txid, "wua installation has been executed for feature update: %s", update_id);
 
   // Windows Setup carries on after the agent; wait for it to end.
-  PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"});
+  static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
   pause();
 
   auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);

@@ -164,7 +164,7 @@ TEST_F(FeatureUpdaterTest, SystemDriveMustBeALetterAndAColon) {
     EXPECT_TRUE(exec_->calls.empty()) << bad;
   }
   exec_->calls.clear();
-  Updater({"d:", true}).Install("tx", metadata_);
+  static_cast<void>(Updater({"d:", true}).Install("tx", metadata_));
   EXPECT_THAT(exec_->calls[0], HasSubstr("DeviceId='d:'"));
 }
 

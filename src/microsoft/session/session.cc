@@ -43,7 +43,7 @@ base::Error includeAllMicrosoftPatches(const std::string& txid, olewrapper::Ole&
     result = base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
                           kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
   } else {
-    registration.value->Clear();  // the registration object is not used
+    static_cast<void>(registration.value->Clear());  // the registration object is not used
   }
   manager->Release();
   manager_obj->Release();
@@ -113,7 +113,7 @@ base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::sear
     return {nullptr, base::Errorf("error calling method Search on IUpdateSearcher: %w", errors::ParseOleErr(search_err))};
   }
   auto [updates, updates_err] = result->ToIDispatch()->GetProperty("Updates");
-  result->Clear();  // the search result is given up once "Updates" is read
+  static_cast<void>(result->Clear());  // the search result is given up once "Updates" is read
   if (updates_err) {
     return {nullptr,
             base::Errorf("failed to call GetProperty Updates on ISearchResult: %w", errors::ParseOleErr(updates_err))};
@@ -139,7 +139,7 @@ base::Result<int64_t> MicrosoftUpdateSession::getHistoryCount(olewrapper::Dispat
     return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", errors::ParseOleErr(err))};
   }
   const int64_t count = total->GetVal();
-  total->Clear();
+  static_cast<void>(total->Clear());
   return {count, {}};
 }
 

@@ -157,7 +157,7 @@ base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispat
     }
     outcome->Release();
   }
-  if (result) result->Clear();
+  if (result) static_cast<void>(result->Clear());
   actor->Release();
   return err;
 }

@@ -82,7 +82,7 @@ base::Result<std::unique_ptr<Dispatch>> getIdentifiedPatches(logger::Log& log, c
   if (search_err) return {nullptr, base::Errorf("error executing search: %w", search_err)};
   auto [updates, updates_err] = result->ToIDispatch()->GetProperty("Updates");
   // The search result goes first, then the searcher.
-  result->Clear();
+  static_cast<void>(result->Clear());
   searcher->Release();
   if (updates_err) return {nullptr, base::Errorf("error retrieving updates: %w", updates_err)};
   return {updates->ToIDispatch(), {}};
