@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "common/base/windows/com_functions.h"
 #include "common/base/windows/wide.h"
 
 namespace base::win {

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "common/base/windows/com_functions.h"
+
 namespace base::win {
 
 ScopedVariant& ScopedVariant::operator=(ScopedVariant&& other) noexcept {
