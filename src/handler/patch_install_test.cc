@@ -1,6 +1,7 @@
 #include "src/handler/patch_install.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -51,16 +52,21 @@ class PatchInstallTest : public ::testing::Test {
  protected:
   PatchInstallTest()
       : log_(std::make_shared<testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
-        agent_(std::make_shared<FakeAgent>()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("patch-install-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)))) {
-    std::filesystem::create_directories(dir_);
+        agent_(std::make_shared<FakeAgent>()), dir_(MakeTempDir()) {
     launcher_->AddProgram("dism", kDismPath);
     cfg_.PluginPath.Install = "/os-patching/install";
     cfg_.AgentPath.Install = "/os_patching_installation_result";
     cfg_.InstallTimeout = 2h;
   }
   ~PatchInstallTest() override { std::filesystem::remove_all(dir_); }
+
+  // A folder of this test alone: ctest runs the cases as parallel processes,
+  // which may place their fixtures at the same address.
+  static std::filesystem::path MakeTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "patch-install-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    return tmpl;
+  }
 
   PatchInstall Make() {
     PatchInstallDeps deps;

@@ -2,6 +2,7 @@
 // Shared pieces of the installer tests: a scratch folder and the system
 // texts a message table would give.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,10 +21,11 @@ inline std::optional<std::string> Messages(uint32_t code) {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("dism-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(path_);
+    // Unique across processes: ctest runs the cases in parallel, and their
+    // fixtures may sit at the same address in each.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "dism-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
   }
   ~ScratchFolder() { std::filesystem::remove_all(path_); }
 
