@@ -42,8 +42,9 @@ protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
     logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.FeatureUpdate);
     patching::OSInstallationInputMessage message;
     if (base::Error err = readRequest(request, message)) return errorResponse(txid, err);
-    auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(message.Metadata);
-    if (meta_err) return errorResponse(txid, meta_err);
+    auto decoded = patching::DecodeOSPatchingMailboxMetadata(message.Metadata);
+    if (decoded.error) return errorResponse(txid, decoded.error);
+    const patching::OSPatchingMailboxMetadata metadata = decoded.value;
     logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
                   cfg_.PluginPath.FeatureUpdate, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
                   metadata.KBArticleID);
