@@ -45,7 +45,7 @@ class SixRoutesTest(fu.FeatureUpdateFixture):
                     h.update(headers)
                     r = plugin.run([self.ws.config], stdin=plugin.request(path, h), extra_env=env, timeout=120)
                     line, got, _ = fu.split_reply(r.stdout)
-                    self.assertEqual(line, status, r.stdout)
+                    self.assertEqual(line, status, (r.stdout, r.stderr))
                     self.assertEqual(got.get("Vantorel-Plugin-Broker-Path"), broker)
                     self.assertEqual(got.get("X-Request-Id"), "tx-six")
         finally:
