@@ -17,13 +17,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
+sys.path.insert(0, HERE)
+import wine_env  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "win64"))
-os.environ.setdefault("WINEPREFIX", os.path.join(build, "wineprefix"))
-os.environ.setdefault("PLUGIN_BUILD_DIR", build)
-os.environ.setdefault("PLUGIN_EXE", os.path.join(build, "src", "vtl_os_patching_plugin.exe"))
-os.environ.setdefault("PLUGIN_SOURCE_DIR", os.path.join(HERE, ".."))
+build = wine_env.prepare()
 
 import plugin  # noqa: E402
 import prefix  # noqa: E402
