@@ -489,10 +489,10 @@ bool FoldEqual(std::string_view key, std::string_view name) {
 
 const internal::FieldDesc* Match(const internal::RecordDesc& desc, std::string_view key) {
   for (const auto& f : desc.fields) {
-    if (f.key == key) return &f;
+    if (f.kind != internal::FieldKind::kWritten && f.key == key) return &f;
   }
   for (const auto& f : desc.fields) {
-    if (FoldEqual(key, f.key)) return &f;
+    if (f.kind != internal::FieldKind::kWritten && FoldEqual(key, f.key)) return &f;
   }
   return nullptr;
 }
@@ -591,7 +591,8 @@ class Binder {
           return {};
         }
         break;
-      case FieldKind::kAny: break;
+      case FieldKind::kAny:
+      case FieldKind::kWritten: break;
     }
     SaveTypeError(KindName(first), f.go_type);
     c_.TakeValue();

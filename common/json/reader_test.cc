@@ -157,6 +157,8 @@ base::Result<std::string> ParseCode(std::string_view s) {
   return {std::string(s), {}};
 }
 
+void AppendCode(std::string& out, const std::string& code) { AppendString(out, code); }
+
 const Record<Inner>& InnerRecord() {
   static const Record<Inner> r("test.Inner", {
       Field<Inner>("name", &Inner::name),
@@ -174,7 +176,7 @@ const Record<Outer>& OuterRecord() {
       Field<Outer>("i32", &Outer::i32),
       Field<Outer>::GoInt("goInt", &Outer::go_int),
       Field<Outer>("i64", &Outer::i64),
-      Field<Outer>("code", &Outer::code, "test.Code", &ParseCode),
+      Field<Outer>("code", &Outer::code, "test.Code", &ParseCode, &AppendCode),
       Field<Outer>("inner", &Outer::inner, InnerRecord()),
       Field<Outer>::Any("any", [](Outer& o, const Value& v) {
         if (v.is_string() && v.get<std::string>() == "fail") return base::NewError("any failed");

@@ -1,131 +1,87 @@
 #include "model/patching/assessment_message.h"
 
-#include "common/json/writer.h"
 #include "model/patching/json_values.h"
 
 namespace patching {
 
-using internal::AppendBool;
-using internal::AppendInt;
-using internal::AppendList;
+using internal::AppendTexts;
 using internal::AppendTime;
 using internal::AppendUuid;
-using json::AppendString;
 
-void AppendJson(std::string& out, const ExecutionContext& v) {
-  out += "{\"executionError\":";
-  AppendString(out, v.ExecutionError);
-  out += ",\"execDurationMillis\":";
-  AppendInt(out, v.DurationMillis);
-  out += ",\"timedOut\":";
-  AppendBool(out, v.TimedOut);
-  out += '}';
+const json::Record<ExecutionContext>& ExecutionContextRecord() {
+  using M = ExecutionContext;
+  static const json::Record<M> r("patching.ExecutionContext", {
+      json::Field<M>("executionError", &M::ExecutionError),
+      json::Field<M>("execDurationMillis", &M::DurationMillis),
+      json::Field<M>("timedOut", &M::TimedOut),
+  });
+  return r;
 }
 
-void AppendJson(std::string& out, const Classification& v) {
-  out += "{\"ID\":";
-  AppendUuid(out, v.ID);
-  out += ",\"Name\":";
-  AppendString(out, v.Name);
-  out += '}';
+const json::Record<Classification>& ClassificationRecord() {
+  using M = Classification;
+  static const json::Record<M> r("patching.Classification", {
+      json::Field<M>::Written("ID", &M::ID, &AppendUuid),
+      json::Field<M>("Name", &M::Name),
+  });
+  return r;
 }
 
-void AppendJson(std::string& out, const RebootBehavior& v) {
-  out += "{\"ID\":";
-  AppendInt(out, v.ID);
-  out += ",\"Name\":";
-  AppendString(out, v.Name);
-  out += '}';
+const json::Record<RebootBehavior>& RebootBehaviorRecord() {
+  using M = RebootBehavior;
+  static const json::Record<M> r("patching.RebootBehavior", {
+      json::Field<M>("ID", &M::ID),
+      json::Field<M>("Name", &M::Name),
+  });
+  return r;
 }
 
-void AppendJson(std::string& out, const AssessmentPatchDetails& v) {
-  out += "{\"updateID\":";
-  AppendUuid(out, v.UpdateID);
-  out += ",\"kbArticleID\":";
-  AppendString(out, v.KBArticleID);
-  out += ",\"title\":";
-  AppendString(out, v.Title);
-  out += ",\"classification\":";
-  AppendJson(out, v.Classification);
-  out += ",\"rebootBehavior\":";
-  AppendJson(out, v.RebootBehavior);
-  out += ",\"lastModifiedDate\":";
-  AppendTime(out, v.LastModifiedDate);
-  out += ",\"msrcNumber\":";
-  AppendString(out, v.MsrcNumber);
-  out += ",\"msrcSeverity\":";
-  AppendString(out, v.MsrcSeverity);
-  out += ",\"pendingReboot\":";
-  AppendBool(out, v.PendingReboot);
-  out += ",\"browseOnly\":";
-  AppendBool(out, v.BrowseOnly);
-  out += ",\"version\":";
-  AppendString(out, v.Version);
-  out += ",\"label\":";
-  AppendString(out, v.Label);
-  out += ",\"size\":";
-  AppendString(out, v.Size);
-  out += ",\"recommended\":";
-  AppendString(out, v.Recommended);
-  out += ",\"action\":";
-  AppendString(out, v.Action);
-  out += ",\"patchInstallationDate\":";
-  AppendTime(out, v.PatchInstallationDate);
-  out += ",\"patchInstalledBy\":";
-  AppendString(out, v.PatchInstalledBy);
-  out += '}';
+const json::Record<AssessmentPatchDetails>& AssessmentPatchDetailsRecord() {
+  using M = AssessmentPatchDetails;
+  static const json::Record<M> r("patching.AssessmentPatchDetails", {
+      json::Field<M>::Written("updateID", &M::UpdateID, &AppendUuid),
+      json::Field<M>("kbArticleID", &M::KBArticleID),
+      json::Field<M>("title", &M::Title),
+      json::Field<M>("classification", &M::Classification, ClassificationRecord()),
+      json::Field<M>("rebootBehavior", &M::RebootBehavior, RebootBehaviorRecord()),
+      json::Field<M>::Written("lastModifiedDate", &M::LastModifiedDate, &AppendTime),
+      json::Field<M>("msrcNumber", &M::MsrcNumber),
+      json::Field<M>("msrcSeverity", &M::MsrcSeverity),
+      json::Field<M>("pendingReboot", &M::PendingReboot),
+      json::Field<M>("browseOnly", &M::BrowseOnly),
+      json::Field<M>("version", &M::Version),
+      json::Field<M>("label", &M::Label),
+      json::Field<M>("size", &M::Size),
+      json::Field<M>("recommended", &M::Recommended),
+      json::Field<M>("action", &M::Action),
+      json::Field<M>::Written("patchInstallationDate", &M::PatchInstallationDate, &AppendTime),
+      json::Field<M>("patchInstalledBy", &M::PatchInstalledBy),
+  });
+  return r;
 }
 
-void AppendJson(std::string& out, const HistoricalPatchDetails& v) {
-  out += "{\"updateID\":";
-  AppendUuid(out, v.UpdateID);
-  out += ",\"title\":";
-  AppendString(out, v.Title);
-  out += ",\"patchInstallationDate\":";
-  AppendTime(out, v.PatchInstallationDate);
-  out += ",\"patchInstalledBy\":";
-  AppendString(out, v.PatchInstalledBy);
-  out += '}';
+const json::Record<HistoricalPatchDetails>& HistoricalPatchDetailsRecord() {
+  using M = HistoricalPatchDetails;
+  static const json::Record<M> r("patching.HistoricalPatchDetails", {
+      json::Field<M>::Written("updateID", &M::UpdateID, &AppendUuid),
+      json::Field<M>("title", &M::Title),
+      json::Field<M>::Written("patchInstallationDate", &M::PatchInstallationDate, &AppendTime),
+      json::Field<M>("patchInstalledBy", &M::PatchInstalledBy),
+  });
+  return r;
 }
 
-void AppendJson(std::string& out, const OSUpgradeDetails& v) {
-  out += "{\"productVersion\":";
-  AppendString(out, v.ProductVersion);
-  out += ",\"title\":";
-  AppendString(out, v.Title);
-  out += ",\"version\":";
-  AppendString(out, v.Version);
-  out += '}';
-}
-
-void AppendJson(std::string& out, const AssessmentMessage& v) {
-  auto record = [](std::string& o, const auto& item) { AppendJson(o, item); };
-  out += "{\"executionContext\":";
-  AppendJson(out, v.ExecutionContext);
-  out += ",\"installedPatches\":";
-  AppendList(out, v.InstalledPatches.get(), record);
-  out += ",\"missingPatches\":";
-  AppendList(out, v.MissingPatches.get(), record);
-  out += ",\"historicalPatches\":";
-  AppendList(out, v.HistoricalPatches.get(), record);
-  out += ",\"osUpgradeInfo\":";
-  AppendJson(out, v.OSUpgradeInfo);
-  out += ",\"assessmentDate\":";
-  AppendTime(out, v.AssessmentDate);
-  out += ",\"pendingRebootPatches\":";
-  AppendList(out, v.PendingRebootPatches ? &*v.PendingRebootPatches : nullptr,
-             [](std::string& o, const std::string& s) { AppendString(o, s); });
-  out += '}';
+const json::Record<OSUpgradeDetails>& OSUpgradeDetailsRecord() {
+  using M = OSUpgradeDetails;
+  static const json::Record<M> r("patching.OSUpgradeDetails", {
+      json::Field<M>("productVersion", &M::ProductVersion),
+      json::Field<M>("title", &M::Title),
+      json::Field<M>("version", &M::Version),
+  });
+  return r;
 }
 
 namespace {
-
-template <class T>
-std::string EncodeOne(const T& v) {
-  std::string out;
-  AppendJson(out, v);
-  return out;
-}
 
 // Room for the encoded message, so that a large reply is written into one
 // allocation: fixed text per record plus its texts, with slack for escapes.
@@ -155,16 +111,34 @@ size_t EstimateSize(const AssessmentMessage& m) {
 
 }  // namespace
 
-std::string Encode(const ExecutionContext& v) { return EncodeOne(v); }
-std::string Encode(const Classification& v) { return EncodeOne(v); }
-std::string Encode(const RebootBehavior& v) { return EncodeOne(v); }
-std::string Encode(const AssessmentPatchDetails& v) { return EncodeOne(v); }
-std::string Encode(const HistoricalPatchDetails& v) { return EncodeOne(v); }
-std::string Encode(const OSUpgradeDetails& v) { return EncodeOne(v); }
+const json::Record<AssessmentMessage>& AssessmentMessageRecord() {
+  using M = AssessmentMessage;
+  static const json::Record<M> r("patching.AssessmentMessage", {
+      json::Field<M>("executionContext", &M::ExecutionContext, ExecutionContextRecord()),
+      json::Field<M>::List("installedPatches", &M::InstalledPatches, AssessmentPatchDetailsRecord()),
+      json::Field<M>::List("missingPatches", &M::MissingPatches, AssessmentPatchDetailsRecord()),
+      json::Field<M>::List("historicalPatches", &M::HistoricalPatches, HistoricalPatchDetailsRecord()),
+      json::Field<M>("osUpgradeInfo", &M::OSUpgradeInfo, OSUpgradeDetailsRecord()),
+      json::Field<M>::Written("assessmentDate", &M::AssessmentDate, &AppendTime),
+      json::Field<M>::Written("pendingRebootPatches", &M::PendingRebootPatches, &AppendTexts),
+  });
+  return r;
+}
+
+std::string Encode(const ExecutionContext& v) { return json::Encode(ExecutionContextRecord(), v); }
+std::string Encode(const Classification& v) { return json::Encode(ClassificationRecord(), v); }
+std::string Encode(const RebootBehavior& v) { return json::Encode(RebootBehaviorRecord(), v); }
+std::string Encode(const AssessmentPatchDetails& v) {
+  return json::Encode(AssessmentPatchDetailsRecord(), v);
+}
+std::string Encode(const HistoricalPatchDetails& v) {
+  return json::Encode(HistoricalPatchDetailsRecord(), v);
+}
+std::string Encode(const OSUpgradeDetails& v) { return json::Encode(OSUpgradeDetailsRecord(), v); }
 std::string Encode(const AssessmentMessage& v) {
   std::string out;
   out.reserve(EstimateSize(v));
-  AppendJson(out, v);
+  json::Append(out, AssessmentMessageRecord(), v);
   return out;
 }
 

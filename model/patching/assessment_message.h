@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/base/time.h"
+#include "common/json/record.h"
 #include "common/uuid/uuid.h"
 #include "model/patching/shared_list.h"
 
@@ -94,13 +95,16 @@ struct AssessmentMessage {
   std::optional<std::vector<std::string>> PendingRebootPatches;  // "pendingRebootPatches"
 };
 
-void AppendJson(std::string& out, const ExecutionContext& v);
-void AppendJson(std::string& out, const Classification& v);
-void AppendJson(std::string& out, const RebootBehavior& v);
-void AppendJson(std::string& out, const AssessmentPatchDetails& v);
-void AppendJson(std::string& out, const HistoricalPatchDetails& v);
-void AppendJson(std::string& out, const OSUpgradeDetails& v);
-void AppendJson(std::string& out, const AssessmentMessage& v);
+// The binding tables that name each record's keys (common/json/record.h);
+// records that nest one of these use its table.
+const json::Record<ExecutionContext>& ExecutionContextRecord();
+const json::Record<Classification>& ClassificationRecord();
+const json::Record<RebootBehavior>& RebootBehaviorRecord();
+const json::Record<AssessmentPatchDetails>& AssessmentPatchDetailsRecord();
+const json::Record<HistoricalPatchDetails>& HistoricalPatchDetailsRecord();
+const json::Record<OSUpgradeDetails>& OSUpgradeDetailsRecord();
+const json::Record<AssessmentMessage>& AssessmentMessageRecord();
+
 
 std::string Encode(const ExecutionContext& v);
 std::string Encode(const Classification& v);

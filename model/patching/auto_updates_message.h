@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/base/error.h"
+#include "common/json/record.h"
 
 namespace patching {
 
@@ -14,7 +15,7 @@ struct OSPatchingAutoUpdatesInputMessage {
   bool EnableCheckUpdates = false;  // "enableCheckUpdates"
 };
 
-void AppendJson(std::string& out, const OSPatchingAutoUpdatesInputMessage& v);
+const json::Record<OSPatchingAutoUpdatesInputMessage>& OSPatchingAutoUpdatesInputMessageRecord();
 std::string Encode(const OSPatchingAutoUpdatesInputMessage& v);
 
 base::Result<OSPatchingAutoUpdatesInputMessage> DecodeOSPatchingAutoUpdatesInputMessage(

@@ -18,6 +18,7 @@
 
 #include "common/base/error.h"
 #include "common/base/time.h"
+#include "common/json/record.h"
 #include "common/uuid/uuid.h"
 
 namespace patching {
@@ -57,9 +58,12 @@ struct OSInstallationResponseMessage {
   base::Time TimestampUTC;    // "timestampUTC"
 };
 
-void AppendJson(std::string& out, const OSInstallationInputMessage& v);
-void AppendJson(std::string& out, const OSPatchingMailboxMetadata& v);
-void AppendJson(std::string& out, const OSInstallationResponseMessage& v);
+// The binding tables of these records, for both directions
+// (common/json/record.h).
+const json::Record<OSInstallationInputMessage>& OSInstallationInputMessageRecord();
+const json::Record<OSPatchingMailboxMetadata>& OSPatchingMailboxMetadataRecord();
+const json::Record<OSInstallationResponseMessage>& OSInstallationResponseMessageRecord();
+
 std::string Encode(const OSInstallationInputMessage& v);
 std::string Encode(const OSPatchingMailboxMetadata& v);
 std::string Encode(const OSInstallationResponseMessage& v);

@@ -1,14 +1,8 @@
 #include "model/patching/json_values.h"
 
-#include <charconv>
+#include "common/json/writer.h"
 
 namespace patching::internal {
-
-void AppendInt(std::string& out, int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
 
 void AppendTime(std::string& out, const base::Time& t) {
   out += '"';
@@ -20,6 +14,19 @@ void AppendUuid(std::string& out, const uuid::UUID& id) {
   out += '"';
   id.AppendTo(out);
   out += '"';
+}
+
+void AppendTexts(std::string& out, const std::optional<std::vector<std::string>>& texts) {
+  if (!texts) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  for (size_t i = 0; i < texts->size(); ++i) {
+    if (i != 0) out += ',';
+    json::AppendString(out, (*texts)[i]);
+  }
+  out += ']';
 }
 
 }  // namespace patching::internal

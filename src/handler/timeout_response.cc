@@ -8,16 +8,12 @@ timeoutResponse NewTimeoutResponse() {
   return r;
 }
 
-void AppendJson(std::string& out, const timeoutResponse& v) {
-  out += "{\"executionContext\":";
-  patching::AppendJson(out, v.ExecutionContext);
-  out += '}';
-}
-
 std::string Encode(const timeoutResponse& v) {
-  std::string out;
-  AppendJson(out, v);
-  return out;
+  static const json::Record<timeoutResponse> record("handler.timeoutResponse", {
+      json::Field<timeoutResponse>("executionContext", &timeoutResponse::ExecutionContext,
+                                   patching::ExecutionContextRecord()),
+  });
+  return json::Encode(record, v);
 }
 
 }  // namespace handler

@@ -16,7 +16,6 @@ struct timeoutResponse {
 // timed out.
 timeoutResponse NewTimeoutResponse();
 
-void AppendJson(std::string& out, const timeoutResponse& v);
 std::string Encode(const timeoutResponse& v);
 
 }  // namespace handler
