@@ -23,9 +23,9 @@ class RequestError(Exception):
     """A request that cannot be built; its text is the one-line reason."""
 
 
-def add_request_arguments(parser, route_help):
+def add_request_arguments(parser, route_help, metavar="ROUTE"):
     """The options that describe one request, shared with run_plugin.py."""
-    parser.add_argument("route", metavar="ROUTE", help=route_help)
+    parser.add_argument("route", metavar=metavar, help=route_help)
     source = parser.add_mutually_exclusive_group()
     source.add_argument("--input", metavar="JSON", help="task input as a JSON text")
     source.add_argument("--input-file", metavar="FILE", help="task input read from a JSON file")
