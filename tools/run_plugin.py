@@ -201,7 +201,7 @@ def print_served(served, out=sys.stdout, show_request=True):
     status, headers, body = served.split()
     if show_request:
         print("--- request", file=out)
-        print(served.request.decode("utf-8", "replace").replace("\r\n", "\n"), file=out)
+        print(served.request.decode("utf-8", "replace").replace("\r\n", "\n").rstrip("\n"), file=out)
     print("--- reply head (standard output)", file=out)
     print("\n".join([status] + headers), file=out)
     print("--- reply body", file=out)
