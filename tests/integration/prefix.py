@@ -2,6 +2,7 @@
 register the test programs; `cleanup` stops the wineserver."""
 import glob
 import os
+import shutil
 import subprocess
 import sys
 
@@ -25,6 +26,22 @@ def setup():
     for reg in sorted(glob.glob(os.path.join(wine.build_dir(), "wine-registry", "*.reg"))):
         subprocess.run([wine.WINE64, "regedit", "/S", reg], env=wine.env(), check=True, timeout=60, **quiet)
     print("prefix ready:", prefix)
+
+
+def install_offline_standins(prefix=None):
+    """Makes our dism.exe and expand.exe (tests/standins) the ones the prefix runs.
+    Wine 8 ships its own in system32, found before anything on the search path,
+    so ours replace those files and the DLL overrides make Wine load them
+    instead of its builtins. Only for prefixes of their own: Wine's programs
+    are gone from them afterwards."""
+    env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
+    system32 = os.path.join(env["WINEPREFIX"], "drive_c", "windows", "system32")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in ("dism", "expand"):
+        shutil.copyfile(os.path.join(wine.build_dir(), "tests", "standins", name, name + ".exe"),
+                        os.path.join(system32, name + ".exe"))
+        subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
+                        "/d", "native", "/f"], env=env, check=True, timeout=60, **quiet)
 
 
 def cleanup():

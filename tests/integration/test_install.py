@@ -12,6 +12,7 @@ import unittest
 
 import journal
 import plugin
+import prefix
 import wine
 
 SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
@@ -28,14 +29,8 @@ def prefix_env(extra=None):
     return e
 
 
-def standin(name):
-    return os.path.join(wine.build_dir(), "tests", "standins", name, name + ".exe")
-
-
 def setUpModule():
-    """A prefix where dism.exe and expand.exe are ours: Wine 8 ships its own in
-    system32, found before anything on the search path, so ours replace those
-    files and the DLL overrides make Wine load them instead of its builtins."""
+    """A prefix where dism.exe and expand.exe are ours (prefix.install_offline_standins)."""
     env = wine.env(prefix_env())
     marker = os.path.join(PREFIX, "install-prefix-ready")
     if not os.path.exists(marker):
@@ -48,10 +43,7 @@ def setUpModule():
     for reg in sorted(os.listdir(os.path.join(wine.build_dir(), "wine-registry"))):
         subprocess.run([wine.WINE64, "regedit", "/S", os.path.join(wine.build_dir(), "wine-registry", reg)],
                        env=env, check=True, timeout=60, **QUIET)
-    for name in ("dism", "expand"):
-        shutil.copyfile(standin(name), os.path.join(SYSTEM32, name + ".exe"))
-        subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
-                        "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
+    prefix.install_offline_standins(PREFIX)
 
 
 def tearDownModule():

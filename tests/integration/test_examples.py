@@ -1,0 +1,170 @@
+"""The examples in examples/ served under Wine, so that they never go stale.
+
+Every examples/<name>.http is served by tools/run_plugin.py (its own prefix,
+the simulator's default scenario) and its reply must equal examples/<name>.reply
+byte for byte after masking. The masking rule, the only one: the value of a
+JSON member named in PER_RUN_FIELDS (the time a reply was made, assessmentDate
+or timestampUTC, and the assessment's duration), which differ on every run, is
+replaced with "<per-run>" in both replies.
+
+A reply that changed on purpose is refreshed with
+    python3 tools/run_plugin.py examples/<name>.http --reply-out examples/<name>.reply
+"""
+import difflib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import wine
+
+sys.path.insert(0, os.path.join(wine.source_dir(), "tools"))
+import plugin_request  # noqa: E402
+import run_plugin  # noqa: E402
+
+EXAMPLES = os.path.join(wine.source_dir(), "examples")
+TOOLS = os.path.join(wine.source_dir(), "tools")
+PER_RUN_FIELDS = ("assessmentDate", "timestampUTC", "execDurationMillis")
+PER_RUN = re.compile(rb'"(%s)":("(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*)' % "|".join(PER_RUN_FIELDS).encode())
+
+machine = None
+
+
+def setUpModule():
+    global machine
+    machine = run_plugin.Machine(wine.build_dir(), os.path.join(wine.build_dir(), "wineprefix-examples"))
+    machine.prepare()
+
+
+def tearDownModule():
+    machine.stop()
+
+
+def mask(reply):
+    return PER_RUN.sub(rb'"\1":"<per-run>"', reply)
+
+
+def readable(reply):
+    """The reply as lines for a diff: the head, then the body pretty-printed when it is JSON."""
+    head, _, body = reply.partition(b"\r\n\r\n")
+    try:
+        text = json.dumps(json.loads(body), indent=1, ensure_ascii=False)
+    except ValueError:
+        text = body.decode("utf-8", "replace")
+    return head.decode("utf-8", "replace").split("\r\n") + [""] + text.splitlines()
+
+
+def example_names():
+    return sorted(n[:-len(".http")] for n in os.listdir(EXAMPLES) if n.endswith(".http"))
+
+
+def tool(name, *args):
+    return subprocess.run([sys.executable, os.path.join(TOOLS, name), *args], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=600)
+
+
+class ExamplesTest(unittest.TestCase):
+    def test_every_example_gets_its_committed_reply(self):
+        routes = set()
+        for name in example_names():
+            with self.subTest(name):
+                with open(os.path.join(EXAMPLES, name + ".http"), "rb") as f:
+                    request = f.read()
+                try:
+                    with open(os.path.join(EXAMPLES, name + ".reply"), "rb") as f:
+                        want = f.read()
+                except FileNotFoundError:
+                    self.fail("examples/%s.http has no examples/%s.reply" % (name, name))
+                served = machine.serve(request)
+                routes.add(served.route)
+                self.assertEqual(served.returncode, 0, served.log)
+                got, want = mask(served.reply), mask(want)
+                if got != want:
+                    diff = "\n".join(difflib.unified_diff(readable(want), readable(got), "committed", "served",
+                                                          lineterm=""))
+                    self.fail("examples/%s: the reply differs from the committed one\n%s\n--- log\n%s"
+                              % (name, diff, served.log))
+        self.assertEqual(routes, set(plugin_request.ROUTES) | {None}, "an example for every route and the unknown one")
+
+    def test_committed_requests_are_what_the_request_tool_writes(self):
+        with tempfile.TemporaryDirectory(prefix="example-requests-") as out:
+            subprocess.run(["bash", os.path.join(EXAMPLES, "make_requests.sh"), out], check=True, timeout=120)
+            made = sorted(n[:-len(".http")] for n in os.listdir(out))
+            self.assertEqual(made, example_names())
+            for name in made:
+                with self.subTest(name), open(os.path.join(out, name + ".http"), "rb") as a, \
+                        open(os.path.join(EXAMPLES, name + ".http"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+
+
+class RequestToolTest(unittest.TestCase):
+    def test_bad_arguments_give_one_line_and_status_2(self):
+        with tempfile.TemporaryDirectory(prefix="request-tool-") as d:
+            not_json = os.path.join(d, "input.json")
+            with open(not_json, "w") as f:
+                f.write("{\"enableAutoUpdates\": tru}")
+            cases = [
+                (["Assessment"], "unknown route 'Assessment'"),
+                (["install", "--input", "{"], "task input (--input) is not valid JSON"),
+                (["install", "--input-file", os.path.join(d, "absent.json")], "cannot read task input file"),
+                (["autoUpdates", "--input-file", not_json], "is not valid JSON"),
+                (["assessment", "--config", not_json], "configuration %s is not valid JSON" % not_json),
+                (["assessment", "--in-body"], "--in-body needs a task input"),
+            ]
+            for args, text in cases:
+                with self.subTest(args=args):
+                    r = tool("plugin_request.py", *args)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertEqual(r.stdout, b"")
+                    lines = r.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(lines[0].startswith("plugin_request.py: error: "), lines)
+                    self.assertIn(text, lines[0])
+
+    def test_task_input_in_the_body_reaches_the_plugin(self):
+        r = tool("plugin_request.py", "install", "--in-body", "--request-id", "tx-body", "--input",
+                 json.dumps({"executionID": "e-body", "filePath": "C:\\os-patches\\in-body.cab",
+                             "metadata": json.dumps({"installer_type": "DISM",
+                                                     "update_id": "86cf6aba-6d33-4b78-b009-528b743c8bf4",
+                                                     "kb_article_id": "5036663"})}))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn(b"Vantorel-Plugin-Task-Input", r.stdout)
+        served = machine.serve(r.stdout)
+        status, headers, body = served.split()
+        self.assertEqual(status, "HTTP/1.1 200 OK", served.log)
+        self.assertIn("X-Request-Id: tx-body", headers)
+        record = json.loads(body)
+        self.assertEqual((record["executionID"], record["status"]), ("e-body", "Success"), record)
+        self.assertFalse(os.path.exists(machine.linux_path("C:\\os-patches\\in-body.cab")), "the package is removed")
+
+
+class RunnerTest(unittest.TestCase):
+    def test_prints_the_reply_the_log_and_a_summary(self):
+        try:
+            r = tool("run_plugin.py", os.path.join(EXAMPLES, "assessment.http"))
+        finally:
+            # The runner stops the prefix's wineserver on its way out; the
+            # harness must start a detached one again for the next run.
+            wine._server_started = False
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode()
+        sections = [line for line in out.splitlines() if line.startswith("--- ")]
+        self.assertEqual(sections, ["--- request", "--- reply head (standard output)", "--- reply body",
+                                    "--- log (standard error)", "--- summary"])
+        self.assertIn("\n  \"installedPatches\": [\n", out, "the body pretty-printed")
+        self.assertIn(" INFO  ", out.split("--- log (standard error)\n")[1], "the log lines")
+        # The default scenario: 37 installed and 6 missing updates.
+        self.assertRegex(out.splitlines()[-1],
+                         r"^status 200 OK, route assessment, installed 37, missing 6, historical \d+, \d+\.\d\d s$")
+
+    def test_refuses_an_unknown_request_without_starting_wine(self):
+        r = tool("run_plugin.py", "no-such-route")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("'no-such-route' is neither a route", r.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
