@@ -29,8 +29,13 @@ function(plugin_library name)
 endfunction()
 
 # plugin_test(<name> SOURCES ... DEPS ...): a GoogleTest program run by ctest.
+# PLUGIN_TESTS_ONLY, when set, is the list of the only test programs to
+# declare (the TSan build runs just the threaded ones).
 function(plugin_test name)
   if(NOT PLUGIN_UNIT_TESTS)
+    return()
+  endif()
+  if(PLUGIN_TESTS_ONLY AND NOT name IN_LIST PLUGIN_TESTS_ONLY)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})

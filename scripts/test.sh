@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the include rules, Linux
-# unit tests, the same under ASan+UBSan, short fuzz runs, both Windows builds,
-# and the integration tests that run the Windows program under wine64. Every
-# build treats warnings in the project's own code as errors.
+# unit tests, the same under ASan+UBSan, the threaded ones under TSan, short
+# fuzz runs, both Windows builds, and the integration tests that run the
+# Windows program under wine64. Every build treats warnings in the project's
+# own code as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CI="${CI:-}"
@@ -29,6 +30,11 @@ step "Linux: unit tests under ASan+UBSan"
 cmake --preset linux-asan -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset linux-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest --preset linux-asan
+
+step "Linux: the threaded unit tests (server, time limit, logger) under TSan"
+cmake --preset linux-tsan -DPLUGIN_WERROR=ON >/dev/null
+cmake --build --preset linux-tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest --preset linux-tsan
 
 step "fuzzers: short runs over the committed seeds"
 cmake --preset fuzz -DPLUGIN_WERROR=ON >/dev/null

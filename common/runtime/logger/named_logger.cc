@@ -80,12 +80,21 @@ std::shared_ptr<Logger> Logger::Make(Config config) {
 
 Logger::Logger(LoggerState state) : state_(std::make_shared<const LoggerState>(std::move(state))) {}
 
+std::shared_ptr<const LoggerState> Logger::Load() const {
+  std::lock_guard lock(state_mu_);
+  return state_;
+}
+
 template <class F>
 void Logger::Change(F&& change) {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(change_mu_);
   auto next = std::make_shared<LoggerState>(*Load());
   change(*next);
-  state_.store(std::move(next), std::memory_order_release);
+  std::shared_ptr<const LoggerState> old;
+  {
+    std::lock_guard state_lock(state_mu_);
+    old = std::exchange(state_, std::move(next));
+  }
 }
 
 void Logger::Reconfigure(Config config) {

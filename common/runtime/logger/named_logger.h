@@ -4,7 +4,6 @@
 // takes no lock and a record in flight keeps the writer it started with
 // alive while another thread replaces it.
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,13 +57,18 @@ class Logger final : public Log {
   void EmitEvent(const contextutil::Context* ctx, const Event& event, const char* file, int line) override;
 
  private:
-  std::shared_ptr<const LoggerState> Load() const { return state_.load(std::memory_order_acquire); }
-  // Changes a copy of the snapshot under the lock and publishes it.
+  // The current snapshot; a log call works on its copy of the handle while
+  // another thread may publish a new one. (libstdc++ 12's atomic shared_ptr
+  // releases its load with relaxed order, which is not a data-race-free
+  // hand-over, so a plain lock guards the handle.)
+  std::shared_ptr<const LoggerState> Load() const;
+  // Changes a copy of the snapshot under the change lock and publishes it.
   template <class F>
   void Change(F&& change);
 
-  mutable std::mutex mu_;
-  std::atomic<std::shared_ptr<const LoggerState>> state_;
+  std::mutex change_mu_;  // one change at a time
+  mutable std::mutex state_mu_;  // guards `state_` itself, held only to copy or swap it
+  std::shared_ptr<const LoggerState> state_;
 };
 
 }  // namespace logger
