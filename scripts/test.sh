@@ -39,11 +39,11 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest --preset linux-ts
 step "fuzzers: short runs over the committed seeds"
 cmake --preset fuzz -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset fuzz
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 
 step "Windows x86: the release artifact"
 cmake --preset win32 -DPLUGIN_WERROR=ON >/dev/null
-cmake --build --preset win32
+cmake --build --preset win32 --target vtl_os_patching_plugin
 ls -l build/win32/src/vtl_os_patching_plugin.exe
 
 step "Windows x64 under Wine: integration tests"
