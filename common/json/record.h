@@ -5,8 +5,8 @@
 // Decoding (`json::Decode` in reader.h) matches the text's keys against the
 // fields; see reader.h for its rules. Encoding (`json::Append`, `json::Encode`
 // below) writes one compact object with every field's key, in table order,
-// escaped as the agent expects (writer.h). Fields made with `Written` and
-// `List` are written only: decoding skips their keys like unknown ones. An
+// escaped as the agent expects (writer.h). Fields made with `Written`,
+// `List` and `Texts` are written only: decoding skips their keys like unknown ones. An
 // `Any` field is read only and is written as null.
 //
 // Example:
@@ -31,6 +31,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,21 @@ struct RecordDesc {
 void AppendRecord(std::string& out, const RecordDesc& desc, const void* record);
 void AppendInt(std::string& out, int64_t v);
 inline void AppendBool(std::string& out, bool v) { out += v ? "true" : "false"; }
+
+// null for no list, else [a,b,...] with `append` per element.
+template <class U, class F>
+void AppendArray(std::string& out, const std::vector<U>* items, F append) {
+  if (items == nullptr) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  for (size_t i = 0; i < items->size(); ++i) {
+    if (i != 0) out += ',';
+    append(out, (*items)[i]);
+  }
+  out += ']';
+}
 
 }  // namespace internal
 
@@ -173,16 +189,19 @@ class Field {
     const internal::RecordDesc* desc = &element.desc();
     f.d_.append = [m, desc](const void* r, std::string& out) {
       const auto& list = static_cast<const T*>(r)->*m;
-      if (!list) {
-        out += "null";
-        return;
-      }
-      out += '[';
-      for (size_t i = 0; i < list->size(); ++i) {
-        if (i != 0) out += ',';
-        internal::AppendRecord(out, *desc, &(*list)[i]);
-      }
-      out += ']';
+      internal::AppendArray(out, list.get(), [desc](std::string& o, const U& item) {
+        internal::AppendRecord(o, *desc, &item);
+      });
+    };
+    return f;
+  }
+  // A list of texts that is only written: null when absent, else [...].
+  static Field Texts(std::string_view key, std::optional<std::vector<std::string>> T::*m) {
+    Field f(key, "", internal::FieldKind::kWritten);
+    f.d_.append = [m](const void* r, std::string& out) {
+      const auto& list = static_cast<const T*>(r)->*m;
+      internal::AppendArray(out, list ? &*list : nullptr,
+                            [](std::string& o, const std::string& s) { AppendString(o, s); });
     };
     return f;
   }

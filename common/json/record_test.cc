@@ -32,18 +32,6 @@ base::Result<std::string> ParseCode(std::string_view s) {
 }
 void AppendCode(std::string& out, const std::string& code) { AppendString(out, code); }
 
-void AppendTags(std::string& out, const std::optional<std::vector<std::string>>& tags) {
-  if (!tags) {
-    out += "null";
-    return;
-  }
-  out += '[';
-  for (size_t i = 0; i < tags->size(); ++i) {
-    if (i != 0) out += ',';
-    AppendString(out, (*tags)[i]);
-  }
-  out += ']';
-}
 
 const Record<Item>& ItemRecord() {
   static const Record<Item> r("test.Item", {
@@ -62,7 +50,7 @@ const Record<Doc>& DocRecord() {
       Field<Doc>("code", &Doc::code, "test.Code", &ParseCode, &AppendCode),
       Field<Doc>("item", &Doc::item, ItemRecord()),
       Field<Doc>::List("items", &Doc::items, ItemRecord()),
-      Field<Doc>::Written("tags", &Doc::tags, &AppendTags),
+      Field<Doc>::Texts("tags", &Doc::tags),
       Field<Doc>::Any("any", [](Doc& d, const Value&) {
         ++d.seen_any;
         return base::Error();

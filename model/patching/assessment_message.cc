@@ -4,7 +4,6 @@
 
 namespace patching {
 
-using internal::AppendTexts;
 using internal::AppendTime;
 using internal::AppendUuid;
 
@@ -120,7 +119,7 @@ const json::Record<AssessmentMessage>& AssessmentMessageRecord() {
       json::Field<M>::List("historicalPatches", &M::HistoricalPatches, HistoricalPatchDetailsRecord()),
       json::Field<M>("osUpgradeInfo", &M::OSUpgradeInfo, OSUpgradeDetailsRecord()),
       json::Field<M>::Written("assessmentDate", &M::AssessmentDate, &AppendTime),
-      json::Field<M>::Written("pendingRebootPatches", &M::PendingRebootPatches, &AppendTexts),
+      json::Field<M>::Texts("pendingRebootPatches", &M::PendingRebootPatches),
   });
   return r;
 }

@@ -2,9 +2,7 @@
 // Writers of the value kinds that the patching records' binding tables write
 // with `json::Field::Written` (the JSON library knows no times or UUIDs).
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "common/base/time.h"
 #include "common/uuid/uuid.h"
@@ -15,7 +13,5 @@ namespace patching::internal {
 void AppendTime(std::string& out, const base::Time& t);
 // 36 lower-case characters.
 void AppendUuid(std::string& out, const uuid::UUID& id);
-// null when absent, else an array of strings.
-void AppendTexts(std::string& out, const std::optional<std::vector<std::string>>& texts);
 
 }  // namespace patching::internal
