@@ -3,11 +3,23 @@ import json
 import os
 import re
 import struct
+import subprocess
 import time
 import unittest
 
 import plugin
 import wine
+
+
+def registry_host_name():
+    """The machine's DNS host name as Windows keeps it (Tcpip parameters)."""
+    out = subprocess.run([wine.WINE64, "reg", "query", "HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters",
+                          "/v", "Hostname"], env=wine.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=60, check=True).stdout.decode("utf-8", "replace")
+    m = re.search(r"^\s+Hostname\s+REG_SZ\s+(\S+)\s*$", out, re.M | re.I)
+    if m is None:
+        raise AssertionError("no host name in: %r" % out)
+    return m.group(1)
 
 
 class SpineTest(unittest.TestCase):
@@ -33,6 +45,8 @@ class SpineTest(unittest.TestCase):
                   if plugin.LOG_LINE.match(l).group("level") == "ERROR "]
         self.assertEqual(errors, ["SERVER_ERROR error details: ErrInvalidPluginPath",
                                   "SERVER_ERROR response failure: Status 404"])
+        hosts = {plugin.LOG_LINE.match(l).group("host") for l in r.stderr_lines()}
+        self.assertEqual(hosts, {registry_host_name()})
 
     def test_header_names_are_case_insensitive_and_query_is_ignored(self):
         # The path matches no registered route either way; what counts is that

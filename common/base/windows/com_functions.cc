@@ -1,5 +1,7 @@
 #include "common/base/windows/com_functions.h"
 
+#include "common/base/windows/system_function.h"
+
 namespace base::com {
 namespace {
 
@@ -10,18 +12,10 @@ struct Loaded {
   HRESULT failure = S_OK;
 };
 
-// The function `name` of `dll` as type F. The DLL stays loaded for the rest
-// of the process, as a linked one would.
 template <class F>
 Loaded<F> Resolve(const wchar_t* dll, const char* name) {
-  HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) module = LoadLibraryW(dll);  // systems without the search flags
-  if (module == nullptr) return {nullptr, HRESULT_FROM_WIN32(GetLastError())};
-  FARPROC proc = GetProcAddress(module, name);
-  if (proc == nullptr) return {nullptr, HRESULT_FROM_WIN32(GetLastError())};
-  // Through the generic function pointer type, which converts to and from
-  // every function type without a warning.
-  return {reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc)), S_OK};
+  const win::SystemFunction<F> f = win::LoadSystemFunction<F>(dll, name);
+  return {f.fn, f.fn != nullptr ? S_OK : HRESULT_FROM_WIN32(f.error)};
 }
 
 template <class F>

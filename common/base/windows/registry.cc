@@ -1,6 +1,7 @@
-// Keys below HKEY_LOCAL_MACHINE through the wide-character registry API. The
-// errors carry the registry's own status code and its system text, as Go's
-// registry package returns them.
+// Keys below HKEY_LOCAL_MACHINE through the wide-character registry API
+// (advapi32, loaded at the first registry call). The errors carry the
+// registry's own status code and its system text, as Go's registry package
+// returns them.
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 
 #include "common/base/registry.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/registry_functions.h"
 #include "common/base/windows/scoped_hkey.h"
 #include "common/base/windows/wide.h"
 
@@ -34,15 +36,15 @@ class WindowsKey final : public RegistryKey {
   Result<std::vector<std::string>> ValueNames() override {
     if (!key_.IsValid()) return {{}, Status(ERROR_INVALID_HANDLE)};
     DWORD count = 0, longest = 0;
-    LSTATUS st = RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                                  &longest, nullptr, nullptr, nullptr);
+    LSTATUS st = reg::RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                       &longest, nullptr, nullptr, nullptr);
     if (st != ERROR_SUCCESS) return {{}, Status(st)};
     std::vector<std::string> names;
     names.reserve(count);
     std::vector<wchar_t> buf(longest + 1);
     for (DWORD i = 0;; ++i) {
       DWORD len = static_cast<DWORD>(buf.size());
-      st = RegEnumValueW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+      st = reg::RegEnumValueW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
       if (st == ERROR_NO_MORE_ITEMS) break;
       if (st == ERROR_MORE_DATA) {  // a longer name was added meanwhile
         buf.resize(buf.size() * 2);
@@ -99,13 +101,13 @@ class WindowsKey final : public RegistryKey {
   Error DeleteSubKey(const std::string& path) override {
     if (!key_.IsValid()) return Status(ERROR_INVALID_HANDLE);
     // In the same registry view (32- or 64-bit) the key was opened in.
-    const LSTATUS st = RegDeleteKeyExW(key_.Get(), Widen(path).c_str(), view_, 0);
+    const LSTATUS st = reg::RegDeleteKeyExW(key_.Get(), Widen(path).c_str(), view_, 0);
     return st == ERROR_SUCCESS ? Error() : Status(st);
   }
 
   Error Close() override {
     if (!key_.IsValid()) return Status(ERROR_INVALID_HANDLE);
-    const LSTATUS st = RegCloseKey(key_.Release());
+    const LSTATUS st = reg::RegCloseKey(key_.Release());
     return st == ERROR_SUCCESS ? Error() : Status(st);
   }
 
@@ -123,7 +125,7 @@ class WindowsKey final : public RegistryKey {
     while (true) {
       DWORD type = REG_NONE;
       DWORD size = static_cast<DWORD>(data.size());
-      const LSTATUS st = RegQueryValueExW(key_.Get(), wide.c_str(), nullptr, &type, data.data(), &size);
+      const LSTATUS st = reg::RegQueryValueExW(key_.Get(), wide.c_str(), nullptr, &type, data.data(), &size);
       if (st == ERROR_MORE_DATA) {
         data.resize(std::max<size_t>(size, data.size() * 2));
         continue;
@@ -136,7 +138,7 @@ class WindowsKey final : public RegistryKey {
 
   Error Set(const std::string& name, DWORD type, const BYTE* data, DWORD size) {
     if (!key_.IsValid()) return Status(ERROR_INVALID_HANDLE);
-    const LSTATUS st = RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, type, data, size);
+    const LSTATUS st = reg::RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, type, data, size);
     return st == ERROR_SUCCESS ? Error() : Status(st);
   }
 
@@ -150,7 +152,7 @@ class WindowsRegistry final : public Registry {
  public:
   Result<std::unique_ptr<RegistryKey>> OpenKey(const std::string& path, uint32_t access) override {
     win::ScopedHkey key;
-    const LSTATUS st = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, access, key.Receive());
+    const LSTATUS st = reg::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, access, key.Receive());
     if (st != ERROR_SUCCESS) return {nullptr, Status(st)};
     return {std::make_unique<WindowsKey>(std::move(key), View(access)), {}};
   }
@@ -158,8 +160,8 @@ class WindowsRegistry final : public Registry {
   Result<CreatedKey> CreateKey(const std::string& path, uint32_t access) override {
     win::ScopedHkey key;
     DWORD disposition = 0;
-    const LSTATUS st = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                       access, nullptr, key.Receive(), &disposition);
+    const LSTATUS st = reg::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr,
+                                            REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(), &disposition);
     if (st != ERROR_SUCCESS) return {{}, Status(st)};
     return {CreatedKey{std::make_unique<WindowsKey>(std::move(key), View(access)),
                        disposition == REG_OPENED_EXISTING_KEY},
