@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Wall time of one 404 request under Wine: the plugin beside a minimal
 Windows program that reads the request and writes a fixed reply; medians of
-10 runs each, and how long after its reply each process is gone.
+10 runs each, and how long after its reply each process is gone. The two
+programs take turns, so a burst of load on the shared machine falls on both.
 
   python3 bench/wine_startup.py build/win64   (after building the win64 preset)
 """
@@ -43,20 +44,26 @@ def one_run(exe, args):
     return replied - start, gone - replied
 
 
-def measure(name, exe, args, runs=10):
-    one_run(exe, args)  # warm the file cache
-    results = [one_run(exe, args) for _ in range(runs)]
+def report(name, results):
     reply = statistics.median(r[0] for r in results)
     gone = statistics.median(r[1] for r in results)
-    print("%-22s median reply %.3f s, median exit after reply %.3f s (%d runs)" % (name, reply, gone, runs))
+    print("%-22s median reply %.3f s, median exit after reply %.3f s (%d runs)" % (name, reply, gone, len(results)))
+    return reply
 
 
-def main():
+def main(runs=10):
     prefix.setup()
+    minimal = (os.path.join(build, "bench", "minimal_reply.exe"), [])
     with tempfile.TemporaryDirectory() as d:
-        cfg = plugin.write_config(d)
-        measure("plugin 404", os.environ["PLUGIN_EXE"], [cfg])
-    measure("minimal program", os.path.join(build, "bench", "minimal_reply.exe"), [])
+        plugin_run = (os.environ["PLUGIN_EXE"], [plugin.write_config(d)])
+        for exe, args in (plugin_run, minimal):
+            one_run(exe, args)  # warm the file cache
+        plugin_results, minimal_results = [], []
+        for _ in range(runs):
+            plugin_results.append(one_run(*plugin_run))
+            minimal_results.append(one_run(*minimal))
+    ratio = report("plugin 404", plugin_results) / report("minimal program", minimal_results)
+    print("plugin / minimal: %.2fx" % ratio)
     prefix.cleanup()
 
 
