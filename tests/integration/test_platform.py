@@ -35,7 +35,8 @@ def drive(commands, extra_env=None, cwd=None, timeout=120):
     stdin = "".join(json.dumps(c) + "\n" for c in commands).encode()
     r = wine.run(driver_exe(), stdin=stdin, extra_env=extra_env, cwd=cwd, timeout=timeout)
     if r.returncode != 0:
-        raise AssertionError("driver failed: %d %s" % (r.returncode, r.stderr.decode(errors="replace")))
+        raise AssertionError("driver failed: %d %s\ncommands: %s\nstdout: %s" % (
+            r.returncode, r.stderr.decode(errors="replace"), commands, r.stdout.decode(errors="replace")))
     out = [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]
     if len(out) != len(commands):
         raise AssertionError("%d results for %d commands: %s" % (len(out), len(commands), out))
