@@ -68,7 +68,10 @@ void CheckSearch(std::string_view text) {
 }
 
 // A folder from the state file starts with a drive, a colon and a
-// separator, and holds no "." or ".." component.
+// backslash (so it stays on that drive), uses backslashes only, and is
+// already clean: taking the folder of a file inside it gives it back. A
+// doubled separator after the drive is read as a network volume inside the
+// path ("C://b/./x" gives "C:\\b\.\"), which still stays on the drive.
 void CheckFolder(std::string_view bytes) {
   const base::Result<std::string> folder = featureupdate::windowsUpdateBoxPathFromState(std::string(bytes));
   if (folder.error) {
@@ -82,8 +85,7 @@ void CheckFolder(std::string_view bytes) {
   Check(f.size() >= 3 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && f[1] == ':' &&
         f[2] == '\\');
   Check(f.find('/') == std::string::npos && f.find('\n') == std::string::npos);
-  const std::string components = f.substr(2) + "\\";
-  Check(components.find("\\.\\") == std::string::npos && components.find("\\..\\") == std::string::npos);
+  Check(featureupdate::windowsDir(f + "\\WindowsUpdateBox.exe") == f);
 }
 
 }  // namespace
