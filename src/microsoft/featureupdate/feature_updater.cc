@@ -183,6 +183,10 @@ base::Error removeGlob(const std::string& pattern) {
 base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path) {
   auto [bytes, err] = base::ReadFile(drive + state_file_path);
   if (err) return {"", err};
+  return windowsUpdateBoxPathFromState(std::move(bytes));
+}
+
+base::Result<std::string> windowsUpdateBoxPathFromState(std::string bytes) {
   // Windows writes this file in UTF-16; a NUL byte gives that away also
   // without a byte-order mark, as no real UTF-8 state file holds one.
   if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) bytes = decodeUTF16(bytes);

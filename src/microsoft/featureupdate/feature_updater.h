@@ -79,6 +79,8 @@ base::Error removeGlob(const std::string& pattern);
 // The folder of the update box named in the setup state file at
 // drive + `state_file_path`: an absolute local path, in cleaned form.
 base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path);
+// The same from the bytes of a state file already read.
+base::Result<std::string> windowsUpdateBoxPathFromState(std::string bytes);
 
 // Little-endian UTF-16 to UTF-8, one unit at a time: surrogates become
 // U+FFFD, a byte-order mark stays. A last byte without a partner is dropped.
