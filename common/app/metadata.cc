@@ -13,7 +13,7 @@ namespace {
 // Keys also match ignoring case, so the document's "Major" fills "major".
 const json::Record<SymanticVersion>& VersionRecord() {
   using F = json::Field<SymanticVersion>;
-  static const json::Record<SymanticVersion> r("app.SymanticVersion", {
+  static const json::Record<SymanticVersion>& r = *new json::Record<SymanticVersion>("app.SymanticVersion", {
       F::GoInt("major", &SymanticVersion::Major),
       F::GoInt("minor", &SymanticVersion::Minor),
       F::GoInt("patch", &SymanticVersion::Patch),
@@ -24,7 +24,7 @@ const json::Record<SymanticVersion>& VersionRecord() {
 
 const json::Record<FixedFileInfo>& FixedRecord() {
   using F = json::Field<FixedFileInfo>;
-  static const json::Record<FixedFileInfo> r("app.FixedFileInfo", {
+  static const json::Record<FixedFileInfo>& r = *new json::Record<FixedFileInfo>("app.FixedFileInfo", {
       F("FileVersion", &FixedFileInfo::FileVersion, VersionRecord()),
       F("ProductVersion", &FixedFileInfo::ProductVersion, VersionRecord()),
       F("FileType", &FixedFileInfo::FileType),
@@ -34,7 +34,7 @@ const json::Record<FixedFileInfo>& FixedRecord() {
 
 const json::Record<StringFileInfo>& StringsRecord() {
   using F = json::Field<StringFileInfo>;
-  static const json::Record<StringFileInfo> r("app.StringFileInfo", {
+  static const json::Record<StringFileInfo>& r = *new json::Record<StringFileInfo>("app.StringFileInfo", {
       F("FileDescription", &StringFileInfo::Description),
       F("LegalCopyright", &StringFileInfo::Copyright),
       F("OriginalFilename", &StringFileInfo::Filename),
@@ -47,7 +47,7 @@ const json::Record<StringFileInfo>& StringsRecord() {
 // "VarFileInfo" has no field and is skipped like any unknown key.
 const json::Record<Metadata>& MetadataRecord() {
   using F = json::Field<Metadata>;
-  static const json::Record<Metadata> r("app.Metadata", {
+  static const json::Record<Metadata>& r = *new json::Record<Metadata>("app.Metadata", {
       F("FixedFileInfo", &Metadata::FixedInfo, FixedRecord()),
       F("StringFileInfo", &Metadata::StringInfo, StringsRecord()),
   });

@@ -14,12 +14,12 @@
 //   struct Config { Paths plugin_path; int max_size = 0; };
 //
 //   const json::Record<Paths>& PathsRecord() {
-//     static const json::Record<Paths> r("config.PluginPath",
+//     static const json::Record<Paths>& r = *new json::Record<Paths>("config.PluginPath",
 //         {json::Field<Paths>("assessment", &Paths::assessment)});
 //     return r;
 //   }
 //   const json::Record<Config>& ConfigRecord() {
-//     static const json::Record<Config> r("config.OsPatchingPluginConfig", {
+//     static const json::Record<Config>& r = *new json::Record<Config>("config.OsPatchingPluginConfig", {
 //         json::Field<Config>("pluginPath", &Config::plugin_path, PathsRecord()),
 //         json::Field<Config>::GoInt("maxLogFileSizeInMB", &Config::max_size),
 //     });
@@ -235,8 +235,11 @@ class Field {
 
 // The binding table of record type T. `go_type` is the package-qualified name
 // that type errors print ("patching.OSPatchingMailboxMetadata"); the part
-// after the last '.' is the record's name in field paths. Keep instances alive
-// as long as records that nest them (a function-local static does).
+// after the last '.' is the record's name in field paths. Tables are never
+// destroyed: make them with `static const Record<T>& r = *new Record<T>(...)`.
+// A handler's work may still be encoding on its own thread when the time
+// limit has answered and the process exits; a table destroyed by the exit
+// would be used after it was freed.
 template <class T>
 class Record {
  public:

@@ -9,7 +9,7 @@ using internal::AppendUuid;
 
 const json::Record<ExecutionContext>& ExecutionContextRecord() {
   using M = ExecutionContext;
-  static const json::Record<M> r("patching.ExecutionContext", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.ExecutionContext", {
       json::Field<M>("executionError", &M::ExecutionError),
       json::Field<M>("execDurationMillis", &M::DurationMillis),
       json::Field<M>("timedOut", &M::TimedOut),
@@ -19,7 +19,7 @@ const json::Record<ExecutionContext>& ExecutionContextRecord() {
 
 const json::Record<Classification>& ClassificationRecord() {
   using M = Classification;
-  static const json::Record<M> r("patching.Classification", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.Classification", {
       json::Field<M>::Written("ID", &M::ID, &AppendUuid),
       json::Field<M>("Name", &M::Name),
   });
@@ -28,7 +28,7 @@ const json::Record<Classification>& ClassificationRecord() {
 
 const json::Record<RebootBehavior>& RebootBehaviorRecord() {
   using M = RebootBehavior;
-  static const json::Record<M> r("patching.RebootBehavior", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.RebootBehavior", {
       json::Field<M>("ID", &M::ID),
       json::Field<M>("Name", &M::Name),
   });
@@ -37,7 +37,7 @@ const json::Record<RebootBehavior>& RebootBehaviorRecord() {
 
 const json::Record<AssessmentPatchDetails>& AssessmentPatchDetailsRecord() {
   using M = AssessmentPatchDetails;
-  static const json::Record<M> r("patching.AssessmentPatchDetails", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.AssessmentPatchDetails", {
       json::Field<M>::Written("updateID", &M::UpdateID, &AppendUuid),
       json::Field<M>("kbArticleID", &M::KBArticleID),
       json::Field<M>("title", &M::Title),
@@ -61,7 +61,7 @@ const json::Record<AssessmentPatchDetails>& AssessmentPatchDetailsRecord() {
 
 const json::Record<HistoricalPatchDetails>& HistoricalPatchDetailsRecord() {
   using M = HistoricalPatchDetails;
-  static const json::Record<M> r("patching.HistoricalPatchDetails", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.HistoricalPatchDetails", {
       json::Field<M>::Written("updateID", &M::UpdateID, &AppendUuid),
       json::Field<M>("title", &M::Title),
       json::Field<M>::Written("patchInstallationDate", &M::PatchInstallationDate, &AppendTime),
@@ -72,7 +72,7 @@ const json::Record<HistoricalPatchDetails>& HistoricalPatchDetailsRecord() {
 
 const json::Record<OSUpgradeDetails>& OSUpgradeDetailsRecord() {
   using M = OSUpgradeDetails;
-  static const json::Record<M> r("patching.OSUpgradeDetails", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.OSUpgradeDetails", {
       json::Field<M>("productVersion", &M::ProductVersion),
       json::Field<M>("title", &M::Title),
       json::Field<M>("version", &M::Version),
@@ -112,7 +112,7 @@ size_t EstimateSize(const AssessmentMessage& m) {
 
 const json::Record<AssessmentMessage>& AssessmentMessageRecord() {
   using M = AssessmentMessage;
-  static const json::Record<M> r("patching.AssessmentMessage", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.AssessmentMessage", {
       json::Field<M>("executionContext", &M::ExecutionContext, ExecutionContextRecord()),
       json::Field<M>::List("installedPatches", &M::InstalledPatches, AssessmentPatchDetailsRecord()),
       json::Field<M>::List("missingPatches", &M::MissingPatches, AssessmentPatchDetailsRecord()),

@@ -6,7 +6,7 @@ namespace patching {
 
 const json::Record<OSPatchingAutoUpdatesInputMessage>& OSPatchingAutoUpdatesInputMessageRecord() {
   using M = OSPatchingAutoUpdatesInputMessage;
-  static const json::Record<M> r("patching.OSPatchingAutoUpdatesInputMessage", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.OSPatchingAutoUpdatesInputMessage", {
       json::Field<M>("enableAutoUpdates", &M::EnableAutoUpdates),
       json::Field<M>("enableCheckUpdates", &M::EnableCheckUpdates),
   });

@@ -7,7 +7,7 @@ namespace patching {
 
 const json::Record<OSInstallationInputMessage>& OSInstallationInputMessageRecord() {
   using M = OSInstallationInputMessage;
-  static const json::Record<M> r("patching.OSInstallationInputMessage", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.OSInstallationInputMessage", {
       json::Field<M>("executionID", &M::ExecutionID),
       json::Field<M>("filePath", &M::FilePath),
       json::Field<M>("metadata", &M::Metadata),
@@ -18,7 +18,7 @@ const json::Record<OSInstallationInputMessage>& OSInstallationInputMessageRecord
 const json::Record<OSPatchingMailboxMetadata>& OSPatchingMailboxMetadataRecord() {
   using M = OSPatchingMailboxMetadata;
   using internal::AppendUuid;
-  static const json::Record<M> r("patching.OSPatchingMailboxMetadata", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.OSPatchingMailboxMetadata", {
       json::Field<M>("kb_article_id", &M::KBArticleID),
       json::Field<M>("update_id", &M::UpdateID, "uuid.UUID", &uuid::Parse, &AppendUuid),
       json::Field<M>("label", &M::Label),
@@ -36,7 +36,7 @@ const json::Record<OSPatchingMailboxMetadata>& OSPatchingMailboxMetadataRecord()
 
 const json::Record<OSInstallationResponseMessage>& OSInstallationResponseMessageRecord() {
   using M = OSInstallationResponseMessage;
-  static const json::Record<M> r("patching.OSInstallationResponseMessage", {
+  static const json::Record<M>& r = *new json::Record<M>("patching.OSInstallationResponseMessage", {
       json::Field<M>("executionID", &M::ExecutionID),
       json::Field<M>("status", &M::Status),
       json::Field<M>("stdout", &M::Stdout),

@@ -23,7 +23,7 @@ struct ConfigFile {
 };
 
 const json::Record<PluginPath>& PluginPathRecord() {
-  static const json::Record<PluginPath> r("config.PluginPath", {
+  static const json::Record<PluginPath>& r = *new json::Record<PluginPath>("config.PluginPath", {
       json::Field<PluginPath>("assessment", &PluginPath::Assessment),
       json::Field<PluginPath>("install", &PluginPath::Install),
       json::Field<PluginPath>("disableWindowsUpdates", &PluginPath::DisableWindowsUpdates),
@@ -35,7 +35,7 @@ const json::Record<PluginPath>& PluginPathRecord() {
 }
 
 const json::Record<AgentPath>& AgentPathRecord() {
-  static const json::Record<AgentPath> r("config.AgentPath", {
+  static const json::Record<AgentPath>& r = *new json::Record<AgentPath>("config.AgentPath", {
       json::Field<AgentPath>("assessment", &AgentPath::Assessment),
       json::Field<AgentPath>("install", &AgentPath::Install),
       json::Field<AgentPath>("featureUpdateInstall", &AgentPath::FeatureUpdateInstall),
@@ -53,7 +53,7 @@ base::Error ReadLogLevel(ConfigFile& c, const json::Value& v) {
 
 const json::Record<ConfigFile>& ConfigFileRecord() {
   using F = json::Field<ConfigFile>;
-  static const json::Record<ConfigFile> r("config.OsPatchingPluginConfig", {
+  static const json::Record<ConfigFile>& r = *new json::Record<ConfigFile>("config.OsPatchingPluginConfig", {
       F("pluginPath", &ConfigFile::plugin_path, PluginPathRecord()),
       F("agentPath", &ConfigFile::agent_path, AgentPathRecord()),
       F::Any("logLevel", ReadLogLevel),

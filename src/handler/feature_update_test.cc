@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "common/base/base64.h"
 #include "common/plugin/protocol/byte_stream.h"
@@ -85,6 +86,12 @@ class FeatureUpdateTest : public ::testing::Test {
     return route->Handle(r);
   }
   static std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value; }
+  // How many replies the handler has logged as sent.
+  size_t Replies() const {
+    size_t n = 0;
+    for (const std::string& m : log_->messages("DEBUG")) n += m.rfind("send response for /featureUpdate: ", 0) == 0;
+    return n;
+  }
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
@@ -155,7 +162,12 @@ TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
                                     ? R"("stderr":"feature update installation has exceeded timeout")"
                                     : R"("stderr":"feature update finalization has exceeded timeout")"));
     EXPECT_THAT(body, HasSubstr(R"("executionID":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee")"));
-    updater_->Release();  // the work was still running; let its thread end
+    updater_->Release();  // the work was still running; let it end
+    // Its own reply is its last log line: waiting for it keeps the work's
+    // thread from running on past the test.
+    for (int i = 0; i < 3000 && Replies() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Replies(), 2u);
+    log_ = std::make_shared<testing::RecordingLog>();
   }
 }
 

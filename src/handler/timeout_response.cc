@@ -9,7 +9,7 @@ timeoutResponse NewTimeoutResponse() {
 }
 
 std::string Encode(const timeoutResponse& v) {
-  static const json::Record<timeoutResponse> record("handler.timeoutResponse", {
+  static const json::Record<timeoutResponse>& record = *new json::Record<timeoutResponse>("handler.timeoutResponse", {
       json::Field<timeoutResponse>("executionContext", &timeoutResponse::ExecutionContext,
                                    patching::ExecutionContextRecord()),
   });
