@@ -9,9 +9,9 @@ timeoutResponse NewTimeoutResponse() {
 }
 
 std::string Encode(const timeoutResponse& v) {
-  static const json::Record<timeoutResponse>& record = *new json::Record<timeoutResponse>("handler.timeoutResponse", {
-      json::Field<timeoutResponse>("executionContext", &timeoutResponse::ExecutionContext,
-                                   patching::ExecutionContextRecord()),
+  using R = timeoutResponse;
+  static const json::Record<R>& record = *new json::Record<R>("handler.timeoutResponse", {
+      json::Field<R>("executionContext", &R::ExecutionContext, patching::ExecutionContextRecord()),
   });
   return json::Encode(record, v);
 }

@@ -90,7 +90,7 @@ void Logger::Change(F&& change) {
   std::lock_guard lock(change_mu_);
   auto next = std::make_shared<LoggerState>(*Load());
   change(*next);
-  std::shared_ptr<const LoggerState> old;
+  std::shared_ptr<const LoggerState> old;  // freed after the state lock is let go
   {
     std::lock_guard state_lock(state_mu_);
     old = std::exchange(state_, std::move(next));

@@ -1,8 +1,8 @@
 #pragma once
 // The logger record behind `Log`. Its settings live in one immutable
 // snapshot that is replaced as a whole under the logger's lock, so emitting
-// takes no lock and a record in flight keeps the writer it started with
-// alive while another thread replaces it.
+// holds a lock only to copy the snapshot's handle, and a record in flight
+// keeps the writer it started with alive while another thread replaces it.
 
 #include <memory>
 #include <mutex>
