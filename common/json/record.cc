@@ -1,7 +1,5 @@
 #include "common/json/record.h"
 
-#include <charconv>
-
 namespace json::internal {
 
 void AppendRecord(std::string& out, const RecordDesc& desc, const void* record) {
@@ -18,11 +16,6 @@ void AppendRecord(std::string& out, const RecordDesc& desc, const void* record) 
     }
   }
   out += '}';
-}
-
-void AppendInt(std::string& out, int64_t v) {
-  char buf[24];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 }  // namespace json::internal

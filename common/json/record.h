@@ -85,7 +85,6 @@ struct RecordDesc {
 };
 
 void AppendRecord(std::string& out, const RecordDesc& desc, const void* record);
-void AppendInt(std::string& out, int64_t v);
 inline void AppendBool(std::string& out, bool v) { out += v ? "true" : "false"; }
 
 // null for no list, else [a,b,...] with `append` per element.
@@ -223,7 +222,7 @@ class Field {
   }
   template <class I>
   void AppendAsInt(I T::*m) {
-    d_.append = [m](const void* r, std::string& out) { internal::AppendInt(out, static_cast<const T*>(r)->*m); };
+    d_.append = [m](const void* r, std::string& out) { AppendInt(out, static_cast<const T*>(r)->*m); };
   }
   template <class U>
   void SetAppend(U T::*m, void (*append)(std::string&, const U&)) {

@@ -20,6 +20,11 @@ constexpr std::array<bool, 256> kPlain = MakePlainTable();
 
 }  // namespace
 
+void AppendInt(std::string& out, int64_t value) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
 void AppendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -123,8 +128,7 @@ Writer& Writer::String(std::string_view value) {
 
 Writer& Writer::Int(int64_t value) {
   BeforeValue();
-  char buf[24];
-  out_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+  AppendInt(out_, value);
   return *this;
 }
 

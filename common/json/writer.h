@@ -12,6 +12,8 @@ namespace json {
 
 // Appends `text` as a quoted, escaped JSON string.
 void AppendString(std::string& out, std::string_view text);
+// Appends `value` as a JSON integer.
+void AppendInt(std::string& out, int64_t value);
 
 class Writer {
  public:
