@@ -160,7 +160,7 @@ base::Result<std::string> ParseCode(std::string_view s) {
 void AppendCode(std::string& out, const std::string& code) { AppendString(out, code); }
 
 const Record<Inner>& InnerRecord() {
-  static const Record<Inner> r("test.Inner", {
+  static const Record<Inner>& r = *new Record<Inner>("test.Inner", {
       Field<Inner>("name", &Inner::name),
       Field<Inner>("count", &Inner::count),
   });
@@ -168,7 +168,7 @@ const Record<Inner>& InnerRecord() {
 }
 
 const Record<Outer>& OuterRecord() {
-  static const Record<Outer> r("test.Outer", {
+  static const Record<Outer>& r = *new Record<Outer>("test.Outer", {
       Field<Outer>("text", &Outer::text),
       Field<Outer>("Text", &Outer::kelvin),  // an exact match wins over the folded one
       Field<Outer>("flag", &Outer::flag),

@@ -235,10 +235,10 @@ class Field {
 // The binding table of record type T. `go_type` is the package-qualified name
 // that type errors print ("patching.OSPatchingMailboxMetadata"); the part
 // after the last '.' is the record's name in field paths. Tables are never
-// destroyed: make them with `static const Record<T>& r = *new Record<T>(...)`.
-// A handler's work may still be encoding on its own thread when the time
-// limit has answered and the process exits; a table destroyed by the exit
-// would be used after it was freed.
+// destroyed, and the deleted destructor makes that the only way to have one:
+// `static const Record<T>& r = *new Record<T>(...)`. A handler's work may
+// still be encoding on its own thread when the time limit has answered and the
+// process exits; a table destroyed by the exit would be used after it was freed.
 template <class T>
 class Record {
  public:
@@ -254,6 +254,10 @@ class Record {
       added.prefix += ':';
     }
   }
+  ~Record() = delete;
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
   const internal::RecordDesc& desc() const { return d_; }
 
  private:

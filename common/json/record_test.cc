@@ -34,7 +34,7 @@ void AppendCode(std::string& out, const std::string& code) { AppendString(out, c
 
 
 const Record<Item>& ItemRecord() {
-  static const Record<Item> r("test.Item", {
+  static const Record<Item>& r = *new Record<Item>("test.Item", {
       Field<Item>("name", &Item::name),
       Field<Item>("rank", &Item::rank),
   });
@@ -42,7 +42,7 @@ const Record<Item>& ItemRecord() {
 }
 
 const Record<Doc>& DocRecord() {
-  static const Record<Doc> r("test.Doc", {
+  static const Record<Doc>& r = *new Record<Doc>("test.Doc", {
       Field<Doc>("title", &Doc::title),
       Field<Doc>("on", &Doc::on),
       Field<Doc>("level", &Doc::level),
@@ -87,9 +87,9 @@ TEST(JsonRecordEncodeTest, AppendsToWhatIsThereAndKeysAreEscaped) {
   struct Odd {
     int32_t v = 7;
   };
-  static const Record<Odd> odd("test.Odd", {Field<Odd>("<k>", &Odd::v)});
+  static const Record<Odd>& odd = *new Record<Odd>("test.Odd", {Field<Odd>("<k>", &Odd::v)});
   struct Empty {};
-  static const Record<Empty> empty("test.Empty", {});
+  static const Record<Empty>& empty = *new Record<Empty>("test.Empty", {});
   std::string out = "[";
   Append(out, odd, Odd{});
   out += ',';
