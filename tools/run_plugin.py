@@ -25,7 +25,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 TOOLS_DIR = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(TOOLS_DIR)
@@ -109,7 +108,7 @@ class Machine:
         wine_prefix.cleanup()
 
     def drive_c(self, *parts):
-        return os.path.join(self.prefix_dir, "drive_c", *parts)
+        return wine.drive_c(*parts, prefix=self.prefix_dir)
 
     def linux_path(self, windows_path):
         """Where a C: or Z: path of the task input lies on this machine; None for other paths."""
@@ -149,12 +148,7 @@ class Machine:
                 f.write(b"example package\n")
             return
         package = os.path.splitext(os.path.basename(path))[0] + ".cab"
-        with tempfile.TemporaryDirectory(prefix="msu-") as src:
-            for name, data in ((package, b"example package\n"), ("WSUSSCAN.cab", b"scan\n")):
-                with open(os.path.join(src, name), "wb") as f:
-                    f.write(data)
-            subprocess.run(["gcab", "-c", "-n", path, package, "WSUSSCAN.cab"], cwd=src, check=True,
-                           stdout=subprocess.DEVNULL)
+        wine_prefix.make_cabinet(path, [(package, b"example package\n"), ("WSUSSCAN.cab", b"scan\n")])
 
     def _prepare_feature_update(self):
         standins = os.path.join(self.build_dir, "tests", "standins")

@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import wine
 
@@ -35,13 +36,24 @@ def install_offline_standins(prefix=None):
     instead of its builtins. Only for prefixes of their own: Wine's programs
     are gone from them afterwards."""
     env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
-    system32 = os.path.join(env["WINEPREFIX"], "drive_c", "windows", "system32")
+    system32 = wine.drive_c("windows", "system32", prefix=env["WINEPREFIX"])
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for name in ("dism", "expand"):
         shutil.copyfile(os.path.join(wine.build_dir(), "tests", "standins", name, name + ".exe"),
                         os.path.join(system32, name + ".exe"))
         subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
                         "/d", "native", "/f"], env=env, check=True, timeout=60, **quiet)
+
+
+def make_cabinet(path, members):
+    """A real cabinet (what a .msu is) at path, holding the given (name, bytes) members; made with gcab."""
+    with tempfile.TemporaryDirectory(prefix="cabinet-") as src:
+        for name, data in members:
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(data)
+        subprocess.run(["gcab", "-c", "-n", os.path.abspath(path)] + [name for name, _ in members], cwd=src,
+                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    return path
 
 
 def cleanup():

@@ -48,10 +48,6 @@ def add_empty_key(path):
         os.remove(f.name)
 
 
-def drive_c():
-    return os.path.join(os.environ["WINEPREFIX"], "drive_c")
-
-
 def split_reply(raw):
     head, _, body = raw.partition(b"\r\n\r\n")
     lines = head.decode("ascii").split("\r\n")
@@ -112,7 +108,7 @@ class AssessmentTest(unittest.TestCase):
     def setUp(self):
         self.ws = plugin.Workspace()
         self.journal_path = os.path.join(self.ws.dir, "journal.jsonl")
-        self.windows_root = tempfile.mkdtemp(prefix="windows-root-", dir=drive_c())
+        self.windows_root = tempfile.mkdtemp(prefix="windows-root-", dir=wine.drive_c())
         self.check_leaks = True
         self.clear_keys()
 
@@ -218,7 +214,7 @@ class AssessmentTest(unittest.TestCase):
 
     def test_production_task_folder(self):
         # No seam: the disabler works on C:\Windows\System32\Tasks of the prefix.
-        folder = os.path.join(drive_c(), "windows", "system32", ORCHESTRATOR)
+        folder = os.path.join(wine.drive_c(), "windows", "system32", ORCHESTRATOR)
         os.makedirs(folder, exist_ok=True)
         paths = [os.path.join(folder, name) for name in TASKS + [t + ".BAK" for t in TASKS]]
         try:

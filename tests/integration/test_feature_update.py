@@ -4,7 +4,6 @@ import base64
 import json
 import os
 import shutil
-import tempfile
 import unittest
 
 import plugin
@@ -22,10 +21,6 @@ CLEAN_UP = [
 BROKER = "/os_patching_feature_update_installation_result"
 SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
 STATE_LINE = "<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>"
-
-
-def drive_c(*parts):
-    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
 
 
 def standin(name):
@@ -56,8 +51,8 @@ class FeatureUpdateFixture(unittest.TestCase):
         self.ws = plugin.Workspace()
         self.journal = os.path.join(self.ws.dir, "journal.txt")
         self.scenario = os.path.join(self.ws.dir, "scenario.txt")
-        self.bt = drive_c("$WINDOWS.~BT")
-        self.download = drive_c("windows", "SoftwareDistribution", "Download")
+        self.bt = wine.drive_c("$WINDOWS.~BT")
+        self.download = wine.drive_c("windows", "SoftwareDistribution", "Download")
         shutil.rmtree(self.bt, ignore_errors=True)
         shutil.rmtree(self.download, ignore_errors=True)
         os.makedirs(os.path.join(self.bt, "Sources", "Panther"))

@@ -4,9 +4,7 @@
 import base64
 import json
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -19,7 +17,7 @@ SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
 MISSING_ID = "22222222-2222-2222-2222-222222222222"
 INSTALLED_ID = "11111111-1111-1111-1111-111111111111"
 PREFIX = os.path.join(wine.build_dir(), "wineprefix-install")
-SYSTEM32 = os.path.join(PREFIX, "drive_c", "windows", "system32")
+SYSTEM32 = wine.drive_c("windows", "system32", prefix=PREFIX)
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -262,16 +260,7 @@ class CabTest(InstallTest):
 
 
 def make_msu(folder, name, members):
-    """A real cabinet holding the given (name, bytes) members, made with gcab."""
-    src = os.path.join(folder, "msu-src")
-    os.makedirs(src, exist_ok=True)
-    for member, data in members:
-        with open(os.path.join(src, member), "wb") as f:
-            f.write(data)
-    out = os.path.join(folder, name)
-    subprocess.run(["gcab", "-c", "-n", out] + [m for m, _ in members], cwd=src, check=True, **QUIET)
-    shutil.rmtree(src)
-    return out
+    return prefix.make_cabinet(os.path.join(folder, name), members)
 
 
 class MsuTest(InstallTest):

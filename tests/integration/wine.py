@@ -34,6 +34,11 @@ def source_dir():
     return os.environ["PLUGIN_SOURCE_DIR"]
 
 
+def drive_c(*parts, prefix=None):
+    """Where a path below C:\\ of the prefix (WINEPREFIX unless given) lies on Linux."""
+    return os.path.join(prefix or os.environ["WINEPREFIX"], "drive_c", *parts)
+
+
 _server_started = False
 
 
