@@ -10,6 +10,8 @@
 //     base::StepTrail::Step step(trail, "wua.Service.RunInstall");
 //     ...
 //   } catch (...) { stderr_text = trail.Describe(); }
+//
+// The failure's own text comes from base::CurrentFailureText (current_failure.h).
 
 #include <exception>
 #include <string>
@@ -54,16 +56,5 @@ class StepTrail {
   std::vector<std::string> open_;
   std::vector<std::string> failed_at_;
 };
-
-// The text of a caught failure: what() of a standard exception, else a fixed text.
-inline std::string CurrentFailureText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
 
 }  // namespace base

@@ -1,8 +1,8 @@
 #include "src/handler/assessment.h"
 
 #include <chrono>
-#include <exception>
 
+#include "common/base/current_failure.h"
 #include "common/base/format.h"
 #include "src/errors/error.h"
 #include "src/handler/stack_trace.h"
@@ -67,11 +67,8 @@ protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
           return self->handleAssessment(txid);
         },
         [self](const protocol::Request& r) { return self->handleAssessmentTimeout(r); });
-  } catch (const std::exception& e) {
-    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", e.what(),
-                  CurrentStackTrace());
   } catch (...) {
-    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", "unknown exception",
+    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", base::CurrentFailureText(),
                   CurrentStackTrace());
   }
   return {};

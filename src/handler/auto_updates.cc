@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "common/base/base64.h"
+#include "common/base/current_failure.h"
 #include "common/base/format.h"
-#include "src/handler/recover.h"
 #include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_io.h"
@@ -37,7 +37,7 @@ protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
     return {createResponseBody(kOSAutoUpdatesBody, "", "", 204, txid), {}};
   } catch (...) {
     logger_->Error(txid, "OS_PATCHING_AUTO_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack trace:%s",
-                   recoveredValue(std::current_exception()), CurrentStackTrace());
+                   base::CurrentFailureText(), CurrentStackTrace());
     return {};
   }
 }

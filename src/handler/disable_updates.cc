@@ -1,8 +1,8 @@
 #include "src/handler/disable_updates.h"
 
+#include "common/base/current_failure.h"
 #include "common/base/format.h"
 #include "src/handler/auto_updates.h"
-#include "src/handler/recover.h"
 #include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_io.h"
@@ -19,7 +19,7 @@ protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request)
     return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
   } catch (...) {
     logger_->Error(txid, "OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
-                   recoveredValue(std::current_exception()), CurrentStackTrace());
+                   base::CurrentFailureText(), CurrentStackTrace());
     return {};
   }
 }

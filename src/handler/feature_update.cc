@@ -1,8 +1,8 @@
 #include "src/handler/feature_update.h"
 
 #include "common/base/base64.h"
+#include "common/base/current_failure.h"
 #include "common/base/format.h"
-#include "src/handler/recover.h"
 #include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_io.h"
@@ -59,7 +59,7 @@ protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
     return timeHandler_->WithTimeout(request, work, on_timeout);
   } catch (...) {
     logger_->Error(txid, "OS_PATCHING_FEATURE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
-                   recoveredValue(std::current_exception()), CurrentStackTrace());
+                   base::CurrentFailureText(), CurrentStackTrace());
     return {};
   }
 }

@@ -1,6 +1,7 @@
 // Download and install of one missing update through the update agent.
 
 #include "common/base/format.h"
+#include "common/base/current_failure.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/unknown.h"
