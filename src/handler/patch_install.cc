@@ -1,9 +1,9 @@
 #include "src/handler/patch_install.h"
 
 #include "common/base/base64.h"
+#include "common/base/current_failure.h"
 #include "common/base/file_system.h"
 #include "common/base/format.h"
-#include "common/base/current_failure.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "src/errors/error.h"
