@@ -76,11 +76,12 @@ void LeadingFraction(std::string_view& s, uint64_t* x, double* scale) {
 
 std::chrono::steady_clock::time_point DeadlineAfter(Duration d) {
   // Waits on a steady deadline may be carried out on the system clock (the
-  // MinGW runtime does), whose nanosecond count ends in 2262: a century is
-  // as good as for ever and stays clear of that end.
+  // MinGW runtime does), whose nanosecond count ends in 2262 and cannot go
+  // before 1970: a century is as good as for ever, and any deadline in the
+  // past is now.
   constexpr Duration kLongest = std::chrono::hours(24 * 365 * 100);
   return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::min(d, kLongest));
+                                                std::clamp(d, Duration::zero(), kLongest));
 }
 
 std::string QuoteDurationText(std::string_view s) {

@@ -12,7 +12,8 @@ namespace base {
 using Duration = std::chrono::nanoseconds;
 
 // The moment `d` from now on the steady clock; durations beyond a century
-// count as a century, so that no clock arithmetic overflows.
+// count as a century and negative ones as zero, so that no clock arithmetic
+// overflows and no wait meets a time before 1970.
 std::chrono::steady_clock::time_point DeadlineAfter(Duration d);
 
 // An optional sign, then one or more numbers with an optional fraction and a

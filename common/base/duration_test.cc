@@ -71,13 +71,19 @@ TEST(ParseDurationTest, ErrorsQuoteTheText) {
   }
 }
 
-TEST(DeadlineAfterTest, SaturatesAndKeepsPastDeadlines) {
+TEST(DeadlineAfterTest, SaturatesBothWays) {
   const auto now = std::chrono::steady_clock::now();
   const auto far = DeadlineAfter(Duration::max());
   EXPECT_GT(far, now + hours(24 * 365 * 99));
   // Still representable on the system clock, as some waits convert to it.
   EXPECT_GT(std::chrono::system_clock::now() + (far - now), std::chrono::system_clock::now());
-  EXPECT_LT(DeadlineAfter(seconds(-5)), now);
+  // Every deadline in the past is now: never before the call, however far
+  // back (-5000000000 s lies before 1970 on the system clock).
+  for (const Duration past : {Duration(seconds(-5)), Duration(seconds(-5000000000LL)), Duration::min()}) {
+    const auto at = DeadlineAfter(past);
+    EXPECT_GE(at, now);
+    EXPECT_LE(at, std::chrono::steady_clock::now());
+  }
   const auto soon = DeadlineAfter(seconds(10));
   EXPECT_GT(soon, now + seconds(9));
   EXPECT_LT(soon, now + seconds(11));

@@ -4,11 +4,12 @@
 // its one result to a caller that may stop waiting; share it through a
 // shared_ptr so that a producer outliving the caller stays safe.
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <utility>
+
+#include "common/base/waitable_event.h"
 
 namespace base {
 
@@ -22,13 +23,10 @@ class OneShot {
   // Hands `value` over. Only the first call counts; later ones return false
   // and drop their value.
   bool Set(T value) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (set_) return false;
-      value_.emplace(std::move(value));
-      set_ = true;
-    }
-    cv_.notify_all();
+    if (claimed_.exchange(true)) return false;
+    value_.emplace(std::move(value));
+    ready_.store(true, std::memory_order_release);
+    event_.Signal();
     return true;
   }
 
@@ -36,17 +34,19 @@ class OneShot {
   // out; nullopt when the deadline came first or the value was taken before.
   // A deadline in the past still takes a value that is already there.
   std::optional<T> WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait_until(lock, deadline, [this] { return set_; });
+    event_.WaitUntil(deadline);
+    // The value is complete once `ready_` reads true; it is taken only once.
+    if (!ready_.load(std::memory_order_acquire) || taken_.exchange(true)) return std::nullopt;
     std::optional<T> taken = std::move(value_);
     value_.reset();
     return taken;
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool set_ = false;
+  WaitableEvent event_;
+  std::atomic<bool> claimed_{false};  // a Set has begun
+  std::atomic<bool> ready_{false};    // the value is in place
+  std::atomic<bool> taken_{false};
   std::optional<T> value_;
 };
 

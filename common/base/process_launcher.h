@@ -32,10 +32,14 @@ class ProcessLauncher {
   virtual Result<std::string> LookPath(const std::string& name) = 0;
 
   // Runs the program with the arguments (joined into one command line so that
-  // CommandLineToArgvW gives them back unchanged), collects both outputs in
-  // full and waits for its end. At the deadline the program and everything it
-  // started are killed, and the outcome says so. The error is set only when
-  // the program could not be started; a non-zero exit code is no error here.
+  // CommandLineToArgvW gives them back unchanged), collects both outputs and
+  // waits for its end. At the deadline the program and everything it started
+  // are killed, and the outcome says so; that is the only kill: without a
+  // deadline, or when the program ends in time, what it started runs on, also
+  // after the plugin. The program's end is its own process's end: a helper it
+  // started that still holds the output pipes is not waited for beyond a
+  // short grace. The error is set only when the program could not be
+  // started; a non-zero exit code is no error here.
   virtual Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
                                      std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
 

@@ -1,6 +1,7 @@
 #include "src/disable/windows_updates_handler.h"
 
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 
 namespace disable {
 namespace {
@@ -23,6 +24,7 @@ class KeyCloser {
 }  // namespace
 
 void WindowsUpdatesHandler::Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
+  base::TraceStep step("disable.WindowsUpdatesHandler.Handle");
   log_->Debug(txid, "Handling auto updates: %t for windows", message.EnableAutoUpdates);
   const base::Error auto_err = handleUpdates(txid, kAutoUpdateKeyPath, kNoAutoUpdate, message.EnableAutoUpdates);
   if (auto_err) {

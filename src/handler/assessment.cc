@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "common/base/current_failure.h"
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "src/errors/error.h"
-#include "src/handler/stack_trace.h"
+#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 #include "src/handler/timeout_response.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
@@ -16,6 +16,7 @@ namespace {
 constexpr char kPersistData[] = "true";
 constexpr protocol::ResponseStatus kStatusOK = 200;
 constexpr char kSignalKilled[] = "signal: killed";
+constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", "handler.Assessment.Handle"};
 
 // The extra pending-reboot signs, in the order their markers are appended.
 struct ExtraCheck {
@@ -56,25 +57,20 @@ std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& 
 }
 
 protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
-  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
-  try {
+  return RunRoute(*logger, request, kPanic, [&](const std::string& txid) {
     // The work may outlive this call after a time-out; it keeps the handler alive.
     std::shared_ptr<Assessment> self = shared_from_this();
-    return timeHandler->WithTimeout(
-        request,
-        [self, txid](const protocol::Request&) {
-          self->logger->Info(txid, "received request with path %s", self->Cfg.PluginPath.Assessment);
-          return self->handleAssessment(txid);
-        },
-        [self](const protocol::Request& r) { return self->handleAssessmentTimeout(r); });
-  } catch (...) {
-    logger->Error(txid, kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", base::CurrentFailureText(),
-                  CurrentStackTrace());
-  }
-  return {};
+    return timeHandler->WithTimeout(request, Guarded(logger, txid, kPanic, [self, txid] {
+                                      self->logger->Info(txid, "received request with path %s",
+                                                         self->Cfg.PluginPath.Assessment);
+                                      return self->handleAssessment(txid);
+                                    }),
+                                    [self](const protocol::Request& r) { return self->handleAssessmentTimeout(r); });
+  });
 }
 
 protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
+  base::TraceStep step("handler.Assessment.handleAssessment");
   const auto start = std::chrono::steady_clock::now();
   // Runs after the reply is built, on every way out.
   Deferred disable([this, &txid] { rebootDisabler->Disable(txid); });
@@ -100,6 +96,7 @@ protocol::RouteResult Assessment::handleAssessmentTimeout(const protocol::Reques
 }
 
 patching::AssessmentMessage Assessment::getAssessmentResponse(const std::string& txid) {
+  base::TraceStep step("handler.Assessment.getAssessmentResponse");
   auto [details, err] = wuaService->RunAssessment(txid);
   if (err) {
     logger->Debug(txid, "error while performing assessment : %v", err);
@@ -139,6 +136,7 @@ protocol::RouteResult Assessment::makeResponse(const patching::AssessmentMessage
 }
 
 PendingIDs Assessment::filterPendingRebootkeys(const std::string& txid, PendingIDs ids, entity::PatchDetails& details) {
+  base::TraceStep step("handler.Assessment.filterPendingRebootkeys");
   const rebootpending::Filter filter = rebootpending::NewRebootPendingFilter(ids.value_or(std::vector<std::string>{}));
   if (details.InstalledPatches && details.HistoricalPatches) {
     rebootpending::Filter::FilterHistoryPatches(*details.InstalledPatches, *details.HistoricalPatches);

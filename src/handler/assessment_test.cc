@@ -40,6 +40,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
  public:
   base::Result<entity::PatchDetails> RunAssessment(const std::string& txid) override {
     seen_txid = txid;
+    if (throws) throw std::length_error("vector::reserve");
     while (block) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (failure) return {{}, failure};
     entity::PatchDetails d;
@@ -53,6 +54,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
   wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
 
   base::Error failure;
+  bool throws = false;
   std::atomic<bool> block{false};
   std::string seen_txid;
 };
@@ -141,6 +143,8 @@ struct PendingCase {
   const char* name;
   std::function<void(fakes::FakeRegistry&)> setup;
   json expected;
+  bool installed_marked = false;  // "pendingReboot" of the one installed and the one missing patch
+  bool missing_marked = false;
 };
 
 TEST_F(AssessmentTest, PendingRebootList) {
@@ -150,7 +154,10 @@ TEST_F(AssessmentTest, PendingRebootList) {
        json::array({"RebootPendingForReg"})},
       {"CBS key with values",
        [](fakes::FakeRegistry& r) { r.SetValue(kRebootPendingKey, kPendingId, uint32_t{1}); },
-       json::array({kPendingId})},
+       json::array({kPendingId}), false, true},
+      {"an id that names the installed update",
+       [](fakes::FakeRegistry& r) { r.SetValue(kRebootRequiredKey, kInstalledId, uint32_t{1}); },
+       json::array({kInstalledId}), true, false},
       {"empty RebootRequired falls through to CBS",
        [](fakes::FakeRegistry& r) { r.AddKey(kRebootRequiredKey); r.AddKey(kRebootPendingKey); },
        json::array({"RebootPendingForReg"})},
@@ -178,8 +185,8 @@ TEST_F(AssessmentTest, PendingRebootList) {
     json body = Reply(Make()->Handle(Request()));
     EXPECT_EQ(body["pendingRebootPatches"], c.expected);
     // Markers and ids that name no patch mark nothing.
-    EXPECT_EQ(body["installedPatches"][0]["pendingReboot"], false);
-    EXPECT_EQ(body["missingPatches"][0]["pendingReboot"], c.name == std::string("CBS key with values"));
+    EXPECT_EQ(body["installedPatches"][0]["pendingReboot"], c.installed_marked);
+    EXPECT_EQ(body["missingPatches"][0]["pendingReboot"], c.missing_marked);
     EXPECT_EQ(registry_->OpenKeys(), 0);
   }
 }
@@ -232,8 +239,33 @@ TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
   ASSERT_EQ(log_->messages("ERROR").size(), 1u);
-  EXPECT_THAT(log_->messages("ERROR")[0], StartsWith("OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: boom, Stack Trace:\n"));
+  EXPECT_EQ(log_->messages("ERROR")[0],
+            "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: boom, Stack Trace:in handler.Assessment.Handle");
   EXPECT_EQ(log_->records()[0].txid, "req-42");
+}
+
+// A failure inside the work unwinds on the time limit's own task: the panic
+// line comes from there, names the failure and the steps it unwound, and the
+// route answers with neither a reply nor an error.
+TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
+  agent_->throws = true;
+  auto result = Make()->Handle(Request());
+  EXPECT_FALSE(result.value.has_value());
+  EXPECT_FALSE(result.error);
+  std::vector<testing::LogRecord> panics;
+  for (const testing::LogRecord& r : log_->records()) {
+    if (r.level == "ERROR") panics.push_back(r);
+  }
+  ASSERT_EQ(panics.size(), 1u);
+  EXPECT_EQ(panics[0].message,
+            "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
+            "in handler.Assessment.getAssessmentResponse\n"
+            "called from handler.Assessment.handleAssessment\n"
+            "called from handler.Assessment.Handle");
+  EXPECT_EQ(panics[0].txid, "req-42");
+  EXPECT_NE(panics[0].thread, std::this_thread::get_id());
+  // The reboot disabler still ran as the work unwound.
+  EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
 }
 
 }  // namespace

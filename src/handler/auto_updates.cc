@@ -3,10 +3,9 @@
 #include <stdexcept>
 
 #include "common/base/base64.h"
-#include "common/base/current_failure.h"
 #include "common/base/format.h"
-#include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
+#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
@@ -18,11 +17,13 @@ base::FmtValue messageValue(const patching::OSPatchingAutoUpdatesInputMessage& m
           base::Sprintf("{EnableAutoUpdates:%t EnableCheckUpdates:%t}", m.EnableAutoUpdates, m.EnableCheckUpdates)};
 }
 
+constexpr PanicLine kPanic{"OS_PATCHING_AUTO_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack trace:%s",
+                           "handler.OSAutoUpdates.Handle"};
+
 }  // namespace
 
 protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
-  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
-  try {
+  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
     logger_->Info(txid, "received request with path %s", cfg_.PluginPath.AutoUpdates);
     patching::OSPatchingAutoUpdatesInputMessage message;
     if (base::Error err = readRequest(txid, request, message)) {
@@ -35,11 +36,7 @@ protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
     handler_->Handle(txid, message);
     logger_->Info(txid, "executed auto updates request");
     return {createResponseBody(kOSAutoUpdatesBody, "", "", 204, txid), {}};
-  } catch (...) {
-    logger_->Error(txid, "OS_PATCHING_AUTO_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack trace:%s",
-                   base::CurrentFailureText(), CurrentStackTrace());
-    return {};
-  }
+  });
 }
 
 base::Error OSAutoUpdates::readRequest(const std::string& txid, const protocol::Request& request,

@@ -1,27 +1,27 @@
 #include "src/handler/disable_updates.h"
 
-#include "common/base/current_failure.h"
 #include "common/base/format.h"
 #include "src/handler/auto_updates.h"
-#include "src/handler/stack_trace.h"
 #include "src/handler/response_text.h"
+#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
+namespace {
+
+constexpr PanicLine kPanic{"OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
+                           "handler.DisableOSUpdates.Handle"};
+
+}  // namespace
 
 protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request) {
-  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
-  try {
+  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
     logger_->Info(txid, "received auto update disable request");
     if (!isImplementedForCurrentOS()) return errorResponse(base::NewError("not implemented for current os"), txid);
     disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
     logger_->Info(txid, "executed disable auto updates request");
     return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
-  } catch (...) {
-    logger_->Error(txid, "OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
-                   base::CurrentFailureText(), CurrentStackTrace());
-    return {};
-  }
+  });
 }
 
 protocol::RouteResult DisableOSUpdates::errorResponse(const base::Error& err, const std::string& txid) {

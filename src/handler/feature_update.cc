@@ -1,16 +1,18 @@
 #include "src/handler/feature_update.h"
 
 #include "common/base/base64.h"
-#include "common/base/current_failure.h"
 #include "common/base/format.h"
-#include "src/handler/stack_trace.h"
+#include "common/base/step_trail.h"
 #include "src/handler/response_text.h"
+#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
 namespace {
 
 constexpr char kFeatureUpdate[] = "feature update";
+constexpr PanicLine kPanic{"OS_PATCHING_FEATURE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
+                           "handler.FeatureUpdate.Handle"};
 
 struct Phase {
   const char* word;
@@ -37,8 +39,7 @@ patching::OSInstallationResponseMessage newRecord(const patching::OSPatchingMail
 }  // namespace
 
 protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
-  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
-  try {
+  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
     logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.FeatureUpdate);
     patching::OSInstallationInputMessage message;
     if (base::Error err = readRequest(request, message)) return errorResponse(txid, err);
@@ -50,18 +51,13 @@ protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
                   metadata.KBArticleID);
     // The work may outlive this call after a time-out: it holds the handler.
     auto self = shared_from_this();
-    auto work = [self, txid, metadata, message](const protocol::Request&) {
-      return self->handleFeatureUpdate(txid, metadata, message);
-    };
+    auto work = Guarded(logger_, txid, kPanic,
+                        [self, txid, metadata, message] { return self->handleFeatureUpdate(txid, metadata, message); });
     auto on_timeout = [self, txid, metadata, message](const protocol::Request&) {
       return self->handleFeatureUpdateTimeout(txid, metadata, message);
     };
     return timeHandler_->WithTimeout(request, work, on_timeout);
-  } catch (...) {
-    logger_->Error(txid, "OS_PATCHING_FEATURE_UPDATES_PANIC", "Panic occurred, Recovered: %v, Stack Trace: %s",
-                   base::CurrentFailureText(), CurrentStackTrace());
-    return {};
-  }
+  });
 }
 
 base::Error FeatureUpdate::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& message) {
@@ -78,6 +74,7 @@ base::Error FeatureUpdate::readRequest(const protocol::Request& request, patchin
 protocol::RouteResult FeatureUpdate::handleFeatureUpdate(const std::string& txid,
                                                          const patching::OSPatchingMailboxMetadata& metadata,
                                                          const patching::OSInstallationInputMessage& message) {
+  base::TraceStep step("handler.FeatureUpdate.handleFeatureUpdate");
   const Phase phase = phaseOf(metadata);
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "%s %s for patch with id %s has started", kFeatureUpdate, phase.word, update_id);

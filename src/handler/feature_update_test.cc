@@ -23,6 +23,7 @@ class FakeUpdater final : public featureupdate::FeatureUpdater {
     return Record("finalize " + txid + " " + m.UpdateID.ToString());
   }
   base::Error Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& m) override {
+    if (throws) throw std::runtime_error("updater exploded");
     return Record("install " + txid + " " + m.UpdateID.ToString());
   }
   void Release() {
@@ -37,6 +38,7 @@ class FakeUpdater final : public featureupdate::FeatureUpdater {
 
   base::Error error;
   bool blocked = false;
+  bool throws = false;
 
  private:
   base::Error Record(std::string call) {
@@ -169,6 +171,25 @@ TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
     EXPECT_EQ(Replies(), 2u);
     log_ = std::make_shared<testing::RecordingLog>();
   }
+}
+
+// A failure inside the work unwinds on the time limit's own task and is
+// logged there as the route's panic line; the route answers with neither.
+TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
+  updater_->throws = true;
+  auto [reply, err] = Serve(Input(kMetadataInstall), "30");
+  EXPECT_FALSE(reply.has_value());
+  EXPECT_FALSE(err);
+  std::vector<testing::LogRecord> panics;
+  for (const testing::LogRecord& r : log_->records()) {
+    if (r.level == "ERROR") panics.push_back(r);
+  }
+  ASSERT_EQ(panics.size(), 1u);
+  EXPECT_EQ(panics[0].message,
+            "OS_PATCHING_FEATURE_UPDATES_PANIC Panic occurred, Recovered: updater exploded, Stack Trace: "
+            "in handler.FeatureUpdate.handleFeatureUpdate\ncalled from handler.FeatureUpdate.Handle");
+  EXPECT_EQ(panics[0].txid, "tx-9");
+  EXPECT_NE(panics[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(FeatureUpdateTest, UnreadableInputIsAnErrorReplyAndNoWork) {

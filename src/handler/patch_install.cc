@@ -1,12 +1,12 @@
 #include "src/handler/patch_install.h"
 
 #include "common/base/base64.h"
-#include "common/base/current_failure.h"
 #include "common/base/file_system.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "src/errors/error.h"
+#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/dism/cab_install.h"
@@ -63,16 +63,12 @@ std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logge
 }
 
 protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
-  transactionID = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
-  base::StepTrail trail;
-  try {
-    base::StepTrail::Step step(trail, "handler.PatchInstall.Handle");
+  static constexpr PanicLine kPanic{kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
+                                    "handler.PatchInstall.Handle"};
+  return RunRoute(*logger, request, kPanic, [&](const std::string& txid) {
+    transactionID = txid;
     return handle(request);
-  } catch (...) {
-    logger->Error(transactionID, kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
-                  base::CurrentFailureText(), trail.Describe());
-  }
-  return {};
+  });
 }
 
 protocol::RouteResult PatchInstall::handle(const protocol::Request& request) {
@@ -95,6 +91,7 @@ protocol::RouteResult PatchInstall::handle(const protocol::Request& request) {
 }
 
 base::Error PatchInstall::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& input) {
+  base::TraceStep step("handler.PatchInstall.readRequest");
   logger->Debug(transactionID, "start to read request");
   auto [task_input, err] = extractTaskInput(request);
   if (err) return err;
@@ -121,6 +118,7 @@ base::Duration PatchInstall::getTimeoutValue(const protocol::Request& request) {
 
 InstallOutcome PatchInstall::executeInstall(const std::string& file_path, base::Duration timeout,
                                             const patching::OSPatchingMailboxMetadata& metadata) {
+  base::TraceStep step("handler.PatchInstall.executeInstall");
   if (metadata.InstallerType == kInstallerWUA) return wuaInstall(metadata);
   const std::string update_id = metadata.UpdateID.ToString();
   logger->Info(transactionID, "dism installation for windows patch with id: %s has started", update_id);
@@ -213,8 +211,8 @@ patching::OSInstallationResponseMessage formResponseBodyFromOutputs(
 }
 
 std::pair<std::string, std::string> parseWUAErrors(const std::string& text) {
-  const bool download = Contains(text, kDownloadErrorCode);
-  const bool install = Contains(text, kInstallErrorCode);
+  const bool download = Contains(text, wua::kDownloadErrorCode);
+  const bool install = Contains(text, wua::kInstallErrorCode);
   return {download ? text : "", install || !download ? text : ""};
 }
 

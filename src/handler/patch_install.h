@@ -22,8 +22,6 @@ namespace handler {
 
 inline constexpr char kPatchInstallError[] = "PATCH_INSTALL_ERROR";
 inline constexpr char kInstallationPanic[] = "OS_PATCHING_INSTALLATION_PANIC";
-inline constexpr char kDownloadErrorCode[] = "OS_PATCHING_DOWNLOAD_ERROR";
-inline constexpr char kInstallErrorCode[] = "OS_PATCHING_INSTALL_ERROR";
 
 // What the handler reaches Windows through; tests give substitutes.
 struct PatchInstallDeps {

@@ -1,8 +1,8 @@
 #include "src/handler/server.h"
 
 #include <optional>
-#include <thread>
 
+#include "common/base/background_task.h"
 #include "common/base/format.h"
 #include "common/base/one_shot.h"
 #include "common/plugin/protocol/http/server_http.h"
@@ -104,14 +104,18 @@ void Server::handleRequest() {
 
   // The reader may stay blocked on standard input for ever; it ends with the
   // process. It shares only the slot and the transport with the main flow.
-  std::thread([slot, transport = server_, outbox = outbox_] {
+  const base::Error started = base::StartBackgroundTask([slot, transport = server_, outbox = outbox_] {
     auto [request, err] = transport->ReceiveRequest();
     if (err) {
       outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
       return;
     }
     slot->Set(std::move(request));
-  }).detach();
+  });
+  if (started) {
+    outbox_->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, started), "");
+    return;
+  }
 
   if (std::optional<protocol::Request> request = slot->WaitUntil(deadline)) {
     executeRequest(*request);
@@ -127,13 +131,9 @@ void Server::executeRequest(const protocol::Request& request) {
     outbox_->sendErrorResponse(404, base::NewError(kErrInvalidPluginPath), request.TransactionID);
     return;
   }
-  protocol::RouteResult result;
-  try {
-    result = request.Route->Handle(request);
-  } catch (...) {
-    result = {};  // as a handler that caught its own failure: neither reply nor error
-  }
-  auto& [reply, err] = result;
+  // Handlers catch their own unexpected failures (route.h); one that did
+  // answers with neither a reply nor an error.
+  auto [reply, err] = request.Route->Handle(request);
   if (err) {
     logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
     outbox_->sendErrorResponse(500, err, "");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/plugin/protocol/byte_stream.h"
+#include "src/handler/route.h"
 #include "src/handler/testing/recording_log.h"
 
 namespace handler {
@@ -152,9 +153,12 @@ TEST_F(ServerTest, HandlerWithNeitherReplyNorErrorGetsA500) {
   ExpectErrorReply(sent[0], 500, "ErrNoResponse");
 }
 
-TEST_F(ServerTest, HandlerThatThrowsGetsA500) {
+TEST_F(ServerTest, HandlerWhoseRouteCaughtAFailureGetsA500) {
   Request("/a");
-  Serve({RouteTo("/a", [](const protocol::Request&) -> protocol::RouteResult { throw std::runtime_error("boom"); })});
+  const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
+  Serve({RouteTo("/a", [this, panic](const protocol::Request& r) {
+    return RunRoute(*log_, r, panic, [](const std::string&) -> protocol::RouteResult { throw std::runtime_error("boom"); });
+  })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
   ExpectErrorReply(sent[0], 500, "ErrNoResponse");

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <limits>
 #include <optional>
-#include <thread>
 
+#include "common/base/background_task.h"
 #include "common/base/format.h"
 #include "common/base/one_shot.h"
 
@@ -53,19 +53,11 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& reque
 
   // What the background task hands over: set once, taken by this caller
   // unless the limit passes first.
+  // The work catches its own unexpected failures (route.h) on that task.
   auto hand_over = std::make_shared<base::OneShot<protocol::RouteResult>>();
-  std::thread([hand_over, work, request] {
-    protocol::RouteResult result;
-    try {
-      result = work(request);
-    } catch (...) {
-      // Handlers catch their own failures; one that still escapes must not
-      // end the process from this thread. It answers with neither a reply
-      // nor an error, as a handler that caught it would.
-      result = {};
-    }
-    hand_over->Set(std::move(result));
-  }).detach();
+  const base::Error started =
+      base::StartBackgroundTask([hand_over, work, request] { hand_over->Set(work(request)); });
+  if (started) return {std::nullopt, started};
 
   if (std::optional<protocol::RouteResult> result = hand_over->WaitUntil(deadline)) {
     if (result->error) return {std::nullopt, result->error};

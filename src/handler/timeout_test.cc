@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "src/handler/route.h"
 #include "src/handler/testing/recording_log.h"
 
 namespace handler {
@@ -79,13 +80,30 @@ TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
   EXPECT_FALSE(reply.has_value());
 }
 
-TEST_F(WithTimeoutTest, WorkThatThrowsAnswersWithNeitherReplyNorError) {
+TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
   TimeoutHandler limit(log_, 5s);
+  const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
   auto [reply, err] = limit.WithTimeout(
-      RequestWith("30"), [](const protocol::Request&) -> protocol::RouteResult { throw std::runtime_error("boom"); },
+      RequestWith("30"),
+      Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }),
       Replying(504));
   EXPECT_FALSE(err);
   EXPECT_FALSE(reply.has_value());
+  const auto errors = log_->messages("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "X_PANIC Panic occurred, Recovered: boom, Stack trace: in route.Handle");
+}
+
+TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnceHoweverFarBack) {
+  // -5000000000 is beyond the 32-bit range and counts as its lower bound.
+  for (const char* value : {"-5", "-2000000000", "-5000000000"}) {
+    TimeoutHandler limit(log_, 60s);
+    const auto start = std::chrono::steady_clock::now();
+    auto [reply, err] = limit.WithTimeout(RequestWith(value), Replying(200, 30s), Replying(504));
+    ASSERT_TRUE(reply.has_value()) << value;
+    EXPECT_EQ(reply->Status, 504) << value;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << value;
+  }
 }
 
 TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHandler) {

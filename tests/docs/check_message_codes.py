@@ -19,6 +19,10 @@ CONSTANT = re.compile(r'constexpr\s+(?:char\s+(\w+)\s*\[\]|std::string_view\s+(\
 CODED_CALL = re.compile(r'(?:->|\.)(Error|Fatal)(C|WithLevel)?\s*\(')
 PLAIN_CALL = re.compile(r'(?:->|\.)(Info|Warn|Debug|Trace)(C|WithLevel)?\s*\(')
 HAND_CODE = re.compile(r'^"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+) ')
+# A route's panic line (src/handler/route.h): its code is logged by the
+# route skeleton, whose call passes `panic.code`.
+PANIC_LINE = re.compile(r'PanicLine\s+\w+\s*\{\s*("[^"]*"|\w+)\s*,')
+PANIC_CODE_ARG = "panic.code"
 CODE_TEXT = re.compile(r'^[A-Za-z][A-Za-z0-9_]*$')
 TABLE_ROW = re.compile(r'^\|\s*`([^`]+)`\s*\|')
 
@@ -102,12 +106,23 @@ def codes_in_code(root):
             if len(args) <= index:
                 continue  # a declaration or another kind of call
             arg = args[index]
+            if arg == PANIC_CODE_ARG:
+                continue  # the codes are those of the PanicLine definitions
             if arg.startswith('"') and arg.endswith('"'):
                 add(arg[1:-1], path, text, m.start())
             elif re.fullmatch(r"\w+", arg) and arg in constants and len(constants[arg]) == 1:
                 add(next(iter(constants[arg])), path, text, m.start())
             else:
                 problems.append("%s:%d: code argument not resolved: %s" % (
+                    os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, arg))
+        for m in PANIC_LINE.finditer(text):
+            arg = m.group(1)
+            if arg.startswith('"'):
+                add(arg[1:-1], path, text, m.start())
+            elif arg in constants and len(constants[arg]) == 1:
+                add(next(iter(constants[arg])), path, text, m.start())
+            else:
+                problems.append("%s:%d: panic code not resolved: %s" % (
                     os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, arg))
         for m in PLAIN_CALL.finditer(text):
             args = split_arguments(text, m.end())

@@ -61,8 +61,8 @@ class Workspace:
         self._dir.cleanup()
 
 
-def run(args, stdin=b"", timeout=60, extra_env=None):
-    return wine.run(wine.plugin_exe(), args, stdin=stdin, timeout=timeout, extra_env=extra_env)
+def run(args, stdin=b"", timeout=60, extra_env=None, quiet=False):
+    return wine.run(wine.plugin_exe(), args, stdin=stdin, timeout=timeout, extra_env=extra_env, quiet=quiet)
 
 
 def request(path, headers=None, body=b"", version="HTTP/1.1"):

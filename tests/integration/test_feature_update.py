@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import shutil
+import time
 import unittest
 
 import plugin
@@ -73,15 +74,15 @@ class FeatureUpdateFixture(unittest.TestCase):
         with open(os.path.join(self.bt, "Sources", "Panther", "windlp.state.xml"), "wb") as f:
             f.write(data)
 
-    def write_agent_scenario(self):
-        """The simulated update agent (tests/wua_simulator) offers the feature update as missing."""
+    def write_agent_scenario(self, offered=True):
+        """The simulated update agent (tests/wua_simulator) offers the feature update as missing, or nothing."""
         path = os.path.join(self.ws.dir, "wua-scenario.json")
+        updates = [{"id": UPDATE_ID, "title": "Feature update to Windows 11"}] if offered else []
         with open(path, "w") as f:
-            json.dump({"registered_services": [SERVICE_ID],
-                       "updates": [{"id": UPDATE_ID, "title": "Feature update to Windows 11"}]}, f)
+            json.dump({"registered_services": [SERVICE_ID], "updates": updates}, f)
         return {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": os.path.join(self.ws.dir, "wua-journal.txt")}
 
-    def serve(self, finalization, headers=None, extra_env=None):
+    def serve(self, finalization, headers=None, extra_env=None, quiet=False):
         value, metadata = task_input(finalization)
         h = {"X-Request-Id": "tx-fu", "Vantorel-Plugin-Task-Input": value}
         h.update(headers or {})
@@ -89,7 +90,7 @@ class FeatureUpdateFixture(unittest.TestCase):
                "STANDIN_JOURNAL": self.journal}
         env.update(extra_env or {})
         r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/featureUpdate", h), extra_env=env,
-                       timeout=120)
+                       timeout=120, quiet=quiet)
         self.assertEqual(r.returncode, 0)
         status, headers, body = split_reply(r.stdout)
         self.assertEqual(status, "HTTP/1.1 200 OK", r.stdout)
@@ -126,17 +127,20 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         for name in ("a.cab", ".hidden", os.path.join("sub", "deeper", "b.bin")):
             open(os.path.join(self.download, name), "w").close()
         self.write_state(STATE_LINE.encode())
-        record, r = self.serve(False)
+        record, r = self.serve(False, extra_env=self.write_agent_scenario(offered=False))
         calls = self.calls()
         self.assertEqual(calls[:5], [["powershell", "-command", QUERY]] + CLEAN_UP)
         self.assertEqual(os.listdir(self.download), [])
         messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
         self.assertIn('checked disk space for drive "C:"', messages)
         self.assertIn("cleaned Software Distribution Download folder", messages)
-        self.assertNotEqual(record["stderr"], "not enough free space on system drive")
-        if record["status"] == "Success":
-            # With an update agent that installs, setup is waited for once more.
-            self.assertEqual(calls[5:], [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+        # The update agent does not offer the update: the installation fails
+        # after the clean-up, and setup is not waited for.
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith(
+            "OS_PATCHING_DOWNLOAD_ERROR: failed to get update from collection: failed to find missing update with id: "
+            + UPDATE_ID), record)
+        self.assertEqual(calls[5:], [])
 
     def test_install_success_through_the_update_agent(self):
         self.write_scenario(free_space=34359738368)
@@ -206,6 +210,44 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         self.assertIn("processing time exceeded timeout of 1 seconds", messages)
         # The reply came during the pause: the agent had not been reached.
         self.assertNotIn("cleaned Software Distribution Download folder", messages)
+
+
+class LifetimeTest(FeatureUpdateFixture):
+    """What the feature update starts runs to its own end, whatever the plugin
+    does. The plugin's standard error is left unread here (quiet): every Wine
+    process keeps its parent's Unix standard error, so the programs that
+    outlive the plugin would hold it open."""
+
+    def await_journal(self, name, seconds=60):
+        for _ in range(seconds * 10):
+            if [name] in self.calls():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def test_update_box_outlasting_the_limit_finishes_after_the_plugin(self):
+        self.write_scenario(box_seconds=8)
+        self.write_state(STATE_LINE.encode())
+        record, r = self.serve(True, {"Plugin-Execution-Timeout": "2"}, quiet=True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertEqual(record["stderr"], "feature update finalization has exceeded timeout")
+        self.assertLess(r.seconds, 7, "the plugin waited for the update box")
+        self.assertNotIn(["WindowsUpdateBox-finished"], self.calls())
+        self.assertTrue(self.await_journal("WindowsUpdateBox-finished"), "the update box was stopped")
+
+    def test_box_that_hands_its_work_to_a_helper_ends_and_the_helper_finishes(self):
+        self.write_scenario(box_helper="hand-off", helper_seconds=3)
+        self.write_state(STATE_LINE.encode())
+        record, _ = self.serve(True, quiet=True)
+        self.assertEqual(record["status"], "Ended", record)
+        self.assertTrue(self.await_journal("WindowsUpdateBox-helper-finished"), "the helper was stopped")
+
+    def test_helper_holding_the_output_pipes_does_not_hold_the_request(self):
+        self.write_scenario(box_helper="hold-pipes", helper_seconds=30)
+        self.write_state(STATE_LINE.encode())
+        record, r = self.serve(True, quiet=True)
+        self.assertEqual(record["status"], "Ended", record)
+        self.assertLess(r.seconds, 20, "the request waited for the helper")
 
 
 if __name__ == "__main__":

@@ -30,10 +30,12 @@ def child_exe():
     return os.path.join(program_dir(), "platform_child.exe")
 
 
-def drive(commands, extra_env=None, cwd=None, timeout=120):
-    """Runs the driver on the commands; one result per command."""
+def drive(commands, extra_env=None, cwd=None, timeout=120, quiet=False):
+    """Runs the driver on the commands; one result per command. `quiet` leaves
+    its standard error unread, for commands that start programs which outlive
+    the driver: every Wine process keeps its parent's Unix standard error."""
     stdin = "".join(json.dumps(c) + "\n" for c in commands).encode()
-    r = wine.run(driver_exe(), stdin=stdin, extra_env=extra_env, cwd=cwd, timeout=timeout)
+    r = wine.run(driver_exe(), stdin=stdin, extra_env=extra_env, cwd=cwd, timeout=timeout, quiet=quiet)
     if r.returncode != 0:
         raise AssertionError("driver failed: %d %s\ncommands: %s\nstdout: %s" % (
             r.returncode, r.stderr.decode(errors="replace"), commands, r.stdout.decode(errors="replace")))
@@ -220,6 +222,50 @@ class LauncherTest(unittest.TestCase):
                      ["run", 60000, wine.windows_path(child_exe()), "sleep", "1"]])
         self.assertEqual((out[0]["exit_code"], out[0]["killed"]), (7, False))
         self.assertEqual((out[1]["exit_code"], out[1]["killed"]), (0, False))
+
+    def pids(self, pidfile):
+        with open(pidfile) as f:
+            return [int(p) for p in f.read().split()]
+
+    def await_file(self, path, seconds=60):
+        for _ in range(seconds * 10):
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                return True
+            subprocess.run(["sleep", "0.1"])
+        return False
+
+    def test_what_a_program_hands_off_runs_to_its_end(self):
+        # A setup program that hands its work to a helper and ends: the run
+        # ends with it, and the helper finishes, with or without a deadline.
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        for deadline in (None, 60000):
+            marker = os.path.join(tmp, "helper-%s" % deadline)
+            r = drive([["run", deadline, wine.windows_path(child_exe()), "hand-off", wine.windows_path(marker), "3"]],
+                      quiet=True)[0]
+            self.assertEqual((r["exit_code"], r["killed"]), (0, False), r)
+            self.assertLess(r["seconds"], 3, r)
+            self.assertTrue(self.await_file(marker), "the helper was stopped (deadline %s)" % deadline)
+
+    def test_a_helper_holding_the_pipes_does_not_hold_the_run(self):
+        # The program ends at once; its helper keeps both output pipes open for
+        # 20 s. The run takes what the pipes give for a short grace, then ends,
+        # and leaves the helper alone.
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        pidfile = os.path.join(tmp, "pids.txt")
+        r = drive([["run", None, wine.windows_path(child_exe()), "hold-pipes", wine.windows_path(pidfile), "20"]],
+                  quiet=True)[0]
+        self.assertEqual((r["exit_code"], r["killed"], r["stdout"]), (0, False, "parent done"), r)
+        self.assertLess(r["seconds"], 10, r)
+        _, helper = self.pids(pidfile)
+        self.assertTrue(drive([["alive", helper]], quiet=True)[0]["alive"], "the helper was stopped")
+
+    def test_background_hand_over_many_times_in_one_process(self):
+        # The request reader and the timed work: one task hands its value over
+        # and ends while the next one starts, thousands of times in a process.
+        r = drive([["handover", 3000]], timeout=600)[0]
+        self.assertEqual((r["lost"], r["failed_starts"]), (0, 0), r)
 
     def test_start_does_not_wait(self):
         tmp = tempfile.mkdtemp(prefix="platform-")

@@ -72,13 +72,15 @@ class Run:
         return self.stderr.decode("utf-8", "replace").splitlines()
 
 
-def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None):
-    """Runs a Windows program; `stdin` bytes are written and the pipe closed."""
+def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None, quiet=False):
+    """Runs a Windows program; `stdin` bytes are written and the pipe closed.
+    `quiet` sends its standard error to /dev/null (the run's stderr is then b"")."""
     ensure_server()
     start = time.monotonic()
     p = subprocess.run([WINE64, program, *args], input=stdin, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, timeout=timeout, env=env(extra_env), cwd=cwd)
-    return Run(p.stdout, p.stderr, p.returncode, time.monotonic() - start)
+                       stderr=subprocess.DEVNULL if quiet else subprocess.PIPE, timeout=timeout,
+                       env=env(extra_env), cwd=cwd)
+    return Run(p.stdout, p.stderr or b"", p.returncode, time.monotonic() - start)
 
 
 def start(program, args=(), extra_env=None, cwd=None):

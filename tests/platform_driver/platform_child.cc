@@ -9,6 +9,14 @@
 //   spawn <pidfile> <seconds> starts "sleep <seconds>" of itself as a grandchild,
 //                             writes "<own pid> <grandchild pid>" to <pidfile>,
 //                             then sleeps as long
+//   hand-off <marker> <seconds>  starts "mark <marker> <seconds>" of itself as a
+//                             grandchild that shares none of its handles, then
+//                             ends at once with code 0 (a setup program's helper)
+//   hold-pipes <pidfile> <seconds>  starts "sleep <seconds>" of itself as a
+//                             grandchild that inherits its standard streams,
+//                             writes both pids to <pidfile>, prints "parent done"
+//                             and ends at once
+//   mark <file> <seconds>     sleeps, then writes "done" to <file>
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -58,21 +66,62 @@ int Flood(size_t total) {
   return 0;
 }
 
-int Spawn(const wchar_t* pidfile, const wchar_t* seconds) {
+// Starts this program again with `args`; the grandchild gets our standard
+// streams only when `inherit` is set. Its pid, or 0.
+DWORD StartSelf(const std::wstring& args, bool inherit) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + seconds;
+  std::wstring line = L"\"" + std::wstring(self) + L"\" " + args;
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  if (inherit) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE h : {si.hStdOutput, si.hStdError}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 4;
-  FILE* f = _wfopen(pidfile, L"wb");
-  if (f == nullptr) return 5;
-  fprintf(f, "%lu %lu", GetCurrentProcessId(), pi.dwProcessId);
-  fclose(f);
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &si, &pi)) return 0;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return pi.dwProcessId;
+}
+
+bool WritePids(const wchar_t* pidfile, DWORD grandchild) {
+  FILE* f = _wfopen(pidfile, L"wb");
+  if (f == nullptr) return false;
+  fprintf(f, "%lu %lu", GetCurrentProcessId(), grandchild);
+  fclose(f);
+  return true;
+}
+
+int Spawn(const wchar_t* pidfile, const wchar_t* seconds) {
+  const DWORD grandchild = StartSelf(std::wstring(L"sleep ") + seconds, false);
+  if (grandchild == 0) return 4;
+  if (!WritePids(pidfile, grandchild)) return 5;
   Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+  return 0;
+}
+
+int HandOff(const wchar_t* marker, const wchar_t* seconds) {
+  return StartSelf(std::wstring(L"mark \"") + marker + L"\" " + seconds, false) == 0 ? 4 : 0;
+}
+
+int HoldPipes(const wchar_t* pidfile, const wchar_t* seconds) {
+  const DWORD grandchild = StartSelf(std::wstring(L"sleep ") + seconds, true);
+  if (grandchild == 0) return 4;
+  if (!WritePids(pidfile, grandchild)) return 5;
+  fputs("parent done", stdout);
+  return 0;
+}
+
+int Mark(const wchar_t* file, const wchar_t* seconds) {
+  Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+  FILE* f = _wfopen(file, L"wb");
+  if (f == nullptr) return 5;
+  fputs("done", f);
+  fclose(f);
   return 0;
 }
 
@@ -90,6 +139,9 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (mode == L"spawn" && argc > 3) return Spawn(argv[2], argv[3]);
-  fputs("usage: platform_child echo|flood|exit|sleep|spawn ...\n", stderr);
+  if (mode == L"hand-off" && argc > 3) return HandOff(argv[2], argv[3]);
+  if (mode == L"hold-pipes" && argc > 3) return HoldPipes(argv[2], argv[3]);
+  if (mode == L"mark" && argc > 3) return Mark(argv[2], argv[3]);
+  fputs("usage: platform_child echo|flood|exit|sleep|spawn|hand-off|hold-pipes|mark ...\n", stderr);
   return 64;
 }

@@ -12,22 +12,32 @@
 //   ["deletesub", slot, path]        ["close", slot]  ["drop", slot]
 //   ["stat"|"mkdir"|"mkdirs"|"remove"|"removeall"|"readdir"|"glob"|"getenv", path]
 //   ["rename", from, to]
+//   ["handover", rounds, "std"?]     the request server's hand-over, many times:
+//                                    a background task hands a value over and ends
+//                                    while the next one starts (as the request
+//                                    reader and the timed work do); counts the
+//                                    tasks that never delivered. "std" starts
+//                                    detached std::threads instead, for comparison
 // "rawsz" stores a REG_SZ without its terminating zero, as some installers do.
 #include <fcntl.h>
 #include <io.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
 
+#include "common/base/background_task.h"
 #include "common/base/file_system.h"
+#include "common/base/one_shot.h"
 #include "common/base/process_launcher.h"
 #include "common/base/registry.h"
 #include "common/base/system_error.h"
@@ -79,6 +89,7 @@ class Driver {
     if (op == "run") return RunProgram(cmd);
     if (op == "start") return Done(launcher_->Start(cmd.at(1), Rest(cmd, 2)));
     if (op == "alive") return Ok({{"alive", Alive(cmd.at(1).get<DWORD>())}});
+    if (op == "handover") return HandOver(cmd.at(1).get<int>(), cmd.size() > 2 && cmd.at(2) == "std");
     if (op == "open" || op == "create") return OpenKey(op, cmd);
     if (op == "rawsz") return RawSz(cmd.at(1), cmd.at(2), cmd.at(3));
     if (op == "drop") {
@@ -108,6 +119,28 @@ class Driver {
     PutOutput(j, "stdout", outcome.stdout_text);
     PutOutput(j, "stderr", outcome.stderr_text);
     return j;
+  }
+
+  static json HandOver(int rounds, bool std_threads) {
+    int lost = 0, failed_starts = 0;
+    auto start = [std_threads](std::function<void()> task) -> base::Error {
+      if (!std_threads) return base::StartBackgroundTask(std::move(task));
+      std::thread(std::move(task)).detach();
+      return {};
+    };
+    auto deliver = [&](std::chrono::seconds wait) {
+      auto slot = std::make_shared<base::OneShot<int>>();
+      if (start([slot] { slot->Set(1); })) {
+        ++failed_starts;
+        return false;
+      }
+      return slot->WaitUntil(std::chrono::steady_clock::now() + wait).has_value();
+    };
+    for (int i = 0; i < rounds; ++i) {
+      if (!deliver(std::chrono::seconds(5))) ++lost;
+      if (!deliver(std::chrono::seconds(2))) ++lost;
+    }
+    return Ok({{"lost", lost}, {"failed_starts", failed_starts}});
   }
 
   // Straight through the API, not the layer under test.

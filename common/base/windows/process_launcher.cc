@@ -1,14 +1,16 @@
-// Starting programs on Windows. A run puts the program into a job object
-// before it executes a single instruction (created suspended, assigned,
-// resumed), so that at the deadline the program and everything it started
-// go together; both output pipes are drained by their own threads, so a
-// program that fills one while we wait on the other cannot stall.
+// Starting programs on Windows. Both outputs are read with overlapped reads
+// on the calling thread while it watches the program, so a program that
+// fills one pipe while we wait on the other cannot stall, and no thread is
+// started. A program with a deadline runs in a job, so that at the deadline
+// it and everything it started go together.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
-#include <thread>
+#include <memory>
 
 #include "common/base/command_line.h"
 #include "common/base/file_system.h"
@@ -102,21 +104,98 @@ win::ScopedHandle OpenNul(DWORD access) {
   return win::ScopedHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
-// A pipe whose write end the child inherits and whose read end stays ours.
+// A pipe whose write end the child inherits and whose read end stays ours,
+// opened for overlapped reads so that one thread can read both outputs and
+// watch the program at once. Anonymous pipes cannot do overlapped reads,
+// hence a named pipe of a name no other program can take first.
 bool MakePipe(win::ScopedHandle* read, win::ScopedHandle* write) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE r = nullptr, w = nullptr;
-  if (!CreatePipe(&r, &w, &sa, 0)) return false;
+  static std::atomic<unsigned> counter{0};
+  const std::wstring name = L"\\\\.\\pipe\\vtl-os-patching-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(counter.fetch_add(1));
+  constexpr DWORD kOpen = PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+  HANDLE r = CreateNamedPipeW(name.c_str(), kOpen, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0,
+                              nullptr);
+  if (r == INVALID_HANDLE_VALUE) return false;
   read->Reset(r);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE w = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (w == INVALID_HANDLE_VALUE) return false;
   write->Reset(w);
-  return SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0) != 0;
+  return true;
 }
 
-void Drain(HANDLE pipe, std::string* out) {
-  char buf[65536];
-  DWORD got = 0;
-  while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got > 0) out->append(buf, got);
-}
+// One output of the program, read with overlapped reads into its text.
+class PipeDrain {
+ public:
+  PipeDrain(HANDLE pipe, std::string* out) : pipe_(pipe), out_(out), io_(std::make_unique<Io>()) {}
+  PipeDrain(const PipeDrain&) = delete;
+  PipeDrain& operator=(const PipeDrain&) = delete;
+  ~PipeDrain() { Cancel(); }
+
+  bool Open() const { return open_; }
+  HANDLE Event() const { return io_->event.Get(); }
+
+  // Takes what the pipe has and leaves a read pending; closes the drain once
+  // the pipe has ended (every write end closed) or failed.
+  void Start() {
+    while (open_ && io_->event.IsValid()) {
+      DWORD got = 0;
+      if (ReadFile(pipe_, io_->buf.data(), static_cast<DWORD>(io_->buf.size()), &got, &io_->overlapped)) {
+        out_->append(io_->buf.data(), got);
+        continue;
+      }
+      if (GetLastError() == ERROR_IO_PENDING) {
+        pending_ = true;
+        return;
+      }
+      break;
+    }
+    open_ = false;
+  }
+
+  // The pending read completed (its event is signalled): keeps its bytes and
+  // reads on.
+  void Complete() {
+    pending_ = false;
+    DWORD got = 0;
+    if (!GetOverlappedResult(pipe_, &io_->overlapped, &got, FALSE)) {
+      open_ = false;
+      return;
+    }
+    out_->append(io_->buf.data(), got);
+    Start();
+  }
+
+  // Gives up a pending read. Its buffer is freed only once the system has
+  // let go of it; if it does not say so in time, the buffer is left to it.
+  void Cancel() {
+    open_ = false;
+    if (!pending_) return;
+    pending_ = false;
+    CancelIoEx(pipe_, &io_->overlapped);
+    if (WaitForSingleObject(io_->event.Get(), 5000) != WAIT_OBJECT_0) {
+      io_.release();
+      return;
+    }
+    DWORD got = 0;
+    if (GetOverlappedResult(pipe_, &io_->overlapped, &got, FALSE)) out_->append(io_->buf.data(), got);
+  }
+
+ private:
+  // What a pending read lends the system.
+  struct Io {
+    Io() { overlapped.hEvent = event.Get(); }
+    win::ScopedHandle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    OVERLAPPED overlapped{};
+    std::vector<char> buf = std::vector<char>(65536);
+  };
+
+  HANDLE pipe_;
+  std::string* out_;
+  std::unique_ptr<Io> io_;
+  bool open_ = true;
+  bool pending_ = false;
+};
 
 // The list of handles a child inherits, so that it gets its three streams
 // and none of the other inheritable handles of this process (above all not
@@ -181,17 +260,9 @@ Result<Child> Create(const std::string& program, const std::vector<std::string>&
   return {Child{win::ScopedHandle(pi.hProcess), win::ScopedHandle(pi.hThread)}, {}};
 }
 
-// A job that kills what is left in it when its last handle closes.
-win::ScopedHandle MakeJob() {
-  win::ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job.IsValid()) return job;
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.Reset();
-  return job;
-}
-
 constexpr UINT kKilledExitCode = 1;
+// How long the outputs are still read after the program has ended.
+constexpr std::chrono::milliseconds kOutputGrace{2000};
 constexpr const char* kNotFound = "executable file not found in %PATH%";
 constexpr const char* kRelative = "cannot run executable found relative to current directory";
 
@@ -248,34 +319,30 @@ class WindowsLauncher final : public ProcessLauncher {
     if (!in.IsValid() || !MakePipe(&out_read, &out_write) || !MakePipe(&err_read, &err_write)) {
       return {{}, NewSystemError(GetLastError(), "fork/exec " + path + ": ")};
     }
-    win::ScopedHandle job = MakeJob();
-    auto [child, err] = Create(path, args, in.Get(), out_write.Get(), err_write.Get(), CREATE_SUSPENDED);
+    // A program with a deadline goes into a job before it executes a single
+    // instruction (created suspended, assigned, resumed), so that at the
+    // deadline it and everything it started go together. Nothing else is
+    // ever killed: what a program starts, and a program without a deadline,
+    // run to their own end, after this call and after the plugin.
+    win::ScopedHandle job(deadline ? CreateJobObjectW(nullptr, nullptr) : nullptr);
+    auto [child, err] =
+        Create(path, args, in.Get(), out_write.Get(), err_write.Get(), job.IsValid() ? CREATE_SUSPENDED : 0);
     if (err) return {{}, err};
     // Only the child holds the write ends now: the pipes end when it (and
     // whatever inherited them from it) is gone.
     in.Reset();
     out_write.Reset();
     err_write.Reset();
-    // Windows 7 refuses a second job for a process already in one; the
-    // program then runs outside a job and the deadline kills only itself.
-    if (job.IsValid() && !AssignProcessToJobObject(job.Get(), child.process.Get())) job.Reset();
-    ProcessOutcome outcome;
-    std::thread out_reader(Drain, out_read.Get(), &outcome.stdout_text);
-    std::thread err_reader(Drain, err_read.Get(), &outcome.stderr_text);
-    ResumeThread(child.thread.Get());
-
-    outcome.killed_at_deadline = !WaitUntil(child.process.Get(), deadline);
-    if (outcome.killed_at_deadline) {
-      if (job.IsValid()) TerminateJobObject(job.Get(), kKilledExitCode);
-      else TerminateProcess(child.process.Get(), kKilledExitCode);
-      WaitForSingleObject(child.process.Get(), INFINITE);
-    } else if (job.IsValid()) {
-      // The program has ended; what it left running in its job goes with it,
-      // so that nothing holds the pipes open and nothing outlives the run.
-      TerminateJobObject(job.Get(), kKilledExitCode);
+    if (job.IsValid()) {
+      // Windows 7 refuses a second job for a process already in one; the
+      // program then runs outside a job and the deadline kills only itself.
+      if (!AssignProcessToJobObject(job.Get(), child.process.Get())) job.Reset();
+      ResumeThread(child.thread.Get());
     }
-    out_reader.join();
-    err_reader.join();
+    ProcessOutcome outcome;
+    PipeDrain out(out_read.Get(), &outcome.stdout_text);
+    PipeDrain errs(err_read.Get(), &outcome.stderr_text);
+    outcome.killed_at_deadline = Collect(child.process.Get(), job.Get(), deadline, {&out, &errs});
     DWORD code = 0;
     GetExitCodeProcess(child.process.Get(), &code);
     outcome.exit_code = code;
@@ -298,19 +365,53 @@ class WindowsLauncher final : public ProcessLauncher {
     return LookPath(program);
   }
 
-  // Waits for the process; false when the deadline came first.
-  static bool WaitUntil(HANDLE process, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  // Reads both outputs until the program has ended and the pipes are done,
+  // killing the program's job at the deadline; true when it was killed. A
+  // program's end is its own process's end: a helper it started may still
+  // hold the pipes, so after the end they are read only for a short grace.
+  static bool Collect(HANDLE process, HANDLE job, std::optional<std::chrono::steady_clock::time_point> deadline,
+                      std::array<PipeDrain*, 2> drains) {
+    using Clock = std::chrono::steady_clock;
+    for (PipeDrain* d : drains) d->Start();
+    bool ended = false, killed = false;
+    Clock::time_point grace_end;
     while (true) {
-      DWORD wait_ms = INFINITE;
-      if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-        wait_ms = static_cast<DWORD>(std::min<int64_t>(left.count(), INFINITE - 1));
+      std::vector<HANDLE> waits;
+      std::vector<PipeDrain*> waiting;
+      if (!ended) waits.push_back(process);
+      for (PipeDrain* d : drains) {
+        if (!d->Open()) continue;
+        waits.push_back(d->Event());
+        waiting.push_back(d);
       }
-      const DWORD r = WaitForSingleObject(process, wait_ms);
-      if (r == WAIT_OBJECT_0) return true;
-      if (r != WAIT_TIMEOUT) return false;
+      if (ended && waiting.empty()) break;
+      const std::optional<Clock::time_point> until = ended ? std::optional(grace_end) : deadline;
+      const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, MillisUntil(until));
+      const DWORD index = r - WAIT_OBJECT_0;
+      if (index < waits.size() && (ended || index > 0)) {
+        waiting[ended ? index : index - 1]->Complete();
+        continue;
+      }
+      if (ended) break;  // the grace is over, or the wait failed
+      if (index != 0) {
+        // The deadline passed (or the wait failed): the program goes, with
+        // everything it started.
+        if (job != nullptr) TerminateJobObject(job, kKilledExitCode);
+        else TerminateProcess(process, kKilledExitCode);
+        WaitForSingleObject(process, INFINITE);
+        killed = true;
+      }
+      ended = true;
+      grace_end = Clock::now() + kOutputGrace;
     }
+    for (PipeDrain* d : drains) d->Cancel();
+    return killed;
+  }
+
+  static DWORD MillisUntil(std::optional<std::chrono::steady_clock::time_point> until) {
+    if (!until) return INFINITE;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::clamp<int64_t>(left.count(), 0, INFINITE - 1));
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/runtime/logger/logger.h"
@@ -13,6 +14,7 @@ struct LogRecord {
   std::string level;  // trimmed level name: "ERROR", "WARN", ...
   std::string txid;
   std::string message;
+  std::thread::id thread;  // the thread that logged it
 };
 
 class RecordingLog final : public logger::Log {
@@ -45,7 +47,7 @@ class RecordingLog final : public logger::Log {
     std::string name(level.name);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::lock_guard<std::mutex> lock(mu_);
-    records_.push_back({name, std::string(txid), message});
+    records_.push_back({name, std::string(txid), message, std::this_thread::get_id()});
   }
   void EmitEvent(const contextutil::Context*, const logger::Event&, const char*, int) override {}
 

@@ -5,6 +5,7 @@
 
 #include "common/base/file_system.h"
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/pluginUtils/os.h"
 
@@ -18,6 +19,7 @@ CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction
       lookup_(std::move(lookup)) {}
 
 handler::InstallOutcome CabInstall::Run(const std::string&) {
+  base::TraceStep step("dism.CabInstall.Run");
   logger->Info(transactionID, "starting installation process for .cab file with path: %s", path);
   if (const base::Error err = base::Stat(path).error; err && base::IsNotExist(err)) {
     return {"", kFileNotFound, {}};
@@ -32,6 +34,7 @@ handler::InstallOutcome CabInstall::Run(const std::string&) {
 }
 
 handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
+  base::TraceStep step("dism.CabInstall.ExecDism");
   const auto deadline = base::DeadlineAfter(timeout);
   auto [program, look_err] = launcher_->LookPath(dismExecutor);
   if (look_err) return {"", "", base::Errorf("failed to execute lookpath command: %w", look_err)};

@@ -3,6 +3,7 @@
 #include "common/base/file_path.h"
 #include "common/base/file_system.h"
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "src/microsoft/dism/cab_install.h"
 
@@ -17,6 +18,7 @@ MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction
       lookup_(std::move(lookup)), tempFolder_(std::move(temp_folder)) {}
 
 handler::InstallOutcome MsuInstall::Run(const std::string&) {
+  base::TraceStep step("dism.MsuInstall.Run");
   logger->Debug(transactionID, "starting installation process for .msu file with path: %s", path);
   removeTempFolder();
 

@@ -1,6 +1,7 @@
 #include "src/microsoft/dism/msu_install.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,23 @@ TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
   EXPECT_FALSE(testing::Exists(temp_));
   EXPECT_THAT(log_->messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: exit status 87.one.two"));
+}
+
+TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
+  // Listed, but gone by the time it is looked at: a link to nothing.
+  launcher_->OnRun(kExpandPath, [](const fakes::LaunchCall& call) {
+    std::filesystem::create_symlink(call.args.at(2) + "/gone-target", call.args.at(2) + "/Windows10.0-KB1-x64.cab");
+  });
+  const handler::InstallOutcome got = Run();
+  EXPECT_EQ(got.stdout_text, "");
+  EXPECT_EQ(got.stderr_text, "file not found on machine");
+  ASSERT_TRUE(got.error);
+  EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() +
+                          ", stderr: file not found on machine"));
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
 }
 
 TEST_F(MsuInstallTest, ExpandNotFound) {

@@ -7,6 +7,7 @@
 #include "common/base/file.h"
 #include "common/base/file_path.h"
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/base/utf8.h"
 
@@ -97,6 +98,7 @@ base::Result<std::string> FeatureUpdaterImpl::systemDrive() const {
 void FeatureUpdaterImpl::pause() const { std::this_thread::sleep_for(waitTimeout_); }
 
 base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
+  base::TraceStep step("featureupdate.FeatureUpdaterImpl.Install");
   auto [drive, drive_err] = systemDrive();
   if (drive_err) return drive_err;
   if (base::Error err = checkDiskSpace(drive)) return err;
@@ -140,6 +142,7 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
 }
 
 base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
+  base::TraceStep step("featureupdate.FeatureUpdaterImpl.Finalize");
   auto [drive, drive_err] = systemDrive();
   if (drive_err) return drive_err;
   auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);

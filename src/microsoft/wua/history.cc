@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
@@ -117,6 +118,7 @@ base::Result<patching::HistoricalPatchDetails> mapHistoryPatches(const std::stri
 }
 
 base::Result<std::vector<patching::HistoricalPatchDetails>> fetchHistory(Service& service, const std::string& txid) {
+  base::TraceStep step("wua.fetchHistory");
   // Released last, after the collection and the session.
   std::lock_guard<std::mutex> lock(service.Mutex());
   auto [session, err] = session::NewMicrosoftUpdateSession(txid, service.Ole(), service.OleUtil(), service.Logger());
@@ -127,8 +129,8 @@ base::Result<std::vector<patching::HistoricalPatchDetails>> fetchHistory(Service
   auto [total, count_err] = history->Count();
   if (count_err) return {{}, count_err};
 
+  // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
-  entries.reserve(total > 0 ? static_cast<size_t>(total) : 0);
   base::Error item_err = olewrapper::ForEachObject(*history, total, [&](int32_t, Dispatch& entry) {
     auto mapped = mapHistoryPatches(txid, entry);
     if (!mapped.error) entries.push_back(std::move(mapped.value));

@@ -1,7 +1,7 @@
 // Download and install of one missing update through the update agent.
 
-#include "common/base/format.h"
 #include "common/base/current_failure.h"
+#include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/unknown.h"
@@ -14,10 +14,8 @@ namespace wua {
 namespace {
 
 using olewrapper::Dispatch;
-using Step = base::StepTrail::Step;
+using base::TraceStep;
 
-constexpr char kDownloadError[] = "OS_PATCHING_DOWNLOAD_ERROR";
-constexpr char kInstallError[] = "OS_PATCHING_INSTALL_ERROR";
 constexpr char kUpdateCollProgID[] = "Microsoft.Update.UpdateColl";
 constexpr char kCreateDownloader[] = "CreateUpdateDownloader";
 constexpr char kCreateInstaller[] = "CreateUpdateInstaller";
@@ -25,10 +23,9 @@ constexpr char kCreateInstaller[] = "CreateUpdateInstaller";
 constexpr int32_t kResultFailed = 4;
 constexpr int32_t kResultAborted = 5;
 
-// The steps share the trail that tells where an unexpected failure happened.
 class InstallRun {
  public:
-  InstallRun(Service& service, base::StepTrail& trail) : service_(service), trail_(trail) {}
+  explicit InstallRun(Service& service) : service_(service) {}
 
   base::Result<std::unique_ptr<Dispatch>> findUpdateByID(const std::string& update_id,
                                                          session::MicrosoftUpdateSession& session);
@@ -41,7 +38,6 @@ class InstallRun {
 
  private:
   Service& service_;
-  base::StepTrail& trail_;
 };
 
 // The new "Microsoft.Update.UpdateColl" with both its references, given up
@@ -71,24 +67,23 @@ base::Error appendCollection(Dispatch& collection, Dispatch& update) {
 
 base::Result<std::unique_ptr<Dispatch>> InstallRun::findUpdateByID(const std::string& update_id,
                                                                    session::MicrosoftUpdateSession& session) {
-  Step step(trail_, "wua.findUpdateByID(" + update_id + ")");
+  TraceStep step("wua.findUpdateByID");
   auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
-  if (search_err) return {nullptr, base::Errorf("%s: failed to search for update: %w", kDownloadError, search_err)};
+  if (search_err) return {nullptr, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
   auto found = getUpdateFromCollection(update_id, *updates);
   updates->Release();
   if (found.error) {
-    return {nullptr, base::Errorf("%s: failed to get update from collection: %w", kDownloadError, found.error)};
+    return {nullptr, base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, found.error)};
   }
   return found;
 }
 
 base::Result<std::unique_ptr<Dispatch>> InstallRun::getUpdateFromCollection(const std::string& update_id,
                                                                             session::DispatchCollection& collection) {
-  Step step(trail_, "wua.getUpdateFromCollection");
+  TraceStep step("wua.getUpdateFromCollection");
   auto [count, count_err] = collection.Count();
   if (count_err) return {nullptr, count_err};
   for (int32_t i = 0; i < count; ++i) {
-    Step item_step(trail_, base::Sprintf("Item(%d)", i));
     auto [item, item_err] = collection.GetProperty("Item", {i});
     if (item_err) return {nullptr, item_err};
     std::unique_ptr<Dispatch> update = item->ToIDispatch();
@@ -107,23 +102,23 @@ base::Result<std::unique_ptr<Dispatch>> InstallRun::getUpdateFromCollection(cons
 
 base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
                                                  session::MicrosoftUpdateSession& session) {
-  Step step(trail_, "wua.downloadAndInstallUpdate");
+  TraceStep step("wua.downloadAndInstallUpdate");
   NewCollection collection;
   if (base::Error err = createCollection(service_.OleUtil(), collection)) {
-    return base::Errorf("%s: error creating collection: %w", kDownloadError, err);
+    return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, err);
   }
   if (base::Error err = appendCollection(*collection.dispatch, update)) {
-    return base::Errorf("%s: error appending update to collection: %w", kDownloadError, err);
+    return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
   if (base::Error err = execute(session, *collection.dispatch, kCreateDownloader)) {
-    return base::Errorf("%s: error executing download: %w", kDownloadError, err);
+    return base::Errorf("%s: error executing download: %w", kDownloadErrorCode, err);
   }
   service_.Logger()->Info(txid, "download exit code: 0");
   if (base::Error err = acceptEULA(update)) {
-    return base::Errorf("%s: error accepting EULA: %w", kInstallError, err);
+    return base::Errorf("%s: error accepting EULA: %w", kInstallErrorCode, err);
   }
   if (base::Error err = execute(session, *collection.dispatch, kCreateInstaller)) {
-    return base::Errorf("%s: error executing install: %w", kInstallError, err);
+    return base::Errorf("%s: error executing install: %w", kInstallErrorCode, err);
   }
   service_.Logger()->Info(txid, "Install exit code: 0");
   return {};
@@ -131,7 +126,7 @@ base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispat
 
 base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispatch& collection,
                                 const std::string& creator) {
-  Step step(trail_, "wua.execute(" + creator + ")");
+  TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
   auto [actor, create_err] = session.CallMethod(creator);
   if (create_err) return create_err;
   const std::string action = creator == kCreateDownloader ? "Download" : "Install";
@@ -164,7 +159,7 @@ base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispat
 }
 
 base::Error InstallRun::acceptEULA(Dispatch& update) {
-  Step step(trail_, "wua.acceptEULA");
+  TraceStep step("wua.acceptEULA");
   auto [accepted, err] = update.GetProperty("EulaAccepted");
   if (err) return err;
   const olewrapper::TypedValue value = accepted->Value();
@@ -181,10 +176,10 @@ base::Error InstallRun::acceptEULA(Dispatch& update) {
 }  // namespace
 
 InstallOutcome Service::RunInstall(const std::string& transaction_id, const std::string& update_id) {
-  base::StepTrail trail;
+  base::FailureTrail trail;
   try {
-    Step step(trail, "wua.Service.RunInstall");
-    InstallRun run(*this, trail);
+    TraceStep step("wua.Service.RunInstall");
+    InstallRun run(*this);
     auto [session, session_err] =
         session::NewMicrosoftUpdateSession(transaction_id, *oleService, *oleUtilService, logger_);
     if (session_err) {

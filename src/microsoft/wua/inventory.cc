@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/guid.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/scoped_ole_init.h"
@@ -28,6 +29,7 @@ constexpr std::array<const char*, 3> kRebootBehaviorNames = {"Never Reboots", "A
 
 base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service, const std::string& txid,
                                                                            int filter) {
+  base::TraceStep step("wua.extractPatches");
   // Released last, after COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
   olewrapper::ScopedOleInit init(service.Ole());
@@ -47,8 +49,9 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Servi
   const auto total = static_cast<int32_t>(static_cast<uint32_t>(count_value));
   log.Debug(txid, "total patches identified for filter value %d : %d", filter, total);
 
+  // The list grows as items are read: the agent's count is no allocation
+  // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
-  patches.reserve(total > 0 ? static_cast<size_t>(total) : 0);
   base::Error item_err = olewrapper::ForEachObject(*updates, total, [&](int32_t, Dispatch& update) {
     auto [patch, map_err] = mapPatches(log, txid, update);
     if (map_err) {
@@ -90,6 +93,7 @@ base::Result<std::unique_ptr<Dispatch>> getIdentifiedPatches(logger::Log& log, c
 
 base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
                                                           Dispatch& update) {
+  base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
   auto title = getTitle(update);
   if (title.error) return {{}, title.error};

@@ -1,6 +1,7 @@
 #include "src/microsoft/wua/service.h"
 
 #include "common/base/format.h"
+#include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/variant_date.h"
@@ -18,6 +19,7 @@ std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger) {
 }
 
 base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
+  base::TraceStep step("wua.Service.RunAssessment");
   // The history goes first: its session registers the Microsoft Update
   // service before the searches run.
   auto [history, history_err] = fetchHistory(*this, transaction_id);

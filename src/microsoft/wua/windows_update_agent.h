@@ -16,6 +16,12 @@ struct InstallOutcome {
   base::Error error;
 };
 
+// The codes that open RunInstall's error texts: the search or the download
+// failed, or the licence or the installation did. The install route tells
+// its reply's "downloadError" from its "stderr" by them.
+inline constexpr char kDownloadErrorCode[] = "OS_PATCHING_DOWNLOAD_ERROR";
+inline constexpr char kInstallErrorCode[] = "OS_PATCHING_INSTALL_ERROR";
+
 class WindowsUpdateAgent {
  public:
   virtual ~WindowsUpdateAgent() = default;

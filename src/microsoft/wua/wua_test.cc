@@ -14,6 +14,7 @@
 namespace wua {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -293,6 +294,61 @@ TEST_F(WuaTest, ItemFailureFailsTheWholeSearch) {
   auto calls = world_->CallNames();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "UpdateSearcher.Search"), 1);
   ExpectClean();
+}
+
+// The history is read first (its session registers the service the
+// searches ask), and a searcher property that cannot be set is a warning
+// in both kinds of searcher, each in its own words.
+TEST_F(WuaTest, HistoryFirstAndSearcherPropertiesAreWarnings) {
+  Load(Scenario("", R"("faults": [{"object": "UpdateSearcher", "member": "ServerSelection", "kind": "put",
+                                  "hresult": "0x80004005"}])"));
+  auto [details, err] = Run();
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(details.InstalledPatches->size(), 1u);
+  const auto warnings = log_->messages("WARN");
+  const auto starting = [&warnings](const std::string& prefix) {
+    return std::count_if(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.rfind(prefix, 0) == 0; });
+  };
+  // The history's searcher takes its properties twice; each search once.
+  EXPECT_EQ(starting("failed to set ServerSelection: "), 2);
+  EXPECT_EQ(starting("failed to set property ServerSelection: "), 2);
+  const auto calls = world_->CallNames();
+  const auto history = std::find(calls.begin(), calls.end(), "UpdateSearcher.QueryHistory");
+  const auto search = std::find(calls.begin(), calls.end(), "UpdateSearcher.Search");
+  ASSERT_NE(history, calls.end());
+  ASSERT_NE(search, calls.end());
+  EXPECT_LT(history - calls.begin(), search - calls.begin());
+  ExpectClean();
+}
+
+// The agent's "Count" is no allocation size: a huge number, or one of the
+// wrong type whose low 32 bits are huge, ends at the first missing item.
+TEST_F(WuaTest, CountIsNoAllocationSize) {
+  struct Case {
+    const char* fault;
+    bool assessment_fails;
+    const char* text;  // the start of the error, or of the Info line
+  } cases[] = {
+      {R"({"object": "UpdateCollection", "member": "Count", "value": {"type": "I4", "value": 2147483647}})", true,
+       "failed to extract installed patches: "},
+      {R"({"object": "UpdateCollection", "member": "Count", "value": {"type": "I8", "value": 9223372034707292159}})",
+       true, "failed to extract installed patches: "},
+      {R"({"object": "UpdateHistoryEntryCollection", "member": "Count", "value": {"type": "I4", "value": 2147483647}})",
+       false, "WUA_SERVICE_INFO failed to extract history patches: "},
+  };
+  for (const Case& c : cases) {
+    log_ = std::make_shared<handler::testing::RecordingLog>();
+    Load(Scenario("", std::string(R"("faults": [)") + c.fault + "]"));
+    auto [details, err] = Run();
+    if (c.assessment_fails) {
+      EXPECT_THAT(err.Text(), StartsWith(c.text)) << c.fault;
+    } else {
+      ASSERT_FALSE(err) << c.fault << ": " << err.Text();
+      EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
+      EXPECT_THAT(log_->messages("INFO"), Contains(StartsWith(c.text))) << c.fault;
+    }
+    ExpectClean();
+  }
 }
 
 TEST_F(WuaTest, DefaultScenario) {

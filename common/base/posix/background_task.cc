@@ -1,0 +1,17 @@
+#include "common/base/background_task.h"
+
+#include <system_error>
+#include <thread>
+
+namespace base {
+
+Error StartBackgroundTask(std::function<void()> task) {
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& e) {
+    return NewError(std::string("cannot start a thread: ") + e.what());
+  }
+  return {};
+}
+
+}  // namespace base
