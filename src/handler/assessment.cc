@@ -47,22 +47,22 @@ class Deferred {
 }  // namespace
 
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
+                                          std::shared_ptr<logger::Log> log,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                           std::shared_ptr<RebootDisabler> reboot_disabler,
                                           const std::string& plugin_home_dir,
                                           std::shared_ptr<base::Registry> registry) {
-  std::shared_ptr<logger::Log> log = logger::Get();
   return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
                                       std::move(reboot_disabler), plugin_home_dir, std::move(registry));
 }
 
 protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
-  return RunRoute(*logger, request, kPanic, [&](const std::string& txid) {
+  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) {
     // The work may outlive this call after a time-out; it keeps the handler alive.
     std::shared_ptr<Assessment> self = shared_from_this();
-    return timeHandler->WithTimeout(request, Guarded(logger, txid, kPanic, [self, txid] {
-                                      self->logger->Info(txid, "received request with path %s",
-                                                         self->Cfg.PluginPath.Assessment);
+    return timeHandler_->WithTimeout(request, Guarded(logger_, txid, kPanic, [self, txid] {
+                                      self->logger_->Info(txid, "received request with path %s",
+                                                         self->cfg_.PluginPath.Assessment);
                                       return self->handleAssessment(txid);
                                     }),
                                     [self](const protocol::Request& r) { return self->handleAssessmentTimeout(r); });
@@ -73,12 +73,12 @@ protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
   base::TraceStep step("handler.Assessment.handleAssessment");
   const auto start = std::chrono::steady_clock::now();
   // Runs after the reply is built, on every way out.
-  Deferred disable([this, &txid] { rebootDisabler->Disable(txid); });
+  Deferred disable([this, &txid] { rebootDisabler_->Disable(txid); });
   patching::AssessmentMessage message = getAssessmentResponse(txid);
   if (!message.ExecutionContext.ExecutionError.empty()) {
-    logger->Error(txid, kAssessmentError, "failed to execute assessment: %v", message.ExecutionContext.ExecutionError);
+    logger_->Error(txid, kAssessmentError, "failed to execute assessment: %v", message.ExecutionContext.ExecutionError);
   } else {
-    logger->Info(txid, "successfully got assessment result: installed patches: %d, missing patches: %d",
+    logger_->Info(txid, "successfully got assessment result: installed patches: %d, missing patches: %d",
                  message.InstalledPatches ? message.InstalledPatches->size() : 0,
                  message.MissingPatches ? message.MissingPatches->size() : 0);
   }
@@ -90,21 +90,21 @@ protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
 protocol::RouteResult Assessment::handleAssessmentTimeout(const protocol::Request& request) {
   const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
   const std::string body = Encode(NewTimeoutResponse());
-  protocol::Response reply = createResponseBody(body, Cfg.AgentPath.Assessment, kPersistData, kStatusOK, txid);
-  logger->Debug(txid, "send response for %s: %s", Cfg.PluginPath.Assessment, body);
+  protocol::Response reply = createResponseBody(body, cfg_.AgentPath.Assessment, kPersistData, kStatusOK, txid);
+  logger_->Debug(txid, "send response for %s: %s", cfg_.PluginPath.Assessment, body);
   return {std::move(reply), {}};
 }
 
 patching::AssessmentMessage Assessment::getAssessmentResponse(const std::string& txid) {
   base::TraceStep step("handler.Assessment.getAssessmentResponse");
-  auto [details, err] = wuaService->RunAssessment(txid);
+  auto [details, err] = wuaService_->RunAssessment(txid);
   if (err) {
-    logger->Debug(txid, "error while performing assessment : %v", err);
+    logger_->Debug(txid, "error while performing assessment : %v", err);
     details = {};
   }
   auto [ids, ids_err] = checkRebootPendingorRequiredKey();
   if (ids_err) {
-    logger->Debug(txid, "error while fetching pending reboot info : %v", ids_err);
+    logger_->Debug(txid, "error while fetching pending reboot info : %v", ids_err);
     ids = std::nullopt;
   }
   PendingIDs pending = filterPendingRebootkeys(txid, std::move(ids), details);
@@ -132,7 +132,7 @@ patching::AssessmentMessage Assessment::getAssessmentErrResponse(const base::Err
 
 protocol::RouteResult Assessment::makeResponse(const patching::AssessmentMessage& message, const std::string& txid) {
   const std::string body = patching::Encode(message);
-  return {createResponseBody(body, Cfg.AgentPath.Assessment, kPersistData, kStatusOK, txid), {}};
+  return {createResponseBody(body, cfg_.AgentPath.Assessment, kPersistData, kStatusOK, txid), {}};
 }
 
 PendingIDs Assessment::filterPendingRebootkeys(const std::string& txid, PendingIDs ids, entity::PatchDetails& details) {
@@ -172,10 +172,10 @@ PendingIDs Assessment::additionalPathCheckForRebootKeys(const std::string& txid,
   for (const ExtraCheck& check : kExtraChecks) {
     auto [present, err] = rebootpending::NewRebootChecker(check.key_path, registry_).CheckIfTheKeyExists();
     if (err) {
-      logger->Debug(txid, "error while checking the key: %v", err);
+      logger_->Debug(txid, "error while checking the key: %v", err);
       continue;
     }
-    logger->Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
+    logger_->Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
     if (present) {
       if (!ids) ids.emplace();
       ids->push_back(check.marker);

@@ -39,9 +39,9 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
              std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
              std::shared_ptr<RebootDisabler> reboot_disabler, std::string plugin_home_dir,
              std::shared_ptr<base::Registry> registry)
-      : timeHandler(std::move(time_handler)), Cfg(std::move(cfg)), logger(std::move(log)),
-        wuaService(std::move(wua_service)), rebootDisabler(std::move(reboot_disabler)),
-        pluginHomeDir(std::move(plugin_home_dir)), registry_(std::move(registry)) {}
+      : timeHandler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
+        wuaService_(std::move(wua_service)), rebootDisabler_(std::move(reboot_disabler)),
+        pluginHomeDir_(std::move(plugin_home_dir)), registry_(std::move(registry)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
@@ -57,19 +57,21 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   PendingIDs additionalPathCheckForRebootKeys(const std::string& txid, PendingIDs ids);
 
  private:
-  std::shared_ptr<HandlingTimeController> timeHandler;
-  config::OsPatchingPluginConfig Cfg;
-  std::shared_ptr<logger::Log> logger;
-  std::shared_ptr<wua::WindowsUpdateAgent> wuaService;
-  std::shared_ptr<RebootDisabler> rebootDisabler;
-  std::string pluginHomeDir;
+  std::shared_ptr<HandlingTimeController> timeHandler_;
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::shared_ptr<wua::WindowsUpdateAgent> wuaService_;
+  std::shared_ptr<RebootDisabler> rebootDisabler_;
+  std::string pluginHomeDir_;
   // The registry the pending-reboot keys are read from; null for the system's.
   std::shared_ptr<base::Registry> registry_;
 };
 
-// The handler with the configured assessment timeout as its default limit and
-// the process-wide logger. `registry` replaces the system's registry in tests.
+// The handler with the configured assessment timeout as its default limit;
+// `logger` is the process-wide one. `registry` replaces the system's registry
+// in tests.
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
+                                          std::shared_ptr<logger::Log> logger,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                           std::shared_ptr<RebootDisabler> reboot_disabler,
                                           const std::string& plugin_home_dir,

@@ -32,8 +32,9 @@ protocol::RouteResult DisableOSUpdates::errorResponse(const base::Error& err, co
   return {response, err};
 }
 
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg) {
-  return std::make_shared<DisableOSUpdates>(cfg, logger::Get(), newOSAutoUpdatesHandler());
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg,
+                                                      std::shared_ptr<logger::Log> logger) {
+  return std::make_shared<DisableOSUpdates>(cfg, std::move(logger), newOSAutoUpdatesHandler());
 }
 
 }  // namespace handler

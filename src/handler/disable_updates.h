@@ -32,7 +32,8 @@ class DisableOSUpdates {
   std::shared_ptr<OSAutoUpdatesHandler> disabler_;
 };
 
-// A handler on the process-wide logger with its own policy worker.
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg);
+// A handler with its own policy worker; `logger` is the process-wide one.
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg,
+                                                      std::shared_ptr<logger::Log> logger);
 
 }  // namespace handler

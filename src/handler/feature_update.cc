@@ -123,7 +123,7 @@ std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginCo
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
   auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service));
-  auto time_handler = NewTimeoutHandler(logger::Get(), cfg.FeatureUpdateTimeout);
+  auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
   return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler));
 }
 

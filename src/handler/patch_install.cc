@@ -53,7 +53,7 @@ PatchInstallDeps SystemPatchInstallDeps() {
 
 PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log,
                            std::string plugin_home_dir, PatchInstallDeps deps)
-    : Cfg(std::move(cfg)), logger(std::move(log)), pluginHomeDir(std::move(plugin_home_dir)),
+    : cfg_(std::move(cfg)), logger_(std::move(log)), pluginHomeDir_(std::move(plugin_home_dir)),
       deps_(std::move(deps)) {}
 
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
@@ -65,47 +65,45 @@ std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logge
 protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
   static constexpr PanicLine kPanic{kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
                                     "handler.PatchInstall.Handle"};
-  return RunRoute(*logger, request, kPanic, [&](const std::string& txid) {
-    transactionID = txid;
-    return handle(request);
-  });
+  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) { return handle(txid, request); });
 }
 
-protocol::RouteResult PatchInstall::handle(const protocol::Request& request) {
-  logger->Info(transactionID, "received request with path: %s", Cfg.PluginPath.Install);
+protocol::RouteResult PatchInstall::handle(const std::string& txid, const protocol::Request& request) {
+  logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.Install);
   patching::OSInstallationInputMessage input;
-  if (base::Error err = readRequest(request, input)) return errorResponse(err);
+  if (base::Error err = readRequest(txid, request, input)) return errorResponse(txid, err);
 
   auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(input.Metadata);
   if (meta_err) {
-    logger->Error(transactionID, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
-    return makeResponse(formResponseBodyFromOutputs(input, metadata, "", meta_err.Text()));
+    logger_->Error(txid, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
+    return makeResponse(txid, formResponseBodyFromOutputs(input, metadata, "", meta_err.Text()));
   }
-  logger->Info(transactionID, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
-               Cfg.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
+  logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
+               cfg_.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
                metadata.KBArticleID);
   const base::Duration timeout = getTimeoutValue(request);
-  const InstallOutcome outcome = executeInstall(input.FilePath, timeout, metadata);
-  if (outcome.error) return makeResponse(formResponseBodyFromOutputs(input, metadata, "", outcome.error.Text()));
-  return makeResponse(formResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text));
+  const InstallOutcome outcome = executeInstall(txid, input.FilePath, timeout, metadata);
+  if (outcome.error) return makeResponse(txid, formResponseBodyFromOutputs(input, metadata, "", outcome.error.Text()));
+  return makeResponse(txid, formResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text));
 }
 
-base::Error PatchInstall::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& input) {
+base::Error PatchInstall::readRequest(const std::string& txid, const protocol::Request& request,
+                                      patching::OSInstallationInputMessage& input) {
   base::TraceStep step("handler.PatchInstall.readRequest");
-  logger->Debug(transactionID, "start to read request");
+  logger_->Debug(txid, "start to read request");
   auto [task_input, err] = extractTaskInput(request);
   if (err) return err;
   if (task_input.empty()) return base::Error(std::make_shared<errors::Error>("empty task input"));
-  logger->Debug(transactionID, "taskInput of request encoded to Base64: %s", task_input);
+  logger_->Debug(txid, "taskInput of request encoded to Base64: %s", task_input);
   auto [decoded, decode_err] = base::Base64Decode(task_input);
   if (decode_err) {
-    logger->Debug(transactionID, "error decoding from Base64: %s", decode_err);
+    logger_->Debug(txid, "error decoding from Base64: %s", decode_err);
     return decode_err;
   }
   auto [message, json_err] = patching::DecodeOSInstallationInputMessage(decoded);
   if (json_err) return json_err;
   input = std::move(message);
-  logger->Debug(transactionID, "taskInput of request encoded from Base64: %s", Describe(input));
+  logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(input));
   return {};
 }
 
@@ -113,57 +111,59 @@ base::Duration PatchInstall::getTimeoutValue(const protocol::Request& request) {
   bool ok = false;
   const int32_t seconds = ParseTimeoutSeconds(request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout), &ok);
   if (ok && seconds != 0) return std::chrono::seconds(seconds);
-  return Cfg.InstallTimeout;
+  return cfg_.InstallTimeout;
 }
 
-InstallOutcome PatchInstall::executeInstall(const std::string& file_path, base::Duration timeout,
+InstallOutcome PatchInstall::executeInstall(const std::string& txid, const std::string& file_path,
+                                            base::Duration timeout,
                                             const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("handler.PatchInstall.executeInstall");
-  if (metadata.InstallerType == kInstallerWUA) return wuaInstall(metadata);
+  if (metadata.InstallerType == kInstallerWUA) return wuaInstall(txid, metadata);
   const std::string update_id = metadata.UpdateID.ToString();
-  logger->Info(transactionID, "dism installation for windows patch with id: %s has started", update_id);
-  auto [installer, err] = getPatchInstaller(file_path, timeout, metadata);
+  logger_->Info(txid, "dism installation for windows patch with id: %s has started", update_id);
+  auto [installer, err] = getPatchInstaller(txid, file_path, timeout, metadata);
   if (err) return {"", "", err};
-  InstallOutcome outcome = installer->Run(transactionID);
+  InstallOutcome outcome = installer->Run(txid);
   if (outcome.error) {
-    logger->Error(transactionID, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
+    logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
     return outcome;
   }
-  logger->Info(transactionID, "dism installation for windows patch with id %s has finished successfully", update_id);
+  logger_->Info(txid, "dism installation for windows patch with id %s has finished successfully", update_id);
   return outcome;
 }
 
-InstallOutcome PatchInstall::wuaInstall(const patching::OSPatchingMailboxMetadata& metadata) {
+InstallOutcome PatchInstall::wuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   const std::string update_id = metadata.UpdateID.ToString();
-  logger->Info(transactionID, "wua installation for windows patch with id %s has started", update_id);
-  const std::shared_ptr<wua::WindowsUpdateAgent> service = deps_.newService(logger);
-  InstallOutcome outcome = service->RunInstall(transactionID, update_id);
+  logger_->Info(txid, "wua installation for windows patch with id %s has started", update_id);
+  const std::shared_ptr<wua::WindowsUpdateAgent> service = deps_.newService(logger_);
+  InstallOutcome outcome = service->RunInstall(txid, update_id);
   if (outcome.error) {
-    logger->Error(transactionID, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
+    logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
     return outcome;
   }
-  logger->Info(transactionID, "wua installation for windows patch with id %s has finished successfully", update_id);
+  logger_->Info(txid, "wua installation for windows patch with id %s has finished successfully", update_id);
   return {outcome.stdout_text, outcome.stderr_text, {}};
 }
 
 base::Result<std::unique_ptr<Installer>> PatchInstall::getPatchInstaller(
-    const std::string& file_path, base::Duration timeout, const patching::OSPatchingMailboxMetadata& metadata) {
+    const std::string& txid, const std::string& file_path, base::Duration timeout,
+    const patching::OSPatchingMailboxMetadata& metadata) {
   if (metadata.InstallerType != kInstallerDISM && !metadata.InstallerType.empty()) {
     return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
   }
   if (base::Error err = checkFilepath(file_path)) return {nullptr, err};
   const std::string extension = dism::FileExtension(file_path);
   if (extension == ".cab") {
-    logger->Debug(transactionID, "got new .cab file to install");
-    return {std::make_unique<dism::CabInstall>(logger, transactionID, file_path, timeout, dism::kDismExecutor,
+    logger_->Debug(txid, "got new .cab file to install");
+    return {std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor,
                                                deps_.launcher, deps_.lookup),
             {}};
   }
   if (extension == ".msu") {
-    logger->Debug(transactionID, "got new .msu file to install");
-    return {std::make_unique<dism::MsuInstall>(logger, transactionID, file_path, timeout, dism::kExpandExecutor,
+    logger_->Debug(txid, "got new .msu file to install");
+    return {std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
                                                deps_.launcher, deps_.lookup),
             {}};
   }
@@ -181,15 +181,16 @@ bool isFileMissing(const std::string& path) {
   return err && base::IsNotExist(err);
 }
 
-protocol::RouteResult PatchInstall::makeResponse(const patching::OSInstallationResponseMessage& message) {
+protocol::RouteResult PatchInstall::makeResponse(const std::string& txid,
+                                                 const patching::OSInstallationResponseMessage& message) {
   const std::string body = patching::Encode(message);
-  logger->Debug(transactionID, "send response for /install: %s", body);
-  return {createResponseBody(body, Cfg.AgentPath.Install, "true", 200, transactionID), {}};
+  logger_->Debug(txid, "send response for /install: %s", body);
+  return {createResponseBody(body, cfg_.AgentPath.Install, "true", 200, txid), {}};
 }
 
-protocol::RouteResult PatchInstall::errorResponse(const base::Error& err) {
-  protocol::Response reply = createResponseBody(err.Text(), "/errors", "true", 500, transactionID);
-  logger->Debug("debug transaction", "create error response: %s. error: %s", Describe(reply, err.Text()), err);
+protocol::RouteResult PatchInstall::errorResponse(const std::string& txid, const base::Error& err) {
+  protocol::Response reply = createResponseBody(err.Text(), "/errors", "true", 500, txid);
+  logger_->Debug("debug transaction", "create error response: %s. error: %s", Describe(reply, err.Text()), err);
   return {std::move(reply), err};
 }
 

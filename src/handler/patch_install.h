@@ -42,24 +42,24 @@ class PatchInstall {
   // unreadable task input or a reply that cannot be encoded is an error.
   protocol::RouteResult Handle(const protocol::Request& request);
 
-  config::OsPatchingPluginConfig Cfg;
-
  private:
-  protocol::RouteResult handle(const protocol::Request& request);
-  base::Error readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& input);
+  protocol::RouteResult handle(const std::string& txid, const protocol::Request& request);
+  base::Error readRequest(const std::string& txid, const protocol::Request& request,
+                          patching::OSInstallationInputMessage& input);
   base::Duration getTimeoutValue(const protocol::Request& request);
-  InstallOutcome executeInstall(const std::string& file_path, base::Duration timeout,
+  InstallOutcome executeInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
                                 const patching::OSPatchingMailboxMetadata& metadata);
-  InstallOutcome wuaInstall(const patching::OSPatchingMailboxMetadata& metadata);
-  base::Result<std::unique_ptr<Installer>> getPatchInstaller(const std::string& file_path, base::Duration timeout,
+  InstallOutcome wuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
+  base::Result<std::unique_ptr<Installer>> getPatchInstaller(const std::string& txid, const std::string& file_path,
+                                                             base::Duration timeout,
                                                              const patching::OSPatchingMailboxMetadata& metadata);
   base::Error checkFilepath(const std::string& path);
-  protocol::RouteResult makeResponse(const patching::OSInstallationResponseMessage& message);
-  protocol::RouteResult errorResponse(const base::Error& err);
+  protocol::RouteResult makeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& message);
+  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
 
-  std::shared_ptr<logger::Log> logger;
-  std::string pluginHomeDir;
-  std::string transactionID;
+  config::OsPatchingPluginConfig cfg_;
+  std::shared_ptr<logger::Log> logger_;
+  std::string pluginHomeDir_;
   PatchInstallDeps deps_;
 };
 

@@ -79,15 +79,15 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
-  auto assessment = NewAssessment(cfg_, wua_service_, reboot_disabler_, plugin_home_dir_);
+  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, plugin_home_dir_);
   add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
   auto install = NewPatchInstall(logger_, cfg_, plugin_home_dir_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
   // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(cfg_);
+  auto disable_windows = NewDisableOSUpdates(cfg_, logger_);
   add(cfg_.PluginPath.DisableWindowsUpdates,
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(cfg_);
+  auto disable_os = NewDisableOSUpdates(cfg_, logger_);
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(cfg_, logger_, newOSAutoUpdatesHandler());
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
