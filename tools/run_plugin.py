@@ -220,7 +220,8 @@ class Served:
 
     def summary(self):
         replies, text = self.replies()
-        route = "route " + self.route if self.route else "path %s (no route)" % (request_path(self.request) or '""')
+        path = request_path(self.request)
+        route = "route " + self.route if self.route else "path %s (no route)" % path if path else "no request path"
         if len(replies) == 1:
             words = replies[0].says()[0]
             parts = [words[0], route] + words[1:]
