@@ -74,8 +74,8 @@ def plugin_build():
 
 
 class Progress:
-    """While the block runs, a line on `out` every PROGRESS_EVERY seconds that says it is still going on;
-    nothing at all when `out` is None."""
+    """While the block runs, a line on `out` every PROGRESS_EVERY seconds that says it is still going on
+    (`doing`: a text, or a function that gives the current one); nothing at all when `out` is None."""
 
     def __init__(self, out, doing):
         self.out, self.doing = out, doing
@@ -85,7 +85,8 @@ class Progress:
     def _tick(self):
         start = time.monotonic()
         while not self.done.wait(PROGRESS_EVERY):
-            say(self.out, "still %s, %d s" % (self.doing, time.monotonic() - start))
+            doing = self.doing() if callable(self.doing) else self.doing
+            say(self.out, "still %s, %d s" % (doing, time.monotonic() - start))
 
     def __enter__(self):
         if self.out is not None:
@@ -270,15 +271,28 @@ class Machine:
             raise RuntimeError("no plugin program at %s: build it first (cmake --preset win64 && "
                                "cmake --build --preset win64)" % self.exe)
         start = time.monotonic()
-        first = not os.path.exists(os.path.join(self.prefix_dir, wine_prefix.MARKER))
+        marker = os.path.join(self.prefix_dir, wine_prefix.MARKER)
+        first = not os.path.exists(marker)
         if first:
             say(self.progress, "first use of the Wine prefix %s: making it (wineboot -i), starting Wine's "
                                "services and registering the update-agent simulator; about 25 s" % self.prefix_dir)
-        with Progress(self.progress, "setting up the Wine prefix"):
+        standins = "putting our dism.exe and expand.exe in place of Wine's"
+        phase = []
+
+        def setting_up():
+            if phase:
+                return phase[-1]
+            # prefix.py writes the marker once wineboot has made the prefix.
+            if not os.path.exists(marker):
+                return "making the Wine prefix (wineboot -i)"
+            return "starting the wineserver and Wine's services, registering the update-agent simulator"
+
+        with Progress(self.progress, setting_up):
             with contextlib.redirect_stdout(io.StringIO()):
                 wine_prefix.setup()
+            phase.append(standins)
             if first:
-                say(self.progress, "putting our dism.exe and expand.exe in place of Wine's")
+                say(self.progress, standins)
             wine_prefix.install_offline_standins(self.prefix_dir)
         if first:
             say(self.progress, "prefix ready after %.1f s" % (time.monotonic() - start))
