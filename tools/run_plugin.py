@@ -32,6 +32,7 @@ import os
 import shutil
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 
@@ -444,10 +445,10 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="run_plugin.py",
         formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Serve one request with the plugin under Wine against the simulated update agent; print the "
-                    "request, the reply head, the JSON body pretty-printed, the log and a one-line summary "
-                    "(--summary-only: that line alone; --json: one JSON object). Progress goes to standard "
-                    "error.",
+        description=textwrap.fill(
+            "Serve one request with the plugin under Wine against the simulated update agent; print the request, "
+            "the reply head, the JSON body pretty-printed, the log and a one-line summary (--summary-only: that "
+            "line alone; --json: one JSON object). Progress goes to standard error.", 79),
         epilog="examples: run_plugin.py assessment --request-id tx-1; "
                "run_plugin.py examples/install-cab.http --make-package\n\n" + EXIT_RULE)
     plugin_request.add_request_arguments(
@@ -473,7 +474,7 @@ def main(argv=None):
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--summary-only", action="store_true", help="print only the summary line")
     mode.add_argument("--json", action="store_true",
-                      help="print only one JSON object: route, replies (status, reason, headers, body, says), "
+                      help="print only one JSON object: request, route, replies (status, reason, headers, body, says), "
                            "plainText, pluginExitStatus, seconds, summary, exitStatus, log")
     args = parser.parse_args(argv)
 
