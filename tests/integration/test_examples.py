@@ -8,7 +8,7 @@ or timestampUTC, and the assessment's duration), which differ on every run, is
 replaced with "<per-run>" in both replies.
 
 A reply that changed on purpose is refreshed with
-    python3 tools/run_plugin.py examples/<name>.http --reply-out examples/<name>.reply
+    python3 tools/run_plugin.py examples/<name>.http --make-package --reply-out examples/<name>.reply
 """
 import difflib
 import json
