@@ -180,7 +180,9 @@ def split_replies(output):
         headers = []
         for line in lines[1:]:
             name, _, value = line.partition(b":")
-            headers.append((name.decode("utf-8", "replace").strip(), value.decode("utf-8", "replace").strip()))
+            # The plugin writes "Name: value"; the value is kept as it is after that one space.
+            value = value[1:] if value.startswith(b" ") else value
+            headers.append((name.decode("utf-8", "replace").strip(), value.decode("utf-8", "replace")))
         reply = Reply(lines[0].decode("utf-8", "replace"), headers, body)
         rest = b""
         code = reply.header("Vantorel-Plugin-Error-Code")
