@@ -13,4 +13,5 @@ bash scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 >/dev/null
 
-exec /usr/bin/python3 tools/run_plugin.py "$request"
+# --make-package: the install-cab and install-msu examples name packages that the runner makes.
+exec /usr/bin/python3 tools/run_plugin.py "$request" --make-package

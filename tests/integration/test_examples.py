@@ -8,7 +8,7 @@ or timestampUTC, and the assessment's duration), which differ on every run, is
 replaced with "<per-run>" in both replies.
 
 A reply that changed on purpose is refreshed with
-    python3 tools/run_plugin.py examples/<name>.http --reply-out examples/<name>.reply
+    python3 tools/run_plugin.py examples/<name>.http --make-package --reply-out examples/<name>.reply
 """
 import difflib
 import json
@@ -78,9 +78,11 @@ class ExamplesTest(unittest.TestCase):
                         want = f.read()
                 except FileNotFoundError:
                     self.fail("examples/%s.http has no examples/%s.reply" % (name, name))
-                served = machine.serve(request)
+                served = machine.serve(request, make_package=True)
                 routes.add(served.route)
                 self.assertEqual(served.returncode, 0, served.log)
+                # Every example but the unknown path is a task that succeeds.
+                self.assertEqual(served.exit_status(), 1 if served.route is None else 0, served.summary())
                 got, want = mask(served.reply), mask(want)
                 if got != want:
                     diff = "\n".join(difflib.unified_diff(readable(want), readable(got), "committed", "served",
@@ -132,7 +134,7 @@ class RequestToolTest(unittest.TestCase):
                                                      "kb_article_id": "5036663"})}))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn(b"Vantorel-Plugin-Task-Input", r.stdout)
-        served = machine.serve(r.stdout)
+        served = machine.serve(r.stdout, make_package=True)
         status, headers, body = served.split()
         self.assertEqual(status, "HTTP/1.1 200 OK", served.log)
         self.assertIn("X-Request-Id: tx-body", headers)
@@ -141,14 +143,86 @@ class RequestToolTest(unittest.TestCase):
         self.assertFalse(os.path.exists(machine.linux_path("C:\\os-patches\\in-body.cab")), "the package is removed")
 
 
+def runner(*args):
+    try:
+        return tool("run_plugin.py", *args)
+    finally:
+        # The runner stops the prefix's wineserver on its way out; the
+        # harness must start a detached one again for the next run.
+        wine._server_started = False
+
+
+def request(*args):
+    """A request written by the request tool."""
+    r = tool("plugin_request.py", *args)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr.decode())
+    return r.stdout
+
+
+MICROSOFT_UPDATE = "7971f918-a847-4430-9279-4a52d1efe18d"
+FAILING_SEARCH = {"registered_services": [MICROSOFT_UPDATE],
+                  "faults": [{"object": "UpdateSearcher", "member": "Search", "hresult": "0x80240024"}]}
+SLOW_SEARCH = {"registered_services": [MICROSOFT_UPDATE],
+               "faults": [{"object": "UpdateSearcher", "member": "Search", "block_seconds": 30}]}
+DISM_INPUT = '{"executionID":"e-%s","filePath":"%s","metadata":"{\\"installer_type\\":\\"DISM\\"}"}'
+
+
+class SummaryTest(unittest.TestCase):
+    """What the runner makes of the plugin's answers to requests that do not succeed: the summary line must
+    say what happened and the exit status must be 1."""
+
+    def test_failed_tasks_and_bad_input(self):
+        with tempfile.TemporaryDirectory(prefix="summary-") as d:
+            failing, slow = os.path.join(d, "search-fails.json"), os.path.join(d, "slow-search.json")
+            for path, scenario in ((failing, FAILING_SEARCH), (slow, SLOW_SEARCH)):
+                with open(path, "w") as f:
+                    json.dump(scenario, f)
+            with open(plugin_request.DEFAULT_CONFIG) as f:
+                config = json.load(f)
+            quick = os.path.join(d, "request-timeout-1s.json")
+            with open(quick, "w") as f:
+                json.dump(dict(config, requestTimeout="1s"), f)
+            cut = os.path.join(d, "cut.json")
+            with open(cut, "w") as f:
+                f.write('{"pluginPath": ')
+            assessment = request("assessment")
+            cases = [
+                ("failed assessment", assessment, dict(scenario=failing),
+                 'status 200 OK, route assessment, assessment failed: executionError "failed to extract installed '
+                 'patches: error executing search: unknown COM error 0x80240024", plugin exit 0, '),
+                ("time-out", request("assessment", "--timeout", "1"), dict(scenario=slow),
+                 "status 200 OK, route assessment, timed out, plugin exit 0, "),
+                ("missing package", request("install", "--input", DISM_INPUT % (1, "C:\\\\no\\\\such.cab")), {},
+                 'status 200 OK, route install, outcome Failed, stderr "file is not present for path: '
+                 'C:\\\\no\\\\such.cab", plugin exit 0, '),
+                ("input no JSON", request("install", "--input-text", "[1,2]"), {},
+                 'status 500 Internal Server Error, route install, error "json: cannot unmarshal array into Go value '
+                 'of type patching.OSInstallationInputMessage", plugin exit 0, '),
+                ("input bytes no text", request("install", "--input-hex", "ff fe 7b"), {},
+                 "status 500 Internal Server Error, route install, error \"invalid character '\u00ff' looking for "
+                 "beginning of value\", plugin exit 0, "),
+                ("value no Base64", request("autoUpdates", "--task-input-value", "not base64!"), {},
+                 'status 500 Internal Server Error, route autoUpdates, error "failed to decode base64 task input: not '
+                 'base64!, error illegal base64 data at input byte 3", plugin exit 0, '),
+                ("configuration error", assessment, dict(config=cut),
+                 'no reply: configuration error "Error while reading config: parse config: unexpected EOF", '
+                 'path /os-patching/assessment (no route), plugin exit 0, '),
+                ("unreadable request", b"hello\r\n\r\n", dict(config=quick),
+                 '2 replies: 1) status 500 Internal Server Error, error "ErrOsPatchingMsgListener, malformed HTTP '
+                 'request \\"hello\\""; 2) status 500 Internal Server Error, error "ErrRequestNotReceive", '
+                 'no request path, plugin exit 0, '),
+            ]
+            for name, req, options, summary in cases:
+                with self.subTest(name):
+                    served = machine.serve(req, **options)
+                    self.assertRegex(served.summary(), "^" + re.escape(summary) + r"\d+\.\d\d s$", served.log)
+                    self.assertEqual(served.exit_status(), 1)
+
+
 class RunnerTest(unittest.TestCase):
     def test_prints_the_reply_the_log_and_a_summary(self):
-        try:
-            r = tool("run_plugin.py", os.path.join(EXAMPLES, "assessment.http"))
-        finally:
-            # The runner stops the prefix's wineserver on its way out; the
-            # harness must start a detached one again for the next run.
-            wine._server_started = False
+        r = runner(os.path.join(EXAMPLES, "assessment.http"))
         self.assertEqual(r.returncode, 0, r.stderr)
         out = r.stdout.decode()
         sections = [line for line in out.splitlines() if line.startswith("--- ")]
@@ -157,13 +231,46 @@ class RunnerTest(unittest.TestCase):
         self.assertIn("\n  \"installedPatches\": [\n", out, "the body pretty-printed")
         self.assertIn(" INFO  ", out.split("--- log (standard error)\n")[1], "the log lines")
         # The default scenario: 37 installed and 6 missing updates.
-        self.assertRegex(out.splitlines()[-1],
-                         r"^status 200 OK, route assessment, installed 37, missing 6, historical \d+, \d+\.\d\d s$")
+        self.assertRegex(out.splitlines()[-1], r"^status 200 OK, route assessment, installed 37, missing 6, "
+                                               r"historical \d+, plugin exit 0, \d+\.\d\d s$")
 
-    def test_refuses_an_unknown_request_without_starting_wine(self):
-        r = tool("run_plugin.py", "no-such-route")
-        self.assertEqual(r.returncode, 2)
-        self.assertIn("'no-such-route' is neither a route", r.stderr.decode())
+    def test_json_of_a_request_file_with_its_headers_replaced(self):
+        with tempfile.TemporaryDirectory(prefix="runner-") as d:
+            slow = os.path.join(d, "slow-search.json")
+            with open(slow, "w") as f:
+                json.dump(SLOW_SEARCH, f)
+            # The example asks for 600 s under its own request id.
+            r = runner(os.path.join(EXAMPLES, "assessment.http"), "--request-id", "tx-replaced", "--timeout", "1",
+                       "--scenario", slow, "--json")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        report = json.loads(r.stdout)
+        self.assertEqual((report["exitStatus"], report["pluginExitStatus"]), (1, 0))
+        self.assertIn("\r\nX-Request-Id: tx-replaced\r\nPlugin-Execution-Timeout: 1\r\n\r\n", report["request"])
+        [reply] = report["replies"]
+        self.assertEqual((reply["status"], reply["headers"]["X-Request-Id"]), (200, "tx-replaced"))
+        self.assertEqual(reply["body"], {"executionContext": {"executionError": "", "execDurationMillis": 0,
+                                                              "timedOut": True}})
+        self.assertRegex(report["summary"], r"^status 200 OK, route assessment, timed out, plugin exit 0, ")
+
+    def test_summary_only_of_an_error_reply(self):
+        r = runner("install", "--input-text", "{not json", "--summary-only")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertRegex(r.stdout.decode(), r"^status 500 Internal Server Error, route install, error \"invalid "
+                                            r"character 'n' looking for beginning of object key string\", plugin "
+                                            r"exit 0, \d+\.\d\d s\n$")
+
+    def test_usage_errors_give_status_2_without_starting_wine(self):
+        cases = [
+            (["no-such-route"], "'no-such-route' is neither a route"),
+            ([os.path.join(EXAMPLES, "unknown.http"), "--input", "{}"], "--input build a request for a route name"),
+            (["assessment", "--scenario", os.path.join(EXAMPLES, "absent.json")], "no --scenario file"),
+            (["assessment", "--json", "--summary-only"], "not allowed with argument"),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = tool("run_plugin.py", *args)
+                self.assertEqual((r.returncode, r.stdout), (2, b""))
+                self.assertIn(text, r.stderr.decode())
 
 
 if __name__ == "__main__":
