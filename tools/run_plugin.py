@@ -94,6 +94,7 @@ class Machine:
         # The harness reads these from the environment.
         os.environ["WINEPREFIX"] = self.prefix_dir
         os.environ["PLUGIN_BUILD_DIR"] = self.build_dir
+        os.environ["PLUGIN_BITS"] = str(wine.build_bits(self.build_dir))
         os.environ.setdefault("WINEDEBUG", "-all")
 
     def prepare(self):

@@ -29,6 +29,12 @@ def exe_bits(path):
     return {0x14C: 32, 0x8664: 64}[machine]
 
 
+def build_bits(build_dir):
+    """32 or 64: the bitness of a build tree's plugin program (64 before it is built)."""
+    exe = os.path.join(build_dir, "src", "vtl_os_patching_plugin.exe")
+    return exe_bits(exe) if os.path.exists(exe) else 64
+
+
 def loader(build_bits=None):
     """The Wine loader of a build: 32-bit programs and tools run through the 32-bit one."""
     return WINE32 if (build_bits or bits()) == 32 else WINE64
