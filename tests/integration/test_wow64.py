@@ -13,7 +13,6 @@ import unittest
 
 import journal
 import plugin
-import prefix
 import test_install as install
 import wine
 
@@ -78,7 +77,9 @@ class Wow64Test(unittest.TestCase):
         """One assessment against the default scenario; every simulator object must be released."""
         r = run(wine.plugin_exe(), [self.ws.config],
                 stdin=plugin.request("/os-patching/assessment", {"X-Request-Id": "wow64-assess"}),
-                extra_env={"WUA_SIM_JOURNAL": self.wua_journal})
+                extra_env={"WUA_SIM_SCENARIO": os.path.join(wine.source_dir(), "tests", "wua_simulator", "scenarios",
+                                                            "default.json"),
+                           "WUA_SIM_JOURNAL": self.wua_journal})
         self.assertEqual(r.returncode, 0)
         head, _, body = r.stdout.partition(b"\r\n\r\n")
         self.assertTrue(head.startswith(b"HTTP/1.1 200 OK\r\n"), r.stdout[:200])
