@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <initializer_list>
 
 namespace {
@@ -60,7 +62,11 @@ VARIANT Call(IDispatch* obj, const wchar_t* name, WORD kind, std::initializer_li
 }
 
 VARIANT Get(IDispatch* obj, const wchar_t* name, std::initializer_list<Arg> args = {}) {
-  return Call(obj, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args);
+  return Call(obj, name, DISPATCH_PROPERTYGET, args);
+}
+
+VARIANT Method(IDispatch* obj, const wchar_t* name, std::initializer_list<Arg> args = {}) {
+  return Call(obj, name, DISPATCH_METHOD, args);
 }
 
 void Put(IDispatch* obj, const wchar_t* name, Arg value) { Call(obj, name, DISPATCH_PROPERTYPUT, {value}); }
@@ -70,12 +76,19 @@ void Read(IDispatch* obj, const wchar_t* name) {
   VariantClear(&v);
 }
 
-// The object a property holds (released by the caller), or nullptr.
-IDispatch* Object(IDispatch* obj, const wchar_t* name, std::initializer_list<Arg> args = {}) {
-  VARIANT v = Get(obj, name, args);
+IDispatch* AsObject(VARIANT v) {
   if (v.vt == VT_DISPATCH) return v.pdispVal;
   VariantClear(&v);
   return nullptr;
+}
+
+// The object a property holds or a method gives (released by the caller), or nullptr.
+IDispatch* Object(IDispatch* obj, const wchar_t* name, std::initializer_list<Arg> args = {}) {
+  return AsObject(Get(obj, name, args));
+}
+
+IDispatch* Made(IDispatch* obj, const wchar_t* name, std::initializer_list<Arg> args = {}) {
+  return AsObject(Method(obj, name, args));
 }
 
 LONG Count(IDispatch* collection) {
@@ -125,9 +138,23 @@ void ReadUpdate(IDispatch* update) {
   Read(update, L"BrowseOnly");
 }
 
+// Whether a text property holds `needle` (lower-case ASCII), ignoring case.
+bool TextHolds(IDispatch* obj, const wchar_t* name, const wchar_t* needle) {
+  VARIANT v = Get(obj, name);
+  bool found = false;
+  if (v.vt == VT_BSTR && v.bstrVal != nullptr) {
+    for (wchar_t* c = v.bstrVal; *c != 0; ++c) *c = static_cast<wchar_t>(towlower(*c));
+    found = wcsstr(v.bstrVal, needle) != nullptr;
+  }
+  VariantClear(&v);
+  return found;
+}
+
+// The plugin stops reading an entry once it knows the entry is left out
+// (security intelligence updates, Defender's installs); so does this.
 void ReadHistoryEntry(IDispatch* entry) {
-  Read(entry, L"Title");
-  Read(entry, L"ClientApplicationID");
+  if (TextHolds(entry, L"Title", L"security intelligence update")) return;
+  if (TextHolds(entry, L"ClientApplicationID", L"defender")) return;
   ReadInside(entry, L"UpdateIdentity", L"UpdateID");
   Read(entry, L"Date");
   Read(entry, L"ResultCode");
@@ -151,29 +178,33 @@ void RegisterService() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (IDispatch* manager = Create(L"Microsoft.Update.ServiceManager")) {
     Put(manager, L"ClientApplicationID", Str(kClientID));
-    VARIANT r = Get(manager, L"AddService2", {Str(kServiceID), I4(7), Str(L"")});
+    VARIANT r = Method(manager, L"AddService2", {Str(kServiceID), I4(7), Str(L"")});
     VariantClear(&r);
     manager->Release();
   }
   CoUninitialize();
 }
 
-// One of the three lists: a session and a searcher of its own, then
-// `walk` over what the searcher gives. Returns the number of items.
+void PutSearcherProperties(IDispatch* searcher) {
+  Put(searcher, L"ServiceID", Str(kServiceID));
+  Put(searcher, L"ServerSelection", I4(3));
+  Put(searcher, L"ClientApplicationID", Str(kClientID));
+  Put(searcher, L"Online", Bool(true));
+}
+
+// One of the three lists, in the plugin's order of calls: a COM
+// initialisation and a session of its own (the history's with the user
+// locale set), a searcher with its properties, then `walk` over it.
+// Returns the number of items.
 template <class Walk>
-LONG WithSearcher(Walk walk) {
-  RegisterService();
+LONG WithSearcher(bool set_locale, Walk walk) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   LONG items = 0;
   if (IDispatch* session = Create(L"Microsoft.Update.Session")) {
-    Put(session, L"UserLocale", Str(L"&H409"));
-    if (IDispatch* searcher = Object(session, L"CreateUpdateSearcher")) {
-      Put(searcher, L"ServiceID", Str(kServiceID));
-      Put(searcher, L"ServerSelection", I4(3));
-      Put(searcher, L"ClientApplicationID", Str(kClientID));
-      Put(searcher, L"Online", Bool(true));
+    if (set_locale) Put(session, L"UserLocale", Str(L"&H409"));
+    if (IDispatch* searcher = Made(session, L"CreateUpdateSearcher")) {
+      PutSearcherProperties(searcher);
       items = walk(searcher);
-      searcher->Release();
     }
     session->Release();
   }
@@ -192,11 +223,12 @@ LONG WalkUpdates(IDispatch* updates) {
   return n;
 }
 
+// Both walks release the searcher: the plugin gives it up before it reads the updates.
 LONG Search(IDispatch* searcher, const wchar_t* criterion) {
-  IDispatch* result = Object(searcher, L"Search", {Str(criterion)});
-  if (result == nullptr) return 0;
-  IDispatch* updates = Object(result, L"Updates");
-  result->Release();
+  IDispatch* result = Made(searcher, L"Search", {Str(criterion)});
+  IDispatch* updates = result != nullptr ? Object(result, L"Updates") : nullptr;
+  if (result != nullptr) result->Release();
+  searcher->Release();
   if (updates == nullptr) return 0;
   const LONG n = WalkUpdates(updates);
   updates->Release();
@@ -204,10 +236,12 @@ LONG Search(IDispatch* searcher, const wchar_t* criterion) {
 }
 
 LONG History(IDispatch* searcher) {
-  VARIANT total = Get(searcher, L"GetTotalHistoryCount");
+  VARIANT total = Method(searcher, L"GetTotalHistoryCount");
   const LONG count = total.vt == VT_I4 ? total.lVal : 0;
   VariantClear(&total);
-  IDispatch* history = Object(searcher, L"QueryHistory", {I4(0), I4(count)});
+  PutSearcherProperties(searcher);
+  IDispatch* history = Made(searcher, L"QueryHistory", {I4(0), I4(count)});
+  searcher->Release();
   if (history == nullptr) return 0;
   const LONG n = Count(history);
   for (LONG i = 0; i < n; ++i) {
@@ -223,9 +257,10 @@ LONG History(IDispatch* searcher) {
 }  // namespace
 
 int main() {
-  const LONG installed = WithSearcher([](IDispatch* s) { return Search(s, L"IsInstalled=1"); });
-  const LONG missing = WithSearcher([](IDispatch* s) { return Search(s, L"IsInstalled=0"); });
-  const LONG history = WithSearcher([](IDispatch* s) { return History(s); });
+  RegisterService();
+  const LONG history = WithSearcher(true, History);
+  const LONG installed = WithSearcher(false, [](IDispatch* s) { return Search(s, L"IsInstalled=1"); });
+  const LONG missing = WithSearcher(false, [](IDispatch* s) { return Search(s, L"IsInstalled=0"); });
   std::printf("installed %ld, missing %ld, history %ld\n", static_cast<long>(installed), static_cast<long>(missing),
               static_cast<long>(history));
   return installed + missing + history > 0 ? 0 : 1;
