@@ -15,4 +15,6 @@ def prepare():
     os.environ.setdefault("PLUGIN_BUILD_DIR", build)
     os.environ.setdefault("PLUGIN_EXE", os.path.join(build, "src", "vtl_os_patching_plugin.exe"))
     os.environ.setdefault("PLUGIN_SOURCE_DIR", os.path.join(HERE, ".."))
+    import wine
+    os.environ.setdefault("PLUGIN_BITS", str(wine.build_bits(build)))
     return build

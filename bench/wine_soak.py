@@ -7,8 +7,9 @@ status, a run that hangs. Prints one line per route and a summary as JSON.
 
   python3 bench/wine_soak.py [BUILD_DIR] [--runs N] [--load K] [--routes a,b,...]
 
-Routes: assessment (simulated agent, no time-limit header, assessmentTimeout
-8s), finalization (feature-update finalization with the update-box stand-in),
+Routes: assessment (a small simulated agent: one installed update, one
+missing, one history entry; no time-limit header, assessmentTimeout 8s),
+finalization (feature-update finalization with the update-box stand-in),
 autoUpdates, disableOSUpdates, unknown (404). The handover figures of one
 process (platform_driver "handover") come first: system threads and, for
 comparison, the MinGW runtime's std::thread.
@@ -41,6 +42,15 @@ import prefix  # noqa: E402
 import wine  # noqa: E402
 
 UPDATE_ID = "9a8b7c6d-1111-4222-8333-444455556666"
+CATEGORY = [{"id": "0fa1201d-4330-4fa8-8ae9-b877473b6441", "name": "Security Updates", "type": "UpdateClassification"}]
+SMALL_AGENT = {
+    "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"],
+    "updates": [{"id": "11111111-1111-4111-8111-111111111111", "title": "Installed one", "installed": True,
+                 "categories": CATEGORY},
+                {"id": "22222222-2222-4222-8222-222222222222", "title": "Missing one", "categories": CATEGORY}],
+    "history": [{"update_id": "11111111-1111-4111-8111-111111111111", "title": "Installed one",
+                 "date": "2024-01-09T18:00:00Z", "result_code": 2, "client_application_id": "UpdateOrchestrator"}],
+}
 STATE = "<WimSourcePath>C:\\$WINDOWS.~BT\\Sources\\install.esd</WimSourcePath>"
 
 
@@ -91,7 +101,9 @@ def handover(kind):
 def main():
     prefix.setup()
     ws = plugin.Workspace({"assessmentTimeout": "8s", "requestTimeout": "30s"})
-    scenario = os.path.join(HERE, "..", "tests", "wua_simulator", "scenarios", "default.json")
+    scenario = os.path.join(ws.dir, "small.json")
+    with open(scenario, "w") as f:
+        json.dump(SMALL_AGENT, f)
     bt = wine.drive_c("$WINDOWS.~BT")
     os.makedirs(os.path.join(bt, "Sources", "Panther"), exist_ok=True)
     shutil.copy(os.path.join(build, "tests", "standins", "WindowsUpdateBox.exe"),
@@ -99,6 +111,7 @@ def main():
     with open(os.path.join(bt, "Sources", "Panther", "windlp.state.xml"), "w") as f:
         f.write(STATE)
     env = {"WUA_SIM_SCENARIO": scenario}
+    progress = max(1, opts.runs // 20)
     load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(opts.load)]
     summary = {"runs_per_route": opts.runs, "load": opts.load, "handover": {}, "routes": {}}
     try:
@@ -110,7 +123,7 @@ def main():
             path, headers, status, marker = table[name]
             stdin = plugin.request(path, dict({"X-Request-Id": "soak"}, **headers))
             counts, worst, start = {}, 0.0, time.monotonic()
-            for _ in range(opts.runs):
+            for i in range(opts.runs):
                 t0 = time.monotonic()
                 try:
                     r = plugin.run([ws.config], stdin=stdin, extra_env=env, timeout=60)
@@ -120,6 +133,8 @@ def main():
                 worst = max(worst, seconds)
                 kind = classify(r, status, marker, seconds)
                 counts[kind] = counts.get(kind, 0) + 1
+                if (i + 1) % progress == 0:
+                    print("  %s %d/%d %s" % (name, i + 1, opts.runs, json.dumps(counts)), flush=True)
             summary["routes"][name] = {"counts": counts, "worst_seconds": round(worst, 2),
                                        "mean_seconds": round((time.monotonic() - start) / opts.runs, 3)}
             print(name, json.dumps(summary["routes"][name]), flush=True)

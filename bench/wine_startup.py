@@ -4,7 +4,7 @@ Windows program that reads the request and writes a fixed reply; medians of
 10 runs each, and how long after its reply each process is gone. The two
 programs take turns, so a burst of load on the shared machine falls on both.
 
-  python3 bench/wine_startup.py build/win64   (after building the win64 preset)
+  python3 bench/wine_startup.py build/win32   (the release program; or build/win64)
 """
 import os
 import statistics

@@ -7,13 +7,12 @@ time from that write to the whole reply, minus 2 s, also holds the reading of
 the request, so it is an upper bound), and how long after the reply arrived
 the process was gone. Medians of 10 runs.
 
-  python3 bench/wine_timeout.py build/win64   (after building the win64 preset)
+  python3 bench/wine_timeout.py build/win64   (or build/win32, after building that preset)
 """
 import json
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -62,13 +61,13 @@ def main():
     path = os.path.join(ws.dir, "blocking.json")
     with open(path, "w") as f:
         json.dump(scenario, f)
-    root = tempfile.mkdtemp(prefix="bench-windows-", dir=os.path.join(os.environ["WINEPREFIX"], "drive_c"))
-    env = {"WUA_SIM_SCENARIO": path, "OS_PATCHING_TEST_WINDOWS_ROOT": "C:\\" + os.path.basename(root)}
+    # The search never ends, so the reboot disabler never runs: the prefix's
+    # task folder stays as it is.
+    env = {"WUA_SIM_SCENARIO": path}
     try:
         one_run(ws.config, env)  # warm the file cache
         runs = [one_run(ws.config, env) for _ in range(10)]
     finally:
-        os.rmdir(root)
         ws.close()
         prefix.cleanup()
     late = [r[0] * 1000 for r in runs]

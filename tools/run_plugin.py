@@ -68,10 +68,11 @@ EXIT_RULE = """exit status:
      Wine failed, or the run took longer than %d s""" % RUN_LIMIT_SECONDS
 
 
-def plugin_build():
-    """The build tree the runner serves with unless --build-dir names another, and the Wine loader that
-    starts its programs: the one place that picks them."""
-    return os.path.join(SOURCE_DIR, "build", "win64"), wine.WINE64
+def plugin_build(build_dir=None):
+    """The build tree the runner serves with (--build-dir, else build/win64) and the Wine loader that
+    starts its programs, the 32-bit one for a 32-bit build: the one place that picks them."""
+    build_dir = os.path.abspath(build_dir or os.path.join(SOURCE_DIR, "build", "win64"))
+    return build_dir, wine.loader(wine.build_bits(build_dir))
 
 
 class Progress:
@@ -258,8 +259,7 @@ class Machine:
     to `progress` (a text stream; None: none)."""
 
     def __init__(self, build_dir=None, prefix_dir=None, work_dir=None, progress=None):
-        default_build, self.loader = plugin_build()
-        self.build_dir = os.path.abspath(build_dir or default_build)
+        self.build_dir, self.loader = plugin_build(build_dir)
         self.prefix_dir = os.path.abspath(prefix_dir or os.path.join(self.build_dir, "wineprefix-examples"))
         self.work_dir = os.path.abspath(work_dir or os.path.join(self.build_dir, "run_plugin"))
         self.exe = os.path.join(self.build_dir, "src", "vtl_os_patching_plugin.exe")
@@ -267,6 +267,7 @@ class Machine:
         # The harness reads these from the environment.
         os.environ["WINEPREFIX"] = self.prefix_dir
         os.environ["PLUGIN_BUILD_DIR"] = self.build_dir
+        os.environ["PLUGIN_BITS"] = str(wine.build_bits(self.build_dir))
         os.environ.setdefault("WINEDEBUG", "-all")
 
     def prepare(self):

@@ -61,18 +61,7 @@ WindowsRebootDisabler::Existence WindowsRebootDisabler::ifFileExists(const std::
 }
 
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler() {
-  TaskFolders folders;
-  WindowsRebootDisabler::EnvReader env = base::GetEnv;
-  if (const base::EnvValue root = base::GetEnv(kTestWindowsRootVariable); root.found) {
-    folders.system32 = root.value + "\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
-    folders.sysnative = root.value + "\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
-  }
-  if (base::GetEnv(kTestArchitectureVariable).found) {
-    env = [](const std::string& name) {
-      return name == kArchitectureVariable ? base::GetEnv(kTestArchitectureVariable) : base::GetEnv(name);
-    };
-  }
-  return std::make_shared<WindowsRebootDisabler>(logger::Get(), std::move(folders), std::move(env));
+  return std::make_shared<WindowsRebootDisabler>(logger::Get());
 }
 
 }  // namespace disable

@@ -24,13 +24,6 @@ struct TaskFolders {
   std::string sysnative = "C:\\Windows\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
 };
 
-// Test seams, read only by NewRebootDisabler and never set in production:
-// a folder standing in for "C:\Windows" (the task folders become
-// <root>\System32\Tasks\... and <root>\Sysnative\Tasks\...), and a value that
-// replaces "PROCESSOR_ARCHITEW6432", which Wine removes from 64-bit processes.
-inline constexpr char kTestWindowsRootVariable[] = "OS_PATCHING_TEST_WINDOWS_ROOT";
-inline constexpr char kTestArchitectureVariable[] = "OS_PATCHING_TEST_PROCESSOR_ARCHITEW6432";
-
 class WindowsRebootDisabler final : public handler::RebootDisabler {
  public:
   using EnvReader = std::function<base::EnvValue(const std::string& name)>;
@@ -60,7 +53,8 @@ class WindowsRebootDisabler final : public handler::RebootDisabler {
   EnvReader env_;
 };
 
-// A disabler writing to the process-wide logger, over the fixed task folders.
+// A disabler writing to the process-wide logger, over the fixed task folders
+// and the process's own environment.
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler();
 
 }  // namespace disable

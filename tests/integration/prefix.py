@@ -1,5 +1,6 @@
-"""Fixture of the integration tests: make the Wine prefix, keep a wineserver up,
-register the test programs; `cleanup` stops the wineserver."""
+"""Fixture of the integration tests: make the Wine prefix (a WOW64 one when
+Wine's 32-bit side is installed), keep a wineserver up, register the test
+programs; `cleanup` stops the wineserver."""
 import glob
 import os
 import shutil
@@ -12,37 +13,75 @@ import wine
 MARKER = "plugin-prefix-ready"
 
 
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make(prefix, marker=MARKER):
+    """Makes a prefix once (the marker file says it is done). With Wine's 32-bit
+    side installed, `wine64 wineboot -i` makes a WOW64 prefix."""
+    if os.path.exists(os.path.join(prefix, marker)):
+        return
+    env = wine.env({"WINEPREFIX": prefix})
+    os.makedirs(prefix, exist_ok=True)
+    # Without wine32, wineboot reports a harmless error about syswow64.
+    subprocess.run([wine.WINE64, "wineboot", "-i"], env=env, check=True, timeout=240, **QUIET)
+    subprocess.run([wine.WINESERVER, "-w"], env=env, timeout=120, **QUIET)
+    open(os.path.join(prefix, marker), "w").close()
+
+
+def register_servers(prefix=None, build_dir=None, build_bits=None):
+    """Registers the test servers: every registry file the build put in
+    <build>/wine-registry, applied after any wineboot with the regedit of the
+    build's bitness, so that a 32-bit build's classes land in the 32-bit view
+    where its COM clients look."""
+    env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
+    for reg in sorted(glob.glob(os.path.join(build_dir or wine.build_dir(), "wine-registry", "*.reg"))):
+        subprocess.run([wine.loader(build_bits), "regedit", "/S", reg], env=env, check=True, timeout=60, **QUIET)
+
+
 def setup():
+    if wine.bits() == 32 and wine.missing_32bit_loader():
+        sys.exit("the 32-bit build cannot run: " + wine.missing_32bit_loader())
     prefix = os.environ["WINEPREFIX"]
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not os.path.exists(os.path.join(prefix, MARKER)):
-        os.makedirs(prefix, exist_ok=True)
-        # wineboot reports a harmless error about syswow64 (no 32-bit support).
-        subprocess.run([wine.WINE64, "wineboot", "-i"], env=wine.env(), check=True, timeout=240, **quiet)
-        subprocess.run([wine.WINESERVER, "-w"], env=wine.env(), timeout=120, **quiet)
-        open(os.path.join(prefix, MARKER), "w").close()
+    make(prefix)
+    if wine.bits() == 32 and not os.path.isdir(wine.drive_c("windows", "syswow64")):
+        sys.exit("%s is not a WOW64 prefix (no C:\\windows\\syswow64): remove it to have it made again" % prefix)
     wine.ensure_server()
-    # Registration of test servers: every registry file the build put in
-    # <build>/wine-registry, applied after any wineboot.
-    for reg in sorted(glob.glob(os.path.join(wine.build_dir(), "wine-registry", "*.reg"))):
-        subprocess.run([wine.WINE64, "regedit", "/S", reg], env=wine.env(), check=True, timeout=60, **quiet)
+    register_servers()
     print("prefix ready:", prefix)
 
 
-def install_offline_standins(prefix=None):
+def system_folders(prefix=None):
+    """The prefix's system folders on Linux: system32, and syswow64 (the 32-bit
+    one) in a WOW64 prefix."""
+    folders = [wine.drive_c("windows", "system32", prefix=prefix)]
+    if os.path.isdir(wine.drive_c("windows", "syswow64", prefix=prefix)):
+        folders.append(wine.drive_c("windows", "syswow64", prefix=prefix))
+    return folders
+
+
+def standin_exe(name, build_dir=None, bits=64):
+    """A stand-in program of the build. A 32-bit build also holds a 64-bit
+    dism.exe, the one for the 64-bit system folder."""
+    standins = os.path.join(build_dir or wine.build_dir(), "tests", "standins")
+    wide = os.path.join(standins, name + "64", name + ".exe")
+    return wide if bits == 64 and os.path.exists(wide) else os.path.join(standins, name, name + ".exe")
+
+
+def install_offline_standins(prefix=None, build_dir=None):
     """Makes our dism.exe and expand.exe (tests/standins) the ones the prefix runs.
-    Wine 8 ships its own in system32, found before anything on the search path,
-    so ours replace those files and the DLL overrides make Wine load them
-    instead of its builtins. Only for prefixes of their own: Wine's programs
-    are gone from them afterwards."""
+    Wine 8 ships its own in system32 (and syswow64), found before anything on
+    the search path, so ours replace those files and the DLL overrides make
+    Wine load them instead of its builtins. Only for prefixes of their own:
+    Wine's programs are gone from them afterwards."""
     env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
-    system32 = wine.drive_c("windows", "system32", prefix=env["WINEPREFIX"])
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for folder in system_folders(env["WINEPREFIX"]):
+        bits = 32 if os.path.basename(folder) == "syswow64" else 64
+        for name in ("dism", "expand"):
+            shutil.copyfile(standin_exe(name, build_dir, bits), os.path.join(folder, name + ".exe"))
     for name in ("dism", "expand"):
-        shutil.copyfile(os.path.join(wine.build_dir(), "tests", "standins", name, name + ".exe"),
-                        os.path.join(system32, name + ".exe"))
         subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
-                        "/d", "native", "/f"], env=env, check=True, timeout=60, **quiet)
+                        "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
 
 
 def make_cabinet(path, members):

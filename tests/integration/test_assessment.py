@@ -28,6 +28,34 @@ TASKS = ["Reboot", "Reboot_AC", "Reboot_Battery"]
 ORCHESTRATOR = os.path.join("Tasks", "Microsoft", "Windows", "UpdateOrchestrator")
 
 
+def task_folder():
+    """The reboot tasks' folder of the prefix: what the x64 program reaches as
+    System32 and the 32-bit one, under WOW64, as Sysnative."""
+    return wine.drive_c("windows", "system32", ORCHESTRATOR)
+
+
+class TaskFolder:
+    """The prefix's real reboot-task folder for one test: made when missing,
+    and afterwards put back as it was (removed, or rid of the test's entries)."""
+
+    def __init__(self):
+        self.path = task_folder()
+        self.existed = os.path.isdir(self.path)
+        os.makedirs(self.path, exist_ok=True)
+
+    def close(self):
+        if not self.existed:
+            shutil.rmtree(self.path, ignore_errors=True)
+            return
+        for task in TASKS:
+            for name in (task, task + ".BAK"):
+                entry = os.path.join(self.path, name)
+                if os.path.isdir(entry):
+                    shutil.rmtree(entry)
+                elif os.path.exists(entry):
+                    os.remove(entry)
+
+
 def default_scenario_path():
     return os.path.join(wine.source_dir(), "tests", "wua_simulator", "scenarios", "default.json")
 
@@ -108,7 +136,7 @@ class AssessmentTest(unittest.TestCase):
     def setUp(self):
         self.ws = plugin.Workspace()
         self.journal_path = os.path.join(self.ws.dir, "journal.jsonl")
-        self.windows_root = tempfile.mkdtemp(prefix="windows-root-", dir=wine.drive_c())
+        self.tasks = TaskFolder()
         self.check_leaks = True
         self.clear_keys()
 
@@ -119,21 +147,15 @@ class AssessmentTest(unittest.TestCase):
         finally:
             self.clear_keys()
             reg("delete", HKLM + SESSION_MANAGER, "/v", "PendingFileRenameOperations", "/f", check=False)
-            shutil.rmtree(self.windows_root, ignore_errors=True)
+            self.tasks.close()
             self.ws.close()
 
     def clear_keys(self):
         for key in TEST_KEYS:
             reg("delete", HKLM + key, "/f", check=False)
 
-    def task_folder(self, flavour):
-        folder = os.path.join(self.windows_root, flavour, ORCHESTRATOR)
-        os.makedirs(folder, exist_ok=True)
-        return folder
-
     def assess(self, scenario_path=None, headers=None, env=None, timeout=120):
-        extra = {"WUA_SIM_SCENARIO": scenario_path or default_scenario_path(), "WUA_SIM_JOURNAL": self.journal_path,
-                 "OS_PATCHING_TEST_WINDOWS_ROOT": "C:\\" + os.path.basename(self.windows_root)}
+        extra = {"WUA_SIM_SCENARIO": scenario_path or default_scenario_path(), "WUA_SIM_JOURNAL": self.journal_path}
         extra.update(env or {})
         hdrs = {"X-Request-Id": "wine-assess-1"}
         hdrs.update(headers or {})
@@ -159,14 +181,14 @@ class AssessmentTest(unittest.TestCase):
         add_empty_key(WOW_PENDING)
         reg("add", HKLM + SESSION_MANAGER, "/v", "PendingFileRenameOperations", "/t", "REG_MULTI_SZ", "/d",
             "\\??\\C:\\old.dll", "/f")
-        folder = self.task_folder("Sysnative")
+        folder = self.tasks.path
         for task in TASKS:
             with open(os.path.join(folder, task), "w") as f:
                 f.write(task)
         with open(os.path.join(folder, "Reboot.BAK"), "w") as f:
             f.write("older backup")
 
-        r = self.assess(env={"OS_PATCHING_TEST_PROCESSOR_ARCHITEW6432": "AMD64"})
+        r = self.assess()
         raw, body = self.reply(r)
         self.assertTrue(raw.startswith(b'{"executionContext":{"executionError":"","execDurationMillis":'), raw[:80])
         pending = [PENDING_ID, "ffffffff-0000-0000-0000-000000000000", "WOWRebootRequiredForRegExtend",
@@ -194,7 +216,7 @@ class AssessmentTest(unittest.TestCase):
 
     def test_cbs_key_present_and_empty(self):
         add_empty_key(CBS_PENDING)
-        folder = self.task_folder("System32")
+        folder = self.tasks.path
         with open(os.path.join(folder, "Reboot_AC"), "w") as f:
             f.write("ac")
         _, body = self.reply(self.assess())
@@ -211,29 +233,6 @@ class AssessmentTest(unittest.TestCase):
         _, body = self.reply(self.assess())
         self.assertEqual(body["pendingRebootPatches"], [PENDING_ID])
         self.assertEqual([p["updateID"] for p in body["missingPatches"] if p["pendingReboot"]], [PENDING_ID])
-
-    def test_production_task_folder(self):
-        # No seam: the disabler works on C:\Windows\System32\Tasks of the prefix.
-        folder = os.path.join(wine.drive_c(), "windows", "system32", ORCHESTRATOR)
-        os.makedirs(folder, exist_ok=True)
-        paths = [os.path.join(folder, name) for name in TASKS + [t + ".BAK" for t in TASKS]]
-        try:
-            for task in TASKS:
-                with open(os.path.join(folder, task), "w") as f:
-                    f.write(task)
-            extra = {"WUA_SIM_SCENARIO": default_scenario_path(), "WUA_SIM_JOURNAL": self.journal_path}
-            r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/assessment", {"X-Request-Id": "wine-assess-1"}),
-                           extra_env=extra, timeout=120)
-            self.reply(r)
-            for task in TASKS:
-                self.assertTrue(os.path.isdir(os.path.join(folder, task)))
-                self.assertTrue(os.path.isfile(os.path.join(folder, task + ".BAK")))
-        finally:
-            for p in paths:
-                if os.path.isdir(p):
-                    os.rmdir(p)
-                elif os.path.exists(p):
-                    os.remove(p)
 
     def scenario_with(self, faults):
         with open(default_scenario_path()) as f:
@@ -284,11 +283,10 @@ class AssessmentTest(unittest.TestCase):
     def test_time_limit(self):
         self.check_leaks = False  # the blocked search never returns
         path = self.scenario_with([{"object": "UpdateSearcher", "member": "Search", "block_forever": True}])
-        folder = self.task_folder("System32")
+        folder = self.tasks.path
         with open(os.path.join(folder, "Reboot"), "w") as f:
             f.write("x")
-        extra = {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": self.journal_path,
-                 "OS_PATCHING_TEST_WINDOWS_ROOT": "C:\\" + os.path.basename(self.windows_root)}
+        extra = {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": self.journal_path}
         p = wine.start(wine.plugin_exe(), [self.ws.config], extra_env=extra)
         start = time.monotonic()
         p.stdin.write(plugin.request("/os-patching/assessment", {"X-Request-Id": "wine-assess-1",

@@ -17,7 +17,6 @@ SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
 MISSING_ID = "22222222-2222-2222-2222-222222222222"
 INSTALLED_ID = "11111111-1111-1111-1111-111111111111"
 PREFIX = os.path.join(wine.build_dir(), "wineprefix-install")
-SYSTEM32 = wine.drive_c("windows", "system32", prefix=PREFIX)
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -30,17 +29,10 @@ def prefix_env(extra=None):
 def setUpModule():
     """A prefix where dism.exe and expand.exe are ours (prefix.install_offline_standins)."""
     env = wine.env(prefix_env())
-    marker = os.path.join(PREFIX, "install-prefix-ready")
-    if not os.path.exists(marker):
-        os.makedirs(PREFIX, exist_ok=True)
-        subprocess.run([wine.WINE64, "wineboot", "-i"], env=env, check=True, timeout=240, **QUIET)
-        subprocess.run([wine.WINESERVER, "-w"], env=env, timeout=120, **QUIET)
-        open(marker, "w").close()
+    prefix.make(PREFIX, marker="install-prefix-ready")
     subprocess.run([wine.WINESERVER, "-p"], env=env, **QUIET)
     subprocess.run([wine.WINE64, "cmd.exe", "/c", "exit"], env=env, timeout=120, **QUIET)
-    for reg in sorted(os.listdir(os.path.join(wine.build_dir(), "wine-registry"))):
-        subprocess.run([wine.WINE64, "regedit", "/S", os.path.join(wine.build_dir(), "wine-registry", reg)],
-                       env=env, check=True, timeout=60, **QUIET)
+    prefix.register_servers(PREFIX)
     prefix.install_offline_standins(PREFIX)
 
 
@@ -101,7 +93,7 @@ class InstallTest(unittest.TestCase):
             hdrs["Vantorel-Plugin-Task-Input"] = task
         hdrs.update(headers or {})
         request = plugin.request("/os-patching/install", hdrs)
-        p = subprocess.run([wine.WINE64, wine.plugin_exe(), self.ws.config, "plugin.log"], input=request,
+        p = subprocess.run([wine.loader(), wine.plugin_exe(), self.ws.config, "plugin.log"], input=request,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout,
                            env=wine.env(prefix_env(env)), cwd=self.dir)
         self.assertEqual(p.returncode, 0, p.stderr)
@@ -236,12 +228,15 @@ class CabTest(InstallTest):
 
     def test_dism_not_found(self):
         cab = self.file("p.cab")
-        dism = os.path.join(SYSTEM32, "dism.exe")
-        os.rename(dism, dism + ".away")
+        # Gone from every system folder (a 32-bit program looks in syswow64).
+        gone = [os.path.join(folder, "dism.exe") for folder in prefix.system_folders(PREFIX)]
+        for dism in gone:
+            os.rename(dism, dism + ".away")
         try:
             self.serve(task_input(wine.windows_path(cab), metadata("DISM")))
         finally:
-            os.rename(dism + ".away", dism)
+            for dism in gone:
+                os.rename(dism + ".away", dism)
         self.assertEqual(self.body["status"], "Failed")
         self.assertTrue(self.body["stderr"].startswith('failed to execute lookpath command: exec: "dism": '),
                         self.body)

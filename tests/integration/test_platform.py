@@ -46,7 +46,8 @@ def drive(commands, extra_env=None, cwd=None, timeout=120, quiet=False):
 
 
 def reg(*args):
-    p = subprocess.run([wine.WINE64, "reg", *args], env=wine.env(), stdin=subprocess.DEVNULL,
+    """`reg` of the build's own bitness: it sees the registry view the driver sees."""
+    p = subprocess.run([wine.loader(), "reg", *args], env=wine.env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return p.returncode, p.stdout.decode("utf-8", "replace")
 
@@ -277,7 +278,7 @@ class LauncherTest(unittest.TestCase):
         # the started program must not hold: the run returns before it ends.
         wine.ensure_server()
         cmd = json.dumps(["start", wine.windows_path(child_exe()), "spawn", wine.windows_path(pidfile), "20"])
-        p = subprocess.run([wine.WINE64, driver_exe()], input=(cmd + "\n").encode(), stdout=subprocess.PIPE,
+        p = subprocess.run([wine.loader(), driver_exe()], input=(cmd + "\n").encode(), stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, env=wine.env(), timeout=60)
         self.assertEqual(json.loads(p.stdout), {"ok": True})
         # The driver has ended; what it started runs on and writes its pids.

@@ -1,4 +1,5 @@
-"""The update-policy routes under Wine: values read back with `reg query`."""
+"""The update-policy routes under Wine: values read back with the 64-bit `reg query`,
+which is what 64-bit Windows itself reads, whichever build wrote them."""
 import base64
 import json
 import subprocess

@@ -1,14 +1,50 @@
-"""Running Windows programs under wine64 for the integration tests.
+"""Running Windows programs under Wine for the integration tests.
 
 The prefix comes from WINEPREFIX (set by ctest); prefix.py makes it once and
 keeps a persistent wineserver running so that each start costs little.
+PLUGIN_BITS (32 or 64, set by ctest) names the build under test: a 32-bit
+build runs in a WOW64 prefix through Wine's 32-bit loader, and its tools
+(regedit, reg) see the 32-bit registry view, as the program does.
 """
 import os
 import subprocess
 import time
 
 WINE64 = "/usr/lib/wine/wine64"
+# The 32-bit loader, from Debian's wine32:i386.
+WINE32 = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
+
+
+def bits():
+    return int(os.environ.get("PLUGIN_BITS", "64"))
+
+
+def exe_bits(path):
+    """32 or 64: the machine field of a Windows program's PE header."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    return {0x14C: 32, 0x8664: 64}[machine]
+
+
+def build_bits(build_dir):
+    """32 or 64: the bitness of a build tree's plugin program (64 before it is built)."""
+    exe = os.path.join(build_dir, "src", "vtl_os_patching_plugin.exe")
+    return exe_bits(exe) if os.path.exists(exe) else 64
+
+
+def loader(build_bits=None):
+    """The Wine loader of a build: 32-bit programs and tools run through the 32-bit one."""
+    return WINE32 if (build_bits or bits()) == 32 else WINE64
+
+
+def missing_32bit_loader():
+    """Why a 32-bit build cannot run here, or None when it can."""
+    if not os.path.exists(WINE32):
+        return "%s is missing (wine32:i386 is not installed; scripts/setup.sh installs it where the kernel runs 32-bit code)" % WINE32
+    return None
 
 
 def env(extra=None):
@@ -77,7 +113,7 @@ def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None, quiet
     `quiet` sends its standard error to /dev/null (the run's stderr is then b"")."""
     ensure_server()
     start = time.monotonic()
-    p = subprocess.run([WINE64, program, *args], input=stdin, stdout=subprocess.PIPE,
+    p = subprocess.run([loader(), program, *args], input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL if quiet else subprocess.PIPE, timeout=timeout,
                        env=env(extra_env), cwd=cwd)
     return Run(p.stdout, p.stderr or b"", p.returncode, time.monotonic() - start)
@@ -86,7 +122,7 @@ def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None, quiet
 def start(program, args=(), extra_env=None, cwd=None):
     """Starts a Windows program with standard input left open (a pipe)."""
     ensure_server()
-    return subprocess.Popen([WINE64, program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    return subprocess.Popen([loader(), program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=env(extra_env), cwd=cwd)
 
 

@@ -1,5 +1,7 @@
 // A dism.exe for tests. It appends its exact argument vector (as
-// CommandLineToArgvW splits its command line) to the journal named by
+// CommandLineToArgvW splits its command line), its own image path and whether
+// it is a 32-bit or a 64-bit program (which copy ran, when a 64-bit system
+// holds one in System32 and one in SysWOW64) to the journal named by
 // DISM_STANDIN_JOURNAL, then behaves as the scenario file named by
 // DISM_STANDIN_SCENARIO says:
 //
@@ -83,8 +85,13 @@ int wmain() {
   for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
   const std::string journal = Env(L"DISM_STANDIN_JOURNAL");
   if (!journal.empty()) {
+    wchar_t image[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, image, MAX_PATH);
     std::ofstream(Widen(journal).c_str(), std::ios::app)
-        << nlohmann::json{{"argv", args}, {"pid", GetCurrentProcessId()}}.dump() << "\n";
+        << nlohmann::json{{"argv", args}, {"pid", GetCurrentProcessId()},
+                          {"image", Narrow(std::wstring(image, n))}, {"bits", sizeof(void*) * 8}}
+               .dump()
+        << "\n";
   }
 
   nlohmann::json scenario = nlohmann::json::object();
