@@ -1,6 +1,6 @@
 #include "common/app/version.h"
 
-#include "common/json/writer.h"
+#include "common/json/record.h"
 
 namespace app {
 
@@ -17,20 +17,31 @@ base::Result<Version> CreateVersion() {
   return {v, {}};
 }
 
-std::string EncodeVersion(const Version& v) {
-  std::string out;
-  json::Writer w(out);
-  w.BeginObject()
-      .Key("name").String(v.Name)
-      .Key("file_version").String(v.FileVersion)
-      .Key("product_version").String(v.ProductVersion)
-      .Key("lastModifiedOn").String(v.LastModifiedOn.FormatRfc3339Nano())
-      .Key("build_sha").String(v.BuildSHA)
-      .Key("compiled_on").String(v.CompiledOn.FormatRfc3339Nano())
-      .Key("running_since").String(v.RunningSince.FormatRfc3339Nano())
-      .EndObject();
-  return out;
+namespace {
+
+void AppendTime(std::string& out, const base::Time& t) {
+  out += '"';
+  t.AppendRfc3339Nano(out);
+  out += '"';
 }
+
+const json::Record<Version>& VersionRecord() {
+  using M = Version;
+  static const json::Record<M>& r = *new json::Record<M>("app.Version", {
+      json::Field<M>("name", &M::Name),
+      json::Field<M>("file_version", &M::FileVersion),
+      json::Field<M>("product_version", &M::ProductVersion),
+      json::Field<M>::Written("lastModifiedOn", &M::LastModifiedOn, &AppendTime),
+      json::Field<M>("build_sha", &M::BuildSHA),
+      json::Field<M>::Written("compiled_on", &M::CompiledOn, &AppendTime),
+      json::Field<M>::Written("running_since", &M::RunningSince, &AppendTime),
+  });
+  return r;
+}
+
+}  // namespace
+
+std::string EncodeVersion(const Version& v) { return json::Encode(VersionRecord(), v); }
 
 base::Error WriteVersion(const WriteFunc& write) {
   auto [version, err] = CreateVersion();

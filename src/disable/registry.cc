@@ -4,27 +4,25 @@
 
 namespace disable {
 
-base::Error WindowsRegistry::CloseKey(const Key& key) { return key->Close(); }
+base::Error WindowsRegistry::CloseKey(base::RegistryKey& key) { return key.Close(); }
 
-CreatedKey WindowsRegistry::CreateKey(const std::string& path) {
+base::Result<base::CreatedKey> WindowsRegistry::CreateKey(const std::string& path) {
   auto [created, err] = registry_->CreateKey(path, base::kKeyAllAccess);
-  if (err) return {nullptr, false, base::Errorf("unable to create new registry key: %w", err)};
-  return {Key(std::move(created.key)), created.existed, {}};
+  if (err) return {{}, base::Errorf("unable to create new registry key: %w", err)};
+  return {std::move(created), {}};
 }
 
-base::Error WindowsRegistry::DeleteKey(const Key& key, const std::string& subkey_path) {
-  return key->DeleteSubKey(subkey_path);
+base::Error WindowsRegistry::DeleteKey(base::RegistryKey& key, const std::string& subkey_path) {
+  return key.DeleteSubKey(subkey_path);
 }
 
-base::Result<Key> WindowsRegistry::GetKey(const std::string& path) {
-  auto [key, err] = registry_->OpenKey(path, base::kKeyQueryValue | base::kKeySetValue);
-  if (err) return {nullptr, err};
-  return {Key(std::move(key)), {}};
+base::Result<std::unique_ptr<base::RegistryKey>> WindowsRegistry::GetKey(const std::string& path) {
+  return registry_->OpenKey(path, base::kKeyQueryValue | base::kKeySetValue);
 }
 
-base::Error WindowsRegistry::UpdateKey(const Key& key, const std::string& name, const RegistryValue& value) {
-  if (auto* text = std::get_if<std::string>(&value)) return key->SetString(name, *text);
-  if (auto* number = std::get_if<uint32_t>(&value)) return key->SetDword(name, *number);
+base::Error WindowsRegistry::UpdateKey(base::RegistryKey& key, const std::string& name, const RegistryValue& value) {
+  if (auto* text = std::get_if<std::string>(&value)) return key.SetString(name, *text);
+  if (auto* number = std::get_if<uint32_t>(&value)) return key.SetDword(name, *number);
   return std::visit(
       [](const auto& v) { return base::Errorf("not implemented for current registry value: %s", v); }, value);
 }

@@ -13,14 +13,15 @@ TEST(WindowsRegistryTest, OpensWithQueryAndSetRightsAndCreatesWithAllAccess) {
   WindowsRegistry registry(fake);
   auto [key, err] = registry.GetKey("A\\\\B");
   ASSERT_FALSE(err) << err.Text();
-  EXPECT_FALSE(registry.CloseKey(key));
-  CreatedKey created = registry.CreateKey("A\\\\C");
-  ASSERT_FALSE(created.error) << created.error.Text();
+  EXPECT_FALSE(registry.CloseKey(*key));
+  auto [created, create_err] = registry.CreateKey("A\\\\C");
+  ASSERT_FALSE(create_err) << create_err.Text();
   EXPECT_FALSE(created.existed);
-  EXPECT_FALSE(registry.CloseKey(created.key));
-  CreatedKey again = registry.CreateKey("A\\\\C");
+  EXPECT_FALSE(registry.CloseKey(*created.key));
+  auto [again, again_err] = registry.CreateKey("A\\\\C");
+  ASSERT_FALSE(again_err);
   EXPECT_TRUE(again.existed);
-  EXPECT_FALSE(registry.CloseKey(again.key));
+  EXPECT_FALSE(registry.CloseKey(*again.key));
   EXPECT_EQ(fake->Journal(), (std::vector<std::string>{"open A\\\\B 0x3", "close A\\\\B", "create A\\\\C 0xF003F",
                                                        "close A\\\\C", "create A\\\\C 0xF003F", "close A\\\\C"}));
 }
@@ -31,16 +32,16 @@ TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
   WindowsRegistry registry(fake);
   auto [key, err] = registry.GetKey("K");
   ASSERT_FALSE(err);
-  EXPECT_FALSE(registry.UpdateKey(key, "dword", RegistryValue(uint32_t{7})));
-  EXPECT_FALSE(registry.UpdateKey(key, "text", RegistryValue(std::string("x"))));
+  EXPECT_FALSE(registry.UpdateKey(*key, "dword", RegistryValue(uint32_t{7})));
+  EXPECT_FALSE(registry.UpdateKey(*key, "text", RegistryValue(std::string("x"))));
   ASSERT_NE(fake->Value("K", "dword"), nullptr);
   EXPECT_EQ(std::get<uint32_t>(*fake->Value("K", "dword")), 7u);
   EXPECT_EQ(std::get<std::string>(*fake->Value("K", "text")), "x");
 
-  const base::Error refused = registry.UpdateKey(key, "other", RegistryValue(int32_t{5}));
+  const base::Error refused = registry.UpdateKey(*key, "other", RegistryValue(int32_t{5}));
   EXPECT_EQ(refused.Text(), "not implemented for current registry value: %!s(int=5)");
   EXPECT_EQ(fake->Value("K", "other"), nullptr);
-  EXPECT_FALSE(registry.CloseKey(key));
+  EXPECT_FALSE(registry.CloseKey(*key));
 }
 
 TEST(WindowsRegistryTest, FailuresOfOpenPassUnchangedAndOfCreateWrapped) {
@@ -49,9 +50,10 @@ TEST(WindowsRegistryTest, FailuresOfOpenPassUnchangedAndOfCreateWrapped) {
   auto [key, err] = registry.GetKey("Missing");
   ASSERT_TRUE(err);
   fake->FailCreate("Denied", 5);
-  CreatedKey created = registry.CreateKey("Denied");
-  ASSERT_TRUE(created.error);
-  EXPECT_EQ(created.error.Text().rfind("unable to create new registry key: ", 0), 0u) << created.error.Text();
+  auto [created, create_err] = registry.CreateKey("Denied");
+  ASSERT_TRUE(create_err);
+  EXPECT_EQ(created.key, nullptr);
+  EXPECT_EQ(create_err.Text().rfind("unable to create new registry key: ", 0), 0u) << create_err.Text();
   EXPECT_FALSE(fake->HasKey("Denied"));
 }
 

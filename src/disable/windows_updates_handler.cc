@@ -4,24 +4,6 @@
 #include "common/base/step_trail.h"
 
 namespace disable {
-namespace {
-
-// Closes an opened key on every way out; the close result has no reader.
-class KeyCloser {
- public:
-  KeyCloser(Registry& registry, Key key) : registry_(registry), key_(std::move(key)) {}
-  ~KeyCloser() {
-    if (key_) static_cast<void>(registry_.CloseKey(key_));
-  }
-  KeyCloser(const KeyCloser&) = delete;
-  KeyCloser& operator=(const KeyCloser&) = delete;
-
- private:
-  Registry& registry_;
-  Key key_;
-};
-
-}  // namespace
 
 void WindowsUpdatesHandler::Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
   base::TraceStep step("disable.WindowsUpdatesHandler.Handle");
@@ -52,12 +34,12 @@ base::Error WindowsUpdatesHandler::handleUpdates(const std::string& txid, const 
 
 base::Error WindowsUpdatesHandler::manageRegistry(const std::string& txid, const std::string& key_path,
                                                   const std::string& name, uint32_t value) {
+  // The key is closed when it goes out of scope; the close result has no reader.
   auto [key, err] = registryWorker_->GetKey(key_path);
   // A missing key and a refused access alike: try to create it.
   if (err) return createNewKeyAndSetValue(txid, key_path, name, value);
-  KeyCloser closer(*registryWorker_, key);
   log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
-  if (base::Error update_err = registryWorker_->UpdateKey(key, name, RegistryValue(value))) return update_err;
+  if (base::Error update_err = registryWorker_->UpdateKey(*key, name, RegistryValue(value))) return update_err;
   log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);
   return {};
 }
@@ -65,17 +47,16 @@ base::Error WindowsUpdatesHandler::manageRegistry(const std::string& txid, const
 base::Error WindowsUpdatesHandler::createNewKeyAndSetValue(const std::string& txid, const std::string& key_path,
                                                            const std::string& name, uint32_t value) {
   log_->Debug(txid, "Attempting to create new registry key at path: %s", key_path);
-  CreatedKey created = registryWorker_->CreateKey(key_path);
-  KeyCloser closer(*registryWorker_, created.key);
-  if (created.error) {
-    return base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, created.error);
+  auto [created, create_err] = registryWorker_->CreateKey(key_path);
+  if (create_err) {
+    return base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, create_err);
   }
   if (created.existed) {
     log_->Debug(txid, "Key already exists. Doing nothing.");
     return {};
   }
   log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
-  if (base::Error err = registryWorker_->UpdateKey(created.key, name, RegistryValue(value))) {
+  if (base::Error err = registryWorker_->UpdateKey(*created.key, name, RegistryValue(value))) {
     return base::Errorf("unable to set registry value: %d for key: %s, err: %w", value, name, err);
   }
   log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);

@@ -24,7 +24,7 @@ inline constexpr char kWinAutoUpdatesAPIError[] = "WinAutoUpdatesAPIError";
 
 class WindowsUpdatesHandler final : public handler::OSAutoUpdatesHandler {
  public:
-  WindowsUpdatesHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<Registry> registry_worker)
+  WindowsUpdatesHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<WindowsRegistry> registry_worker)
       : log_(std::move(log)), registryWorker_(std::move(registry_worker)) {}
 
   void Handle(const std::string& transaction_id, const patching::OSPatchingAutoUpdatesInputMessage& message) override;
@@ -37,7 +37,7 @@ class WindowsUpdatesHandler final : public handler::OSAutoUpdatesHandler {
                                       uint32_t value);
 
   std::shared_ptr<logger::Log> log_;
-  std::shared_ptr<Registry> registryWorker_;
+  std::shared_ptr<WindowsRegistry> registryWorker_;
 };
 
 // A worker on the process-wide logger and the machine's registry.

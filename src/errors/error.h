@@ -1,6 +1,8 @@
 #pragma once
 // The plugin's own error record. Its flag marks the failure that reports a
-// missing registry key, which callers look for among an error's causes.
+// missing registry key, which callers look for among an error's causes. The
+// flag is set from base::IsNotExist, the one test of a missing file or key,
+// where the record's message copies the failure's text instead of wrapping it.
 
 #include <string>
 
@@ -23,7 +25,8 @@ class Error final : public base::ErrorInfo {
   bool err_not_exists_;
 };
 
-// True when `err` or one of its causes is an `Error` with the missing-key flag.
+// True when `err` or one of its causes is an `Error` with the missing-key
+// flag: reads the recorded verdict, it does not test system failures again.
 bool IsNotExists(const base::Error& err);
 
 }  // namespace errors

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/base/error.h"
 #include "common/runtime/logger/destination.h"
 #include "common/runtime/logger/level.h"
 
@@ -40,14 +39,6 @@ struct Config {
 
   Config Clone() const { return *this; }
 };
-
-// The JSON object with the keys "name", "filename", "maxsize", "maxage",
-// "maxbackups", "servicename", "serviceversion", "serviceowner", "commitid",
-// "buildnumber", "buildversion", "environment", "filler", "logLevel",
-// "destination" and "format". RelativeCallDepth has no key.
-std::string ConfigToJson(const Config& config);
-// Reads such an object; absent keys keep their zero values.
-base::Result<Config> ConfigFromJson(std::string_view json);
 
 // The log file of `config`: its FileName, or else the process name (followed
 // by "-" and Name without spaces when Name is another name) with ".log", in

@@ -40,51 +40,5 @@ TEST(ConfigTest, DerivedFileNames) {
   EXPECT_EQ(DeriveFileName(bare), "plugin.exe.log");
 }
 
-TEST(ConfigTest, JsonKeysAndRoundTrip) {
-  Config c;
-  c.Name = "n";
-  c.FileName = "f.log";
-  c.MaxSize = 50;
-  c.MaxAge = 2;
-  c.MaxBackups = 1;
-  c.ServiceName = "svc";
-  c.ServiceVersion = "1.2";
-  c.ServiceOwner = "own";
-  c.CommitSHA = "abc";
-  c.BuildNumber = "7";
-  c.BuildVersion = "1.2.7";
-  c.CurrentEnvironment = "prod";
-  c.Filler = "-";
-  c.LogLevel = kDebug;
-  c.Destination = kStderr;
-  c.LogFormat = "JSON";
-  c.RelativeCallDepth = 3;
-  const std::string json = ConfigToJson(c);
-  EXPECT_EQ(json,
-            "{\"name\":\"n\",\"filename\":\"f.log\",\"maxsize\":50,\"maxage\":2,\"maxbackups\":1,"
-            "\"servicename\":\"svc\",\"serviceversion\":\"1.2\",\"serviceowner\":\"own\","
-            "\"commitid\":\"abc\",\"buildnumber\":\"7\",\"buildversion\":\"1.2.7\","
-            "\"environment\":\"prod\",\"filler\":\"-\",\"logLevel\":\"DEBUG\","
-            "\"destination\":\"STDERR\",\"format\":\"JSON\"}");
-  const base::Result<Config> back = ConfigFromJson(json);
-  ASSERT_FALSE(back.error) << back.error.Text();
-  EXPECT_EQ(c.Clone().RelativeCallDepth, 3);
-  EXPECT_EQ(ConfigToJson(back.value), json);
-  EXPECT_EQ(back.value.LogLevel, kDebug);
-  EXPECT_EQ(back.value.Destination, kStderr);
-  EXPECT_EQ(back.value.RelativeCallDepth, 0);  // has no key
-  EXPECT_EQ(back.value.MaxSize, 50);
-}
-
-TEST(ConfigTest, ReadingIsLenientForLevelsAndDestinationsOnly) {
-  const base::Result<Config> read = ConfigFromJson(R"({"logLevel":"loud","destination":"memory"})");
-  ASSERT_FALSE(read.error);
-  EXPECT_EQ(read.value.LogLevel, kInfo);
-  EXPECT_EQ(read.value.Destination, kFile);
-  EXPECT_TRUE(ConfigFromJson(R"({"maxsize":"big"})").error);
-  EXPECT_TRUE(ConfigFromJson("[1]").error);
-  EXPECT_TRUE(ConfigFromJson("{").error);
-}
-
 }  // namespace
 }  // namespace logger

@@ -38,12 +38,11 @@ base::Result<int64_t> ReadPayload(Dispatch& object, std::string_view name, const
   return {variant->GetVal(), {}};
 }
 
-base::Result<std::unique_ptr<Dispatch>> ReadObject(Dispatch& object, std::string_view name,
-                                                   const Arguments& args) {
+base::Result<ScopedDispatch> ReadObject(Dispatch& object, std::string_view name, const Arguments& args) {
   auto [variant, err] = object.GetProperty(name, args);
-  if (err) return {nullptr, err};
+  if (err) return {{}, err};
   // The Dispatch takes over the Variant's reference.
-  return {variant->ToIDispatch(), {}};
+  return {ScopedDispatch(variant->ToIDispatch()), {}};
 }
 
 base::Error ForEachItem(Dispatch& collection, int32_t count,
@@ -59,10 +58,8 @@ base::Error ForEachItem(Dispatch& collection, int32_t count,
 base::Error ForEachObject(Dispatch& collection, int32_t count,
                           const std::function<base::Error(int32_t index, Dispatch& item)>& each) {
   return ForEachItem(collection, count, [&](int32_t index, Variant& item) {
-    std::unique_ptr<Dispatch> object = item.ToIDispatch();
-    base::Error err = each(index, *object);
-    object->Release();
-    return err;
+    ScopedDispatch object(item.ToIDispatch());
+    return each(index, *object);
   });
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "common/base/error.h"
 #include "src/microsoft/olewrapper/argument.h"
 #include "src/microsoft/olewrapper/dispatch.h"
+#include "src/microsoft/olewrapper/scoped_ref.h"
 #include "src/microsoft/olewrapper/typed_value.h"
 #include "src/microsoft/olewrapper/variant.h"
 
@@ -35,9 +35,8 @@ TypedRead<int32_t> ReadInt32(Dispatch& object, std::string_view name, const Argu
 TypedRead<bool> ReadFlag(Dispatch& object, std::string_view name, const Arguments& args = {});
 // Bytes 8 to 15 of the property's VARIANT (the bits of a VT_DATE double).
 base::Result<int64_t> ReadPayload(Dispatch& object, std::string_view name, const Arguments& args = {});
-// The object a property holds; a Dispatch over no object when it holds none.
-base::Result<std::unique_ptr<Dispatch>> ReadObject(Dispatch& object, std::string_view name,
-                                                   const Arguments& args = {});
+// The object a property holds, held; a Dispatch over no object when it holds none.
+base::Result<ScopedDispatch> ReadObject(Dispatch& object, std::string_view name, const Arguments& args = {});
 
 // Calls `each` with Item(i) of `collection` for i from 0 to count - 1, in
 // order. Stops at the first failed Item read (returned unchanged) or the first
@@ -45,7 +44,7 @@ base::Result<std::unique_ptr<Dispatch>> ReadObject(Dispatch& object, std::string
 base::Error ForEachItem(Dispatch& collection, int32_t count,
                         const std::function<base::Error(int32_t index, Variant& item)>& each);
 
-// ForEachItem with every item taken as an object.
+// ForEachItem with every item taken as an object, given up when `each` returns.
 base::Error ForEachObject(Dispatch& collection, int32_t count,
                           const std::function<base::Error(int32_t index, Dispatch& item)>& each);
 

@@ -9,13 +9,6 @@
 namespace rebootpending {
 namespace {
 
-constexpr uint32_t kErrorFileNotFound = 2;
-
-bool isMissingKey(const base::Error& err) {
-  const auto* system = err.Find<base::SystemError>();
-  return system != nullptr && system->Code() == kErrorFileNotFound;
-}
-
 // True when `a` is strictly later than `b`.
 bool after(const base::Time& a, const base::Time& b) {
   return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
@@ -58,7 +51,9 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
   auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
   if (open_err) {
-    if (isMissingKey(open_err)) {
+    // The message copies the failure's text without keeping the failure, so
+    // the verdict of the one missing-key test travels in the record's flag.
+    if (base::IsNotExist(open_err)) {
       return {{}, errors::Error::New(base::Sprintf("rebootPendingIDs: %s", open_err), true)};
     }
     return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};

@@ -4,6 +4,7 @@
 #include "src/errors/error.h"
 #include "src/errors/parse_ole_err.h"
 #include "src/microsoft/olewrapper/guid.h"
+#include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/scoped_ole_init.h"
 #include "src/microsoft/olewrapper/unknown.h"
 #include "src/microsoft/olewrapper/variant.h"
@@ -19,35 +20,32 @@ constexpr char kSessionProgID[] = "Microsoft.Update.Session";
 // initialised, after the service manager's references are given up.
 base::Error includeAllMicrosoftPatches(const std::string& txid, olewrapper::Ole& ole,
                                        olewrapper::OleUtil& ole_util, logger::Log& log) {
+  // Declared in the order of taking: the service manager's IDispatch is
+  // given up first, then its IUnknown, then COM.
   olewrapper::ScopedOleInit init(ole);
   if (!init.Succeeded()) {
     return base::Errorf("oleWrapper.CoInitializeEx(): %w", errors::ParseOleErr(init.error()));
   }
-  auto [manager_obj, create_err] = ole_util.CreateObject(kServiceManagerProgID);
+  auto [manager_obj, create_err] = olewrapper::Hold(ole_util.CreateObject(kServiceManagerProgID));
   if (create_err) {
     return base::Errorf("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): %w",
                         errors::ParseOleErr(create_err));
   }
-  auto [manager, query_err] = manager_obj->ToIDispatch(olewrapper::kIidIDispatch);
+  auto [manager, query_err] = olewrapper::Hold(manager_obj->ToIDispatch(olewrapper::kIidIDispatch));
   if (query_err) {
-    manager_obj->Release();
     return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", errors::ParseOleErr(query_err));
   }
-  base::Error result;
   if (auto put = manager->PutProperty("ClientApplicationID", {kClientApplicationID}); put.error) {
     log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", errors::ParseOleErr(put.error).Text());
   }
+  // The registration object that comes back is not used; its Variant gives it up.
   auto registration = manager->CallMethod("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
                                                           kAuthorizationCabPath});
   if (registration.error) {
-    result = base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
-                          kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
-  } else {
-    static_cast<void>(registration.value->Clear());  // the registration object is not used
+    return base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
+                        kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
   }
-  manager->Release();
-  manager_obj->Release();
-  return result;
+  return {};
 }
 
 }  // namespace
@@ -68,13 +66,13 @@ base::Result<std::unique_ptr<MicrosoftUpdateSession>> NewMicrosoftUpdateSession(
     return {nullptr, err};
   }
   if (base::Error err = ole.CoInitializeEx()) return {nullptr, err};
-  auto [session_obj, create_err] = ole_util.CreateObject(kSessionProgID);
+  auto [session_obj, create_err] = olewrapper::Hold(ole_util.CreateObject(kSessionProgID));
   if (create_err) {
     ole.CoUninitialize();
     return {nullptr, base::Errorf("oleutil.CreateObject(\"Microsoft.Update.Session\"): %w", create_err)};
   }
-  auto [dispatch, query_err] = session_obj->ToIDispatch(olewrapper::kIidIDispatch);
-  session_obj->Release();  // the session keeps only its IDispatch reference
+  auto [dispatch, query_err] = olewrapper::Hold(session_obj->ToIDispatch(olewrapper::kIidIDispatch));
+  session_obj.Reset();  // the session keeps only its IDispatch reference
   if (query_err) {
     ole.CoUninitialize();
     return {nullptr, query_err};
@@ -106,29 +104,28 @@ void MicrosoftUpdateSession::putProperties(olewrapper::Dispatch& searcher) {
   }
 }
 
-base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::searchUpdates(
-    olewrapper::Dispatch& searcher, const std::string& criterion) {
+base::Result<olewrapper::ScopedDispatch> MicrosoftUpdateSession::searchUpdates(olewrapper::Dispatch& searcher,
+                                                                              const std::string& criterion) {
   auto [result, search_err] = searcher.CallMethod("Search", {criterion});
   if (search_err) {
-    return {nullptr, base::Errorf("error calling method Search on IUpdateSearcher: %w", errors::ParseOleErr(search_err))};
+    return {{}, base::Errorf("error calling method Search on IUpdateSearcher: %w", errors::ParseOleErr(search_err))};
   }
-  auto [updates, updates_err] = result->ToIDispatch()->GetProperty("Updates");
-  static_cast<void>(result->Clear());  // the search result is given up once "Updates" is read
+  // The search result is given up on return, once "Updates" is read or has failed.
+  olewrapper::ScopedDispatch search_result(result->ToIDispatch());
+  auto [updates, updates_err] = olewrapper::ReadObject(*search_result, "Updates");
   if (updates_err) {
-    return {nullptr,
-            base::Errorf("failed to call GetProperty Updates on ISearchResult: %w", errors::ParseOleErr(updates_err))};
+    return {{}, base::Errorf("failed to call GetProperty Updates on ISearchResult: %w", errors::ParseOleErr(updates_err))};
   }
-  return {updates->ToIDispatch(), {}};
+  return {std::move(updates), {}};
 }
 
 base::Result<std::unique_ptr<WindowsPatchDetailsCollection>> MicrosoftUpdateSession::SearchUpdatesByQuery(
     const std::string& criterion) {
   auto [searcher_value, err] = newUpdateSearcher();
   if (err) return {nullptr, base::Errorf("error calling method CreateUpdateSearcher: %w", err)};
-  std::unique_ptr<olewrapper::Dispatch> searcher = searcher_value->ToIDispatch();
+  olewrapper::ScopedDispatch searcher(searcher_value->ToIDispatch());
   putProperties(*searcher);
   auto [updates, search_err] = searchUpdates(*searcher, criterion);
-  searcher->Release();
   if (search_err) return {nullptr, search_err};
   return {std::make_unique<WindowsPatchDetailsCollection>(std::move(updates)), {}};
 }
@@ -138,51 +135,46 @@ base::Result<int64_t> MicrosoftUpdateSession::getHistoryCount(olewrapper::Dispat
   if (err) {
     return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", errors::ParseOleErr(err))};
   }
-  const int64_t count = total->GetVal();
-  static_cast<void>(total->Clear());
-  return {count, {}};
+  return {total->GetVal(), {}};
 }
 
-base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::fetchEndpointHistory(
-    olewrapper::Dispatch& searcher, int64_t total) {
+base::Result<olewrapper::ScopedDispatch> MicrosoftUpdateSession::fetchEndpointHistory(olewrapper::Dispatch& searcher,
+                                                                                      int64_t total) {
   auto [history, err] = searcher.CallMethod("QueryHistory", {int32_t{0}, int64_t{total}});
   if (err) {
-    return {nullptr,
-            base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", errors::ParseOleErr(err))};
+    return {{}, base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", errors::ParseOleErr(err))};
   }
-  return {history->ToIDispatch(), {}};
+  return {olewrapper::ScopedDispatch(history->ToIDispatch()), {}};
 }
 
 base::Result<std::unique_ptr<WIndowHistoryDetailsCollection>> MicrosoftUpdateSession::QueryHistoryCount() {
   auto [searcher_value, err] = newUpdateSearcher();
   if (err) return {nullptr, base::Errorf("error calling method CreateUpdateSearcher: %w", err)};
-  std::unique_ptr<olewrapper::Dispatch> searcher = searcher_value->ToIDispatch();
+  olewrapper::ScopedDispatch searcher(searcher_value->ToIDispatch());
   putProperties(*searcher);
   auto [total, count_err] = getHistoryCount(*searcher);
   if (count_err || total == 0) {
-    searcher->Release();
     // An empty history has no cause to wrap.
     return {nullptr, base::Errorf("error getting history Count method for CreateUpdateSearcher: %w", count_err)};
   }
   putProperties(*searcher);
   auto [history, query_err] = fetchEndpointHistory(*searcher, total);
-  searcher->Release();
   if (query_err) {
     return {nullptr, base::Errorf("error calling method QueryHistoryCount for CreateUpdateSearcher:: %w", query_err)};
   }
   return {std::make_unique<WIndowHistoryDetailsCollection>(std::move(history)), {}};
 }
 
-base::Result<std::unique_ptr<olewrapper::Dispatch>> MicrosoftUpdateSession::CallMethod(std::string_view method) {
+base::Result<olewrapper::ScopedDispatch> MicrosoftUpdateSession::CallMethod(std::string_view method) {
   auto [result, err] = sessionDispatch->CallMethod(method);
-  if (err) return {nullptr, err};
-  return {result->ToIDispatch(), {}};
+  if (err) return {{}, err};
+  return {olewrapper::ScopedDispatch(result->ToIDispatch()), {}};
 }
 
 void MicrosoftUpdateSession::Close(olewrapper::Ole& ole) {
   if (closed_) return;
   closed_ = true;
-  sessionDispatch->Release();
+  sessionDispatch.Reset();
   ole.CoUninitialize();
 }
 

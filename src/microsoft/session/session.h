@@ -16,6 +16,7 @@
 #include "src/microsoft/olewrapper/dispatch.h"
 #include "src/microsoft/olewrapper/ole.h"
 #include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/scoped_ref.h"
 
 namespace session {
 
@@ -31,10 +32,10 @@ inline constexpr char kAuthorizationCabPath[] = "";
 inline constexpr char kSessionErrorCode[] = "MICROSOFT_UPDATE_SESSION_ERROR";
 
 // A collection object of the agent: its Dispatch's operations plus Count.
-// The holder owns the reference.
+// It owns the reference: Release gives it up early, destruction otherwise.
 class DispatchCollection : public olewrapper::Dispatch {
  public:
-  explicit DispatchCollection(std::unique_ptr<olewrapper::Dispatch> dispatch) : dispatch_(std::move(dispatch)) {}
+  explicit DispatchCollection(olewrapper::ScopedDispatch dispatch) : dispatch_(std::move(dispatch)) {}
 
   base::Result<std::unique_ptr<olewrapper::Variant>> CallMethod(std::string_view name,
                                                                 const olewrapper::Arguments& args = {}) override {
@@ -49,14 +50,14 @@ class DispatchCollection : public olewrapper::Dispatch {
                                                                  const olewrapper::Arguments& args) override {
     return dispatch_->PutProperty(name, args);
   }
-  int32_t Release() override { return dispatch_->Release(); }
+  int32_t Release() override { return dispatch_.Reset(); }
 
   // The "Count" property: a VT_I4, else the plain error
   // "failed to convert count property to integer".
   base::Result<int32_t> Count();
 
  private:
-  std::unique_ptr<olewrapper::Dispatch> dispatch_;
+  olewrapper::ScopedDispatch dispatch_;
 };
 
 // The "Updates" of a search result (IUpdateCollection).
@@ -71,7 +72,7 @@ class WIndowHistoryDetailsCollection final : public DispatchCollection {
 
 class MicrosoftUpdateSession {
  public:
-  MicrosoftUpdateSession(std::string transaction_id, std::unique_ptr<olewrapper::Dispatch> session_dispatch,
+  MicrosoftUpdateSession(std::string transaction_id, olewrapper::ScopedDispatch session_dispatch,
                          std::shared_ptr<logger::Log> log)
       : transactionID(std::move(transaction_id)), sessionDispatch(std::move(session_dispatch)),
         logger(std::move(log)) {}
@@ -84,7 +85,7 @@ class MicrosoftUpdateSession {
   base::Result<std::unique_ptr<WIndowHistoryDetailsCollection>> QueryHistoryCount();
   // Calls a method without arguments on the session ("CreateUpdateDownloader",
   // "CreateUpdateInstaller"); the failure comes as the wrapper gave it.
-  base::Result<std::unique_ptr<olewrapper::Dispatch>> CallMethod(std::string_view method);
+  base::Result<olewrapper::ScopedDispatch> CallMethod(std::string_view method);
   // Releases the session object, then uninitialises COM. Called once.
   void Close(olewrapper::Ole& ole);
 
@@ -93,14 +94,13 @@ class MicrosoftUpdateSession {
  private:
   base::Result<std::unique_ptr<olewrapper::Variant>> newUpdateSearcher();
   void putProperties(olewrapper::Dispatch& searcher);
-  base::Result<std::unique_ptr<olewrapper::Dispatch>> searchUpdates(olewrapper::Dispatch& searcher,
-                                                                    const std::string& criterion);
+  base::Result<olewrapper::ScopedDispatch> searchUpdates(olewrapper::Dispatch& searcher,
+                                                         const std::string& criterion);
   base::Result<int64_t> getHistoryCount(olewrapper::Dispatch& searcher);
-  base::Result<std::unique_ptr<olewrapper::Dispatch>> fetchEndpointHistory(olewrapper::Dispatch& searcher,
-                                                                           int64_t total);
+  base::Result<olewrapper::ScopedDispatch> fetchEndpointHistory(olewrapper::Dispatch& searcher, int64_t total);
 
   std::string transactionID;
-  std::unique_ptr<olewrapper::Dispatch> sessionDispatch;
+  olewrapper::ScopedDispatch sessionDispatch;
   std::shared_ptr<logger::Log> logger;
   bool closed_ = false;
 };

@@ -83,7 +83,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   auto downloader = session->CallMethod("CreateUpdateDownloader");
   ASSERT_FALSE(downloader.error);
   EXPECT_TRUE(downloader.value->GetDispatch());
-  downloader.value->Release();
+  downloader.value.Reset();
 
   session->Close(*ole_);
   ExpectClean();

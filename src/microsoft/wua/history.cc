@@ -64,7 +64,6 @@ base::Result<uuid::UUID> getHistoryUpdateUUID(Dispatch& entry) {
   auto [identity, err] = olewrapper::ReadObject(entry, "UpdateIdentity");
   if (err) return {{}, err};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
-  identity->Release();
   if (id_err) return {{}, id_err};
   return parseUUID(text);
 }

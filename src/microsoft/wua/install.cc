@@ -14,6 +14,7 @@ namespace wua {
 namespace {
 
 using olewrapper::Dispatch;
+using olewrapper::ScopedDispatch;
 using base::TraceStep;
 
 constexpr char kUpdateCollProgID[] = "Microsoft.Update.UpdateColl";
@@ -27,10 +28,9 @@ class InstallRun {
  public:
   explicit InstallRun(Service& service) : service_(service) {}
 
-  base::Result<std::unique_ptr<Dispatch>> findUpdateByID(const std::string& update_id,
-                                                         session::MicrosoftUpdateSession& session);
-  base::Result<std::unique_ptr<Dispatch>> getUpdateFromCollection(const std::string& update_id,
-                                                                  session::DispatchCollection& collection);
+  base::Result<ScopedDispatch> findUpdateByID(const std::string& update_id, session::MicrosoftUpdateSession& session);
+  base::Result<ScopedDispatch> getUpdateFromCollection(const std::string& update_id,
+                                                       session::DispatchCollection& collection);
   base::Error downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
                                        session::MicrosoftUpdateSession& session);
   base::Error execute(session::MicrosoftUpdateSession& session, Dispatch& collection, const std::string& creator);
@@ -40,73 +40,65 @@ class InstallRun {
   Service& service_;
 };
 
-// The new "Microsoft.Update.UpdateColl" with both its references, given up
-// together when the holder goes.
+// The new "Microsoft.Update.UpdateColl" with both its references; the
+// IDispatch is given up first, then the IUnknown.
 struct NewCollection {
-  std::unique_ptr<olewrapper::Unknown> unknown;
-  std::unique_ptr<Dispatch> dispatch;
-  ~NewCollection() {
-    if (dispatch) dispatch->Release();
-    if (unknown) unknown->Release();
-  }
+  olewrapper::ScopedUnknown unknown;
+  ScopedDispatch dispatch;
 };
 
-base::Error createCollection(olewrapper::OleUtil& ole_util, NewCollection& out) {
-  auto [unknown, err] = ole_util.CreateObject(kUpdateCollProgID);
-  if (err) return err;
-  out.unknown = std::move(unknown);
-  auto [dispatch, query_err] = out.unknown->ConvertToIDispatch();
-  if (query_err) return query_err;
-  out.dispatch = std::move(dispatch);
-  return {};
+base::Result<NewCollection> createCollection(olewrapper::OleUtil& ole_util) {
+  NewCollection made;
+  auto [unknown, err] = olewrapper::Hold(ole_util.CreateObject(kUpdateCollProgID));
+  if (err) return {{}, err};
+  made.unknown = std::move(unknown);
+  auto [dispatch, query_err] = olewrapper::Hold(made.unknown->ConvertToIDispatch());
+  if (query_err) return {{}, query_err};
+  made.dispatch = std::move(dispatch);
+  return {std::move(made), {}};
 }
 
 base::Error appendCollection(Dispatch& collection, Dispatch& update) {
   return collection.CallMethod("Add", {update.GetDispatch()}).error;
 }
 
-base::Result<std::unique_ptr<Dispatch>> InstallRun::findUpdateByID(const std::string& update_id,
-                                                                   session::MicrosoftUpdateSession& session) {
+base::Result<ScopedDispatch> InstallRun::findUpdateByID(const std::string& update_id,
+                                                        session::MicrosoftUpdateSession& session) {
   TraceStep step("wua.findUpdateByID");
+  // The search's collection is given up on return; the found update is the caller's.
   auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
-  if (search_err) return {nullptr, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
-  auto found = getUpdateFromCollection(update_id, *updates);
-  updates->Release();
-  if (found.error) {
-    return {nullptr, base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, found.error)};
+  if (search_err) return {{}, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
+  auto [found, found_err] = getUpdateFromCollection(update_id, *updates);
+  if (found_err) {
+    return {{}, base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, found_err)};
   }
-  return found;
+  return {std::move(found), {}};
 }
 
-base::Result<std::unique_ptr<Dispatch>> InstallRun::getUpdateFromCollection(const std::string& update_id,
-                                                                            session::DispatchCollection& collection) {
+base::Result<ScopedDispatch> InstallRun::getUpdateFromCollection(const std::string& update_id,
+                                                                 session::DispatchCollection& collection) {
   TraceStep step("wua.getUpdateFromCollection");
   auto [count, count_err] = collection.Count();
-  if (count_err) return {nullptr, count_err};
+  if (count_err) return {{}, count_err};
   for (int32_t i = 0; i < count; ++i) {
     auto [item, item_err] = collection.GetProperty("Item", {i});
-    if (item_err) return {nullptr, item_err};
-    std::unique_ptr<Dispatch> update = item->ToIDispatch();
+    if (item_err) return {{}, item_err};
+    ScopedDispatch update(item->ToIDispatch());
     auto [id, id_err] = getUpdateUUID(*update);
-    if (id_err) {
-      update->Release();
-      return {nullptr, base::Errorf("failed to get Update ID. Error: %w", id_err)};
-    }
+    if (id_err) return {{}, base::Errorf("failed to get Update ID. Error: %w", id_err)};
     // Exact comparison: the caller passes the canonical lower-case form.
     if (id.ToString() == update_id) return {std::move(update), {}};
-    update->Release();
   }
-  return {nullptr, base::Errorf("failed to find missing update with id: %s. Error: %w", update_id,
-                                base::NewError("got 0 count patches as search result"))};
+  return {{}, base::Errorf("failed to find missing update with id: %s. Error: %w", update_id,
+                           base::NewError("got 0 count patches as search result"))};
 }
 
 base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
                                                  session::MicrosoftUpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
-  NewCollection collection;
-  if (base::Error err = createCollection(service_.OleUtil(), collection)) {
-    return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, err);
-  }
+  // Given up when this step ends, whatever its outcome.
+  auto [collection, create_err] = createCollection(service_.OleUtil());
+  if (create_err) return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, create_err);
   if (base::Error err = appendCollection(*collection.dispatch, update)) {
     return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
@@ -127,35 +119,24 @@ base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispat
 base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispatch& collection,
                                 const std::string& creator) {
   TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
+  // Given up on return in the reverse order of taking: the call's result,
+  // then the downloader or installer.
   auto [actor, create_err] = session.CallMethod(creator);
   if (create_err) return create_err;
   const std::string action = creator == kCreateDownloader ? "Download" : "Install";
-  base::Error err = actor->PutProperty("Updates", {collection.GetDispatch()}).error;
-  std::unique_ptr<olewrapper::Variant> result;
-  if (!err) {
-    auto called = service_.OleUtil().CallMethod(actor->GetDispatch(), action);
-    err = called.error;
-    result = std::move(called.value);
+  if (base::Error err = actor->PutProperty("Updates", {collection.GetDispatch()}).error) return err;
+  auto [result, call_err] = service_.OleUtil().CallMethod(actor->GetDispatch(), action);
+  if (call_err) return call_err;
+  ScopedDispatch outcome(result->ToIDispatch());
+  auto [hresult, hresult_err] = outcome->GetProperty("HResult");
+  if (hresult_err) return hresult_err;
+  if (hresult->GetVal() != 0) return base::Errorf("%s Failed with HResult: %d", action, hresult->GetVal());
+  // An agent may report a failed or aborted operation with HResult 0.
+  const auto code = olewrapper::ReadInt32(*outcome, "ResultCode");
+  if (!code.error && code.value && (*code.value == kResultFailed || *code.value == kResultAborted)) {
+    return base::Errorf("%s Failed with ResultCode: %d", action, *code.value);
   }
-  if (!err) {
-    std::unique_ptr<Dispatch> outcome = result->ToIDispatch();
-    auto hresult = outcome->GetProperty("HResult");
-    err = hresult.error;
-    if (!err && hresult.value->GetVal() != 0) {
-      err = base::Errorf("%s Failed with HResult: %d", action, hresult.value->GetVal());
-    }
-    if (!err) {
-      // An agent may report a failed or aborted operation with HResult 0.
-      const auto code = olewrapper::ReadInt32(*outcome, "ResultCode");
-      if (!code.error && code.value && (*code.value == kResultFailed || *code.value == kResultAborted)) {
-        err = base::Errorf("%s Failed with ResultCode: %d", action, *code.value);
-      }
-    }
-    outcome->Release();
-  }
-  if (result) static_cast<void>(result->Clear());
-  actor->Release();
-  return err;
+  return {};
 }
 
 base::Error InstallRun::acceptEULA(Dispatch& update) {
@@ -189,9 +170,7 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
     session::ScopedSessionClose close(session.get(), *oleService);
     auto [update, find_err] = run.findUpdateByID(update_id, *session);
     if (find_err) return {"", "", find_err};
-    const base::Error err = run.downloadAndInstallUpdate(transaction_id, *update, *session);
-    update->Release();
-    return {"", "", err};
+    return {"", "", run.downloadAndInstallUpdate(transaction_id, *update, *session)};
   } catch (...) {
     // The update was released and the session closed while the failure unwound.
     return {"", "panic: " + base::CurrentFailureText() + "\n" + trail.Describe(),

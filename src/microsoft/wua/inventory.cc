@@ -36,9 +36,9 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Servi
   if (!init.Succeeded()) return {{}, init.error()};
   // Declared in the reverse order of their release: the updates, the
   // session's IDispatch, the session's IUnknown, then COM.
-  auto [session_obj, create_err] = service.OleUtil().CreateObject("Microsoft.Update.Session");
+  auto [session_obj, create_err] = olewrapper::Hold(service.OleUtil().CreateObject("Microsoft.Update.Session"));
   if (create_err) return {{}, base::Errorf("failed to create session object: %w", create_err)};
-  auto [session, query_err] = session_obj->ToIDispatch(olewrapper::kIidIDispatch);
+  auto [session, query_err] = olewrapper::Hold(session_obj->ToIDispatch(olewrapper::kIidIDispatch));
   if (query_err) return {{}, base::Errorf("failed to convert session object to IDispatch: %w", query_err)};
   logger::Log& log = *service.Logger();
   auto [updates, search_err] = getIdentifiedPatches(log, txid, *session, filter);
@@ -65,11 +65,11 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Servi
   return {std::move(patches), {}};
 }
 
-base::Result<std::unique_ptr<Dispatch>> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                             Dispatch& session, int filter) {
+base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
+                                                              Dispatch& session, int filter) {
   auto [searcher_value, create_err] = session.CallMethod("CreateUpdateSearcher");
-  if (create_err) return {nullptr, base::Errorf("error creating update searcher: %w", create_err)};
-  std::unique_ptr<Dispatch> searcher = searcher_value->ToIDispatch();
+  if (create_err) return {{}, base::Errorf("error creating update searcher: %w", create_err)};
+  olewrapper::ScopedDispatch searcher(searcher_value->ToIDispatch());
   const std::pair<const char*, olewrapper::Argument> properties[] = {
       {"ServiceID", session::kMicrosoftUpdateServiceID},
       {"ServerSelection", session::kServerSelection},
@@ -82,13 +82,12 @@ base::Result<std::unique_ptr<Dispatch>> getIdentifiedPatches(logger::Log& log, c
     }
   }
   auto [result, search_err] = searcher->CallMethod("Search", {base::Sprintf("IsInstalled=%d", filter)});
-  if (search_err) return {nullptr, base::Errorf("error executing search: %w", search_err)};
-  auto [updates, updates_err] = result->ToIDispatch()->GetProperty("Updates");
-  // The search result goes first, then the searcher.
-  static_cast<void>(result->Clear());
-  searcher->Release();
-  if (updates_err) return {nullptr, base::Errorf("error retrieving updates: %w", updates_err)};
-  return {updates->ToIDispatch(), {}};
+  if (search_err) return {{}, base::Errorf("error executing search: %w", search_err)};
+  // Given up on return: the search result first, then the searcher.
+  olewrapper::ScopedDispatch search_result(result->ToIDispatch());
+  auto [updates, updates_err] = olewrapper::ReadObject(*search_result, "Updates");
+  if (updates_err) return {{}, base::Errorf("error retrieving updates: %w", updates_err)};
+  return {std::move(updates), {}};
 }
 
 base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
@@ -139,7 +138,6 @@ base::Result<std::string> getFirstStringValueFromArray(Dispatch& update, const s
   auto [strings, err] = olewrapper::ReadObject(update, name);
   if (err) return {"", withText("failed to get raw " + name + ". Error: ", err)};
   auto [values, slice_err] = getStringSlice(*strings);
-  strings->Release();
   if (slice_err) return {"", withText("failed to get " + name + ". Error: ", slice_err)};
   return {values.empty() ? "" : values.front(), {}};
 }
@@ -164,7 +162,6 @@ base::Result<uuid::UUID> getUpdateUUID(Dispatch& update) {
   auto [identity, err] = olewrapper::ReadObject(update, "Identity");
   if (err) return {{}, withText("failed to get raw identity. Error: ", err)};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
-  identity->Release();
   if (id_err) return {{}, withText("failed to get Update ID. Error: ", id_err)};
   auto [id, parse_err] = parseUUID(text);
   if (parse_err) return {{}, withText("failed to parse Update ID. Error: ", parse_err)};
@@ -181,7 +178,7 @@ base::Result<int32_t> count(Dispatch& collection) {
 base::Result<category> getCategory(Dispatch& categories, int32_t index) {
   auto [item, err] = categories.GetProperty("Item", {index});
   if (err) return {{}, withText("failed to get an item. Error: ", err)};
-  std::unique_ptr<Dispatch> entry = item->ToIDispatch();
+  olewrapper::ScopedDispatch entry(item->ToIDispatch());
   category c;
   auto [id_text, id_err] = olewrapper::ReadText(*entry, "CategoryID");
   if (id_err) return {{}, withText("failed to get CategoryID. Error: ", id_err)};
@@ -226,7 +223,6 @@ base::Result<patching::RebootBehavior> getRebootBehavior(Dispatch& update) {
   auto [behavior, err] = olewrapper::ReadObject(update, "InstallationBehavior");
   if (err) return {{}, withText("failed to get installation behavior. Error: ", err)};
   auto reboot = olewrapper::ReadInt32(*behavior, "RebootBehavior");
-  behavior->Release();
   if (reboot.error) return {{}, withText("failed to get reboot behavior. Error: ", reboot.error)};
   const int32_t number = reboot.value.value_or(0);
   // A number the agent does not define keeps its value and gets no name.

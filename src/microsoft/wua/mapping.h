@@ -4,7 +4,6 @@
 // the history read. Exposed for the unit tests.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "common/uuid/uuid.h"
 #include "model/patching/assessment_message.h"
 #include "src/microsoft/olewrapper/dispatch.h"
+#include "src/microsoft/olewrapper/scoped_ref.h"
 #include "src/microsoft/wua/service.h"
 
 namespace wua {
@@ -33,8 +33,8 @@ struct category {
 base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service,
                                                                            const std::string& txid, int filter);
 // The "Updates" collection of a search for "IsInstalled=<filter>" on a plain session.
-base::Result<std::unique_ptr<olewrapper::Dispatch>> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                                         olewrapper::Dispatch& session, int filter);
+base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
+                                                              olewrapper::Dispatch& session, int filter);
 base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
                                                           olewrapper::Dispatch& update);
 

@@ -67,7 +67,8 @@ base::Result<std::unique_ptr<olewrapper::Dispatch>> FakeUnknown::ToIDispatch(con
 
 const wua_sim::Value& FakeVariant::Current() const {
   // A Dispatch that shared the reference has released it: nothing is left.
-  if (slot_ && slot_->get() == nullptr) value_ = wua_sim::Value::Empty();
+  static const wua_sim::Value kEmpty = wua_sim::Value::Empty();
+  if (slot_ && slot_->get() == nullptr) return kEmpty;
   return value_;
 }
 

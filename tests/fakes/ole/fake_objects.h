@@ -87,7 +87,7 @@ class FakeVariant final : public olewrapper::Variant {
 
  private:
   std::shared_ptr<FakeWorld> world_;
-  mutable wua_sim::Value value_;
+  wua_sim::Value value_;
   std::shared_ptr<RefSlot> slot_;
 };
 

@@ -32,7 +32,9 @@ std::unique_ptr<Dispatch> VariantService::ConvertVariantToIDispatch(Variant& oth
 }
 
 const VARIANT& VariantService::Current() const {
-  if (object_ && !*object_) ole_variant_.Forget();
+  // Once a Dispatch gave the shared object up, the stored pointer is stale.
+  static const VARIANT kEmpty{};
+  if (object_ && !*object_) return kEmpty;
   return ole_variant_.Get();
 }
 

@@ -25,7 +25,7 @@ class VariantService final : public Variant {
   // The VARIANT as it is now: VT_EMPTY once a Dispatch released the object.
   const VARIANT& Current() const;
 
-  mutable base::win::ScopedVariant ole_variant_;
+  base::win::ScopedVariant ole_variant_;
   // Owner of the VT_DISPATCH reference; the VARIANT only shows it.
   SharedDispatchRef object_;
 };
