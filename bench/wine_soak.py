@@ -33,6 +33,7 @@ args.add_argument("--runs", type=int, default=1000)
 args.add_argument("--load", type=int, default=0, help="CPU-bound processes beside the runs")
 args.add_argument("--routes", default="assessment,finalization,autoUpdates,disableOSUpdates,unknown")
 args.add_argument("--handover-rounds", type=int, default=3000)
+args.add_argument("--keep", help="folder for the output of every run that is not ok")
 opts = args.parse_args()
 sys.argv = [sys.argv[0]] + ([opts.build] if opts.build else [])
 build = wine_env.prepare()
@@ -133,6 +134,13 @@ def main():
                 worst = max(worst, seconds)
                 kind = classify(r, status, marker, seconds)
                 counts[kind] = counts.get(kind, 0) + 1
+                if kind != "ok" and opts.keep and r is not None:
+                    os.makedirs(opts.keep, exist_ok=True)
+                    base = os.path.join(opts.keep, "%s-%05d" % (name, i))
+                    with open(base + ".out", "wb") as f:
+                        f.write(r.stdout)
+                    with open(base + ".err", "wb") as f:
+                        f.write(r.stderr + b"\nexit %d, %.2f s\n" % (r.returncode, seconds))
                 if (i + 1) % progress == 0:
                     print("  %s %d/%d %s" % (name, i + 1, opts.runs, json.dumps(counts)), flush=True)
             summary["routes"][name] = {"counts": counts, "worst_seconds": round(worst, 2),

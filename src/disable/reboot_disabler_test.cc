@@ -111,5 +111,23 @@ TEST_F(RebootDisablerTest, ARenameFailureStopsAtThatTask) {
   EXPECT_EQ(log_->messages("INFO").size(), 1u);
 }
 
+TEST_F(RebootDisablerTest, AFailedMkdirAfterTheRenameKeepsTheBackupAndSkipsTheBatteryTask) {
+  Write(Path("Reboot_AC"), "ac");
+  // The backup name is a second name of the same file: the rename then
+  // succeeds without moving anything, and the directory cannot take the name.
+  fs::create_hard_link(Path("Reboot_AC"), Path("Reboot_AC.BAK"));
+  Write(Path("Reboot_Battery"), "battery");
+  Make().Disable("tx");
+  ASSERT_EQ(log_->messages("ERROR").size(), 1u);
+  EXPECT_THAT(log_->messages("ERROR")[0],
+              StartsWith("REBOOT_DISABLER_ERROR failed to disable auto-reboot for laptop windows endpoint, error: "
+                         "failed to mkdir " + Path("Reboot_AC") + ": "));
+  EXPECT_EQ(Read(Path("Reboot_AC.BAK")), "ac");  // nothing rolled back
+  // "Reboot_Battery" is not handled after the failed "Reboot_AC".
+  EXPECT_EQ(Read(Path("Reboot_Battery")), "battery");
+  EXPECT_FALSE(fs::exists(Path("Reboot_Battery.BAK")));
+  EXPECT_THAT(log_->messages("INFO"), IsEmpty());
+}
+
 }  // namespace
 }  // namespace disable
