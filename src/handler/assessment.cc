@@ -18,18 +18,6 @@ constexpr protocol::ResponseStatus kStatusOK = 200;
 constexpr char kSignalKilled[] = "signal: killed";
 constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", "handler.Assessment.Handle"};
 
-// The extra pending-reboot signs, in the order their markers are appended.
-struct ExtraCheck {
-  const char* key_path;
-  const char* marker;
-};
-constexpr ExtraCheck kExtraChecks[] = {
-    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
-     "WOWRebootRequiredForRegExtend"},
-    {"SYSTEM\\CurrentControlSet\\Control\\Session Manager", "RebootPathSystemForRegExtend"},
-    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
-     "WOWRebootPendingForRegExtend"},
-};
 
 // Runs `fn` when it goes out of scope.
 template <class F>
@@ -148,17 +136,17 @@ PendingIDs Assessment::filterPendingRebootkeys(const std::string& txid, PendingI
 }
 
 base::Result<PendingIDs> Assessment::checkRebootPendingorRequiredKey() {
-  auto [required, err] = fetchRebootPendingIDs(kRebootRequiredKey);
+  auto [required, err] = fetchRebootPendingIDs(rebootpending::kRebootRequiredKey);
   if (err) return {std::nullopt, err};
   if (!required.empty()) return {std::move(required), {}};
 
-  auto checker = rebootpending::NewRebootChecker(kRebootPendingKey, registry_);
+  auto checker = rebootpending::NewRebootChecker(rebootpending::kRebootPendingKey, registry_);
   auto [pending, pending_err] = checker.RebootPendingIDs();
   if (pending_err) {
     if (errors::IsNotExists(pending_err)) return {std::vector<std::string>{}, {}};
     return {std::nullopt, pending_err};
   }
-  if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};
+  if (pending.empty()) return {std::vector<std::string>{rebootpending::kRebootPendingForReg}, {}};
   return {std::move(pending), {}};
 }
 
@@ -169,7 +157,7 @@ base::Result<std::vector<std::string>> Assessment::fetchRebootPendingIDs(const s
 }
 
 PendingIDs Assessment::additionalPathCheckForRebootKeys(const std::string& txid, PendingIDs ids) {
-  for (const ExtraCheck& check : kExtraChecks) {
+  for (const rebootpending::ExtraCheck& check : rebootpending::kExtraChecks) {
     auto [present, err] = rebootpending::NewRebootChecker(check.key_path, registry_).CheckIfTheKeyExists();
     if (err) {
       logger_->Debug(txid, "error while checking the key: %v", err);

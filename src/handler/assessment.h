@@ -23,13 +23,6 @@ namespace handler {
 
 inline constexpr char kAssessmentError[] = "ASSESSMENT_ERROR";
 inline constexpr char kAssessmentPanic[] = "OS_PATCHING_ASSESSMENT_PANIC";
-inline constexpr char kRebootPendingForReg[] = "RebootPendingForReg";
-
-// Keys below HKEY_LOCAL_MACHINE.
-inline constexpr char kRebootRequiredKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
-inline constexpr char kRebootPendingKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
 
 using PendingIDs = std::optional<std::vector<std::string>>;
 

@@ -9,10 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "src/handler/testing/recording_log.h"
+#include "src/microsoft/rebootpending/rebootpending.h"
 #include "tests/fakes/registry/fake_registry.h"
 
 namespace handler {
 namespace {
+
+using rebootpending::kRebootPendingKey;
+using rebootpending::kRebootRequiredKey;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -17,6 +17,28 @@ inline constexpr uint32_t kKeyAccess = base::kKeyRead | base::kKeyWow64_64Key;
 inline constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 inline constexpr char kPendingFileRenameOperations[] = "PendingFileRenameOperations";
 
+// The keys whose value names are the pending-reboot ids, in the order they are
+// read, and the marker of a second key that exists without values.
+inline constexpr char kRebootRequiredKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
+inline constexpr char kRebootPendingKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
+inline constexpr char kRebootPendingForReg[] = "RebootPendingForReg";
+
+// The further signs of a pending reboot, in the order their markers follow
+// the ids: a key that exists (for the Session Manager key, its rename list).
+struct ExtraCheck {
+  const char* key_path;
+  const char* marker;
+};
+inline constexpr ExtraCheck kExtraChecks[] = {
+    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
+     "WOWRebootRequiredForRegExtend"},
+    {kSessionManagerKey, "RebootPathSystemForRegExtend"},
+    {"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
+     "WOWRebootPendingForRegExtend"},
+};
+
 // Marks the updates whose ids are among the pending-reboot ids and copies
 // the installation data of the history onto the installed updates. Both
 // operations change the given lists in place. Ids compare in their canonical
