@@ -15,6 +15,7 @@
 
 #include "common/base/format.h"
 #include "src/handler/assessment.h"
+#include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
 #include "tests/fakes/registry/fake_registry.h"
@@ -96,7 +97,7 @@ void BM_Assessment(benchmark::State& state) {
   config::OsPatchingPluginConfig cfg;
   cfg.AgentPath.Assessment = "/os_patching_assessment_result";
   auto registry = std::make_shared<fakes::FakeRegistry>();
-  registry->SetValue(handler::kRebootRequiredKey, Id(3, 1), uint32_t{1});
+  registry->SetValue(rebootpending::kRebootRequiredKey, Id(3, 1), uint32_t{1});
   auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), service,
                                                           std::make_shared<NoDisabler>(), "", registry);
   size_t reply_bytes = 0;
