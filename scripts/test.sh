@@ -26,7 +26,7 @@ else
   wine32_suite=no
   x64_preset=win64
   [ -n "$why" ] || why="/usr/lib/wine/wine (wine32:i386) is missing"
-  not_run="NOT RUN: the Wine suite of the 32-bit release program (ctest --preset win32): this machine cannot run 32-bit x86 code ($why); the x64 build ran the whole Wine suite in its place"
+  not_run="NOT RUN: the Wine suite of the 32-bit release program (ctest --preset win32; its test programs not built): this machine cannot run 32-bit x86 code ($why); the x64 build ran the whole Wine suite in its place"
 fi
 
 step "set-up"
@@ -55,9 +55,13 @@ cmake --preset fuzz -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset fuzz
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 
-step "Windows x86: the release artifact and its test programs"
+step "Windows x86: the release artifact, and its test programs where they can run"
 cmake --preset win32 -DPLUGIN_WERROR=ON >/dev/null
-cmake --build --preset win32
+if [ "$wine32_suite" = yes ]; then
+  cmake --build --preset win32
+else
+  cmake --build --preset win32 --target vtl_os_patching_plugin
+fi
 ls -l build/win32/src/vtl_os_patching_plugin.exe
 if [ "$wine32_suite" = yes ]; then
   step "Windows x86 in a WOW64 prefix: integration tests"
