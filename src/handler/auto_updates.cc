@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "common/base/base64.h"
 #include "common/base/format.h"
 #include "src/handler/response_text.h"
 #include "src/handler/route.h"
+#include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
@@ -41,17 +41,14 @@ protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
 
 base::Error OSAutoUpdates::readRequest(const std::string& txid, const protocol::Request& request,
                                        patching::OSPatchingAutoUpdatesInputMessage& message) {
-  auto [input, err] = extractTaskInput(request);
-  if (err) return base::Errorf("failed to extract task input: %w", err);
-  logger_->Debug(txid, "auto update task input: %q", input);
-  if (input.empty()) return base::NewError("empty task input");
-  auto [decoded, decode_err] = base::Base64Decode(input);
-  if (decode_err) return base::Errorf("failed to decode base64 task input: %s, error %w", input, decode_err);
-  auto [parsed, json_err] = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded);
-  if (json_err) {
-    return base::Errorf("failed to unmarshal task input: %s, decoded task input: %s, error %w", input, decoded,
-                        json_err);
-  }
+  TaskInputSteps steps;
+  steps.extract_failed = "failed to extract task input: %w";
+  steps.base64_failed = "failed to decode base64 task input: %s, error %w";
+  steps.json_failed = "failed to unmarshal task input: %s, decoded task input: %s, error %w";
+  steps.empty = [] { return base::NewError("empty task input"); };
+  steps.fetched = [&](const std::string& input) { logger_->Debug(txid, "auto update task input: %q", input); };
+  auto [parsed, err] = ReadTaskInput(request, patching::DecodeOSPatchingAutoUpdatesInputMessage, steps);
+  if (err) return err;
   message = parsed;
   return {};
 }

@@ -1,10 +1,10 @@
 #include "src/handler/feature_update.h"
 
-#include "common/base/base64.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/handler/response_text.h"
 #include "src/handler/route.h"
+#include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
@@ -61,13 +61,10 @@ protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
 }
 
 base::Error FeatureUpdate::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& message) {
-  auto [input, err] = extractTaskInput(request);
+  // Every failure as it came; an empty input fails as JSON.
+  auto [parsed, err] = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage, {});
   if (err) return err;
-  auto [decoded, decode_err] = base::Base64Decode(input);
-  if (decode_err) return decode_err;
-  auto [parsed, json_err] = patching::DecodeOSInstallationInputMessage(decoded);
-  if (json_err) return json_err;
-  message = parsed;
+  message = std::move(parsed);
   return {};
 }
 

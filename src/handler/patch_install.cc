@@ -1,12 +1,12 @@
 #include "src/handler/patch_install.h"
 
-#include "common/base/base64.h"
 #include "common/base/file_system.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "src/errors/error.h"
 #include "src/handler/route.h"
+#include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/dism/cab_install.h"
@@ -91,17 +91,14 @@ base::Error PatchInstall::readRequest(const std::string& txid, const protocol::R
                                       patching::OSInstallationInputMessage& input) {
   base::TraceStep step("handler.PatchInstall.readRequest");
   logger_->Debug(txid, "start to read request");
-  auto [task_input, err] = extractTaskInput(request);
+  TaskInputSteps steps;
+  steps.empty = [] { return base::Error(std::make_shared<errors::Error>("empty task input")); };
+  steps.accepted = [&](const std::string& text) {
+    logger_->Debug(txid, "taskInput of request encoded to Base64: %s", text);
+  };
+  steps.base64_error = [&](const base::Error& err) { logger_->Debug(txid, "error decoding from Base64: %s", err); };
+  auto [message, err] = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage, steps);
   if (err) return err;
-  if (task_input.empty()) return base::Error(std::make_shared<errors::Error>("empty task input"));
-  logger_->Debug(txid, "taskInput of request encoded to Base64: %s", task_input);
-  auto [decoded, decode_err] = base::Base64Decode(task_input);
-  if (decode_err) {
-    logger_->Debug(txid, "error decoding from Base64: %s", decode_err);
-    return decode_err;
-  }
-  auto [message, json_err] = patching::DecodeOSInstallationInputMessage(decoded);
-  if (json_err) return json_err;
   input = std::move(message);
   logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(input));
   return {};
