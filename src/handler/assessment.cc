@@ -16,7 +16,8 @@ namespace {
 constexpr char kPersistData[] = "true";
 constexpr protocol::ResponseStatus kStatusOK = 200;
 constexpr char kSignalKilled[] = "signal: killed";
-constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s", "handler.Assessment.Handle"};
+constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Stack Trace:%s",
+                           "handler.Assessment.Handle"};
 
 
 // Runs `fn` when it goes out of scope.

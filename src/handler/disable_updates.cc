@@ -17,14 +17,14 @@ constexpr PanicLine kPanic{"OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred,
 protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request) {
   return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
     logger_->Info(txid, "received auto update disable request");
-    if (!isImplementedForCurrentOS()) return errorResponse(base::NewError("not implemented for current os"), txid);
+    if (!isImplementedForCurrentOS()) return errorResponse(txid, base::NewError("not implemented for current os"));
     disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
     logger_->Info(txid, "executed disable auto updates request");
     return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
   });
 }
 
-protocol::RouteResult DisableOSUpdates::errorResponse(const base::Error& err, const std::string& txid) {
+protocol::RouteResult DisableOSUpdates::errorResponse(const std::string& txid, const base::Error& err) {
   const std::string body = err.Text();
   protocol::Response response = createResponseBody(body, "/errors", "true", 500, txid);
   // This one line carries a fixed transaction id, not the request's.

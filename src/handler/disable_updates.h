@@ -25,7 +25,7 @@ class DisableOSUpdates {
 
  private:
   bool isImplementedForCurrentOS() const { return disabler_ != nullptr; }
-  protocol::RouteResult errorResponse(const base::Error& err, const std::string& txid);
+  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
