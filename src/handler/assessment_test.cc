@@ -256,10 +256,7 @@ TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto result = Make()->Handle(Request());
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
-  std::vector<testing::LogRecord> panics;
-  for (const testing::LogRecord& r : log_->records()) {
-    if (r.level == "ERROR") panics.push_back(r);
-  }
+  const std::vector<testing::LogRecord> panics = log_->records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"

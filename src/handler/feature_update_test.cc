@@ -180,10 +180,7 @@ TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto [reply, err] = Serve(Input(kMetadataInstall), "30");
   EXPECT_FALSE(reply.has_value());
   EXPECT_FALSE(err);
-  std::vector<testing::LogRecord> panics;
-  for (const testing::LogRecord& r : log_->records()) {
-    if (r.level == "ERROR") panics.push_back(r);
-  }
+  const std::vector<testing::LogRecord> panics = log_->records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_FEATURE_UPDATES_PANIC Panic occurred, Recovered: updater exploded, Stack Trace: "

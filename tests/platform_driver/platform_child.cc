@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base/windows/wide.h"
+#include "tests/common/start_self.h"
 
 namespace {
 
@@ -66,27 +67,7 @@ int Flood(size_t total) {
   return 0;
 }
 
-// Starts this program again with `args`; the grandchild gets our standard
-// streams only when `inherit` is set. Its pid, or 0.
-DWORD StartSelf(const std::wstring& args, bool inherit) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) + L"\" " + args;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  if (inherit) {
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    for (HANDLE h : {si.hStdOutput, si.hStdError}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  }
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(self, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &si, &pi)) return 0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return pi.dwProcessId;
-}
+using testing_programs::StartSelf;
 
 bool WritePids(const wchar_t* pidfile, DWORD grandchild) {
   FILE* f = _wfopen(pidfile, L"wb");

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "tests/common/start_self.h"
 #include "tests/standins/standin.h"
 
 namespace {
@@ -21,23 +22,7 @@ void Work(int seconds, const char* done) {
 }
 
 bool StartHelper(int seconds, bool hold_pipes) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) + L"\" --helper " + std::to_wstring(seconds);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  if (hold_pipes) {
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    for (HANDLE h : {si.hStdOutput, si.hStdError}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  }
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(self, line.data(), nullptr, nullptr, hold_pipes, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
+  return testing_programs::StartSelf(L"--helper " + std::to_wstring(seconds), hold_pipes) != 0;
 }
 
 }  // namespace

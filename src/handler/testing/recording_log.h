@@ -25,6 +25,14 @@ class RecordingLog final : public logger::Log {
     std::lock_guard<std::mutex> lock(mu_);
     return records_;
   }
+  // The records of one level, in order.
+  std::vector<LogRecord> records(const std::string& level) const {
+    std::vector<LogRecord> out;
+    for (const LogRecord& r : records()) {
+      if (r.level == level) out.push_back(r);
+    }
+    return out;
+  }
   // The messages of the records of one level, in order.
   std::vector<std::string> messages(const std::string& level) const {
     std::vector<std::string> out;
