@@ -29,13 +29,18 @@ FailureTrail::FailureTrail()
   }
 }
 
+FailureTrail::FailureTrail(Separate)
+    : state_(new State), outer_(Current()), owner_(true), uncaught_(std::uncaught_exceptions()) {
+  kTrailSlot->Set(state_);
+}
+
 FailureTrail::~FailureTrail() {
   if (!owner_) {
     // A failure this trail saw was dealt with here, unless it passes on.
     if (std::uncaught_exceptions() == uncaught_) state_->failed_at.clear();
     return;
   }
-  kTrailSlot->Set(nullptr);
+  kTrailSlot->Set(outer_);
   delete state_;
 }
 

@@ -25,6 +25,11 @@ class FailureTrail {
   // Becomes the calling thread's trail; inside another trail of the same
   // thread it shares that one, so that its account names the outer steps too.
   FailureTrail();
+  // A trail of its own even inside another one, which it puts back when it
+  // goes: for a catch that may run while another failure unwinds (work done
+  // on the way out), so that neither account takes the other's steps.
+  struct Separate {};
+  explicit FailureTrail(Separate);
   ~FailureTrail();
   FailureTrail(const FailureTrail&) = delete;
   FailureTrail& operator=(const FailureTrail&) = delete;
@@ -37,6 +42,7 @@ class FailureTrail {
 
  private:
   State* state_;
+  State* outer_ = nullptr;  // the trail a separate one stands in for
   bool owner_;
   int uncaught_;
 };

@@ -73,6 +73,43 @@ TEST(StepTrailTest, ANestedTrailSharesTheOuterSteps) {
   EXPECT_EQ(outer.Describe(), "in route");
 }
 
+// Work on the way out of a failure (a clean-up in a catch) that fails and is
+// caught itself: each catch names its own steps only, and the first failure
+// keeps its trail as it passes on.
+TEST(StepTrailTest, ASeparateTrailKeepsTwoFailuresApart) {
+  std::string cleanup_trail;
+  const std::string first_trail = CaughtTrail([] {
+    TraceStep step("work");
+    try {
+      Middle();
+    } catch (...) {
+      FailureTrail separate{FailureTrail::Separate{}};
+      try {
+        TraceStep cleanup("cleanup");
+        throw std::runtime_error("cleanup failed");
+      } catch (...) {
+        EXPECT_EQ(separate.Describe(), "in cleanup");
+      }
+      throw;
+    }
+  });
+  EXPECT_EQ(first_trail, "in inner\ncalled from middle\ncalled from work\ncalled from outer");
+
+  FailureTrail outer;
+  TraceStep route("route");
+  {
+    FailureTrail separate{FailureTrail::Separate{}};
+    try {
+      Middle();
+    } catch (...) {
+      cleanup_trail = separate.Describe();
+    }
+  }
+  EXPECT_EQ(cleanup_trail, "in inner\ncalled from middle");
+  // The outer trail is back and untouched.
+  EXPECT_EQ(outer.Describe(), "in route");
+}
+
 TEST(StepTrailTest, EachThreadHasItsOwnTrail) {
   FailureTrail trail;
   TraceStep here("main thread");

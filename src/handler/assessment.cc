@@ -20,19 +20,6 @@ constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Sta
                            "handler.Assessment.Handle"};
 
 
-// Runs `fn` when it goes out of scope.
-template <class F>
-class Deferred {
- public:
-  explicit Deferred(F fn) : fn_(std::move(fn)) {}
-  ~Deferred() { fn_(); }
-  Deferred(const Deferred&) = delete;
-  Deferred& operator=(const Deferred&) = delete;
-
- private:
-  F fn_;
-};
-
 }  // namespace
 
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
@@ -60,9 +47,21 @@ protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
 
 protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
   base::TraceStep step("handler.Assessment.handleAssessment");
+  // The disabler runs after the reply is built, on every way out; a failure
+  // of the work passes on after it.
+  protocol::RouteResult result;
+  try {
+    result = assess(txid);
+  } catch (...) {
+    disableReboots(txid);
+    throw;
+  }
+  disableReboots(txid);
+  return result;
+}
+
+protocol::RouteResult Assessment::assess(const std::string& txid) {
   const auto start = std::chrono::steady_clock::now();
-  // Runs after the reply is built, on every way out.
-  Deferred disable([this, &txid] { rebootDisabler_->Disable(txid); });
   patching::AssessmentMessage message = getAssessmentResponse(txid);
   if (!message.ExecutionContext.ExecutionError.empty()) {
     logger_->Error(txid, kAssessmentError, "failed to execute assessment: %v", message.ExecutionContext.ExecutionError);
@@ -74,6 +73,14 @@ protocol::RouteResult Assessment::handleAssessment(const std::string& txid) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   message.ExecutionContext.DurationMillis = elapsed.count() / 1000000;
   return makeResponse(message, txid);
+}
+
+void Assessment::disableReboots(const std::string& txid) {
+  // The disabler's failures never change the reply: an unexpected one is
+  // logged as the route's panic line and goes no further, also while a
+  // failure of the work is on its way out.
+  const PanicLine line{kPanic.code, kPanic.format, "handler.Assessment.disableReboots"};
+  CatchPanic(*logger_, txid, line, [&] { rebootDisabler_->Disable(txid); });
 }
 
 protocol::RouteResult Assessment::handleAssessmentTimeout(const protocol::Request& request) {

@@ -40,6 +40,8 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
 
   // The steps, public for the tests.
   protocol::RouteResult handleAssessment(const std::string& txid);
+  protocol::RouteResult assess(const std::string& txid);
+  void disableReboots(const std::string& txid);
   protocol::RouteResult handleAssessmentTimeout(const protocol::Request& request);
   patching::AssessmentMessage getAssessmentResponse(const std::string& txid);
   static patching::AssessmentMessage getAssessmentErrResponse(const base::Error& err);

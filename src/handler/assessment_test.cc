@@ -66,8 +66,11 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
 class CountingDisabler final : public RebootDisabler {
  public:
   void Disable(const std::string& txid) override {
-    std::lock_guard<std::mutex> lock(mu);
-    txids.push_back(txid);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      txids.push_back(txid);
+    }
+    if (throws) throw std::runtime_error("disabler boom");
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> lock(mu);
@@ -75,6 +78,7 @@ class CountingDisabler final : public RebootDisabler {
   }
   std::mutex mu;
   std::vector<std::string> txids;
+  std::atomic<bool> throws{false};
 };
 
 class AssessmentTest : public ::testing::Test {
@@ -260,13 +264,51 @@ TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
-            "in handler.Assessment.getAssessmentResponse\n"
-            "called from handler.Assessment.handleAssessment\n"
+            "in handler.Assessment.getAssessmentResponse\\n"
+            "called from handler.Assessment.handleAssessment\\n"
             "called from handler.Assessment.Handle");
   EXPECT_EQ(panics[0].txid, "req-42");
   EXPECT_NE(panics[0].thread, std::this_thread::get_id());
   // The reboot disabler still ran as the work unwound.
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
+}
+
+// The disabler runs on the way out of the work; its own unexpected failure
+// is logged as the route's panic line and changes nothing else: the reply of
+// a finished assessment goes out, and a failure of the work that is already
+// unwinding still reaches the route's catch with its own trail.
+TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) {
+  const std::string disabler_panic =
+      "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: disabler boom, Stack Trace:"
+      "in handler.Assessment.disableReboots";
+  struct Case {
+    bool work_throws;
+    bool replies;
+    std::vector<std::string> panics;
+  } cases[] = {
+      {false, true, {disabler_panic}},
+      {true,
+       false,
+       {disabler_panic,
+        "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
+        "in handler.Assessment.getAssessmentResponse\\n"
+        "called from handler.Assessment.handleAssessment\\n"
+        "called from handler.Assessment.Handle"}},
+  };
+  for (const Case& c : cases) {
+    log_ = std::make_shared<testing::RecordingLog>();
+    agent_->throws = c.work_throws;
+    disabler_->throws = true;
+    auto result = Make()->Handle(Request());
+    EXPECT_FALSE(result.error);
+    if (c.replies) {
+      EXPECT_EQ(Reply(result)["executionContext"]["executionError"], "");
+    } else {
+      EXPECT_FALSE(result.value.has_value());
+    }
+    EXPECT_EQ(log_->messages("ERROR"), c.panics) << "work throws: " << c.work_throws;
+  }
+  EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42", "req-42"));
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_FEATURE_UPDATES_PANIC Panic occurred, Recovered: updater exploded, Stack Trace: "
-            "in handler.FeatureUpdate.handleFeatureUpdate\ncalled from handler.FeatureUpdate.Handle");
+            "in handler.FeatureUpdate.handleFeatureUpdate\\ncalled from handler.FeatureUpdate.Handle");
   EXPECT_EQ(panics[0].txid, "tx-9");
   EXPECT_NE(panics[0].thread, std::this_thread::get_id());
 }

@@ -4,21 +4,21 @@
 #include "common/base/step_trail.h"
 
 namespace handler {
-namespace {
 
-protocol::RouteResult RunCaught(logger::Log& log, const std::string& txid, const PanicLine& panic,
-                                const std::function<protocol::RouteResult()>& work) {
-  base::FailureTrail trail;
+std::optional<std::string> CatchPanic(logger::Log& log, const std::string& txid, const PanicLine& panic,
+                                      const std::function<void()>& work) {
+  // A trail of its own: the catch may run while another failure unwinds.
+  base::FailureTrail trail{base::FailureTrail::Separate{}};
   try {
     base::TraceStep step(panic.step);
-    return work();
+    work();
+    return std::nullopt;
   } catch (...) {
-    log.Error(txid, panic.code, panic.format, base::CurrentFailureText(), trail.Describe());
+    std::string text = base::CurrentFailureText();
+    log.Error(txid, panic.code, panic.format, text, trail.Describe());
+    return text;
   }
-  return {};
 }
-
-}  // namespace
 
 std::string TransactionID(const protocol::Request& request) {
   return request.Headers.GetKeyValue(protocol::kHeaderRequestId);
@@ -27,13 +27,17 @@ std::string TransactionID(const protocol::Request& request) {
 protocol::RouteResult RunRoute(logger::Log& log, const protocol::Request& request, const PanicLine& panic,
                                const RouteWork& work) {
   const std::string txid = TransactionID(request);
-  return RunCaught(log, txid, panic, [&] { return work(txid); });
+  protocol::RouteResult result;
+  CatchPanic(log, txid, panic, [&] { result = work(txid); });
+  return result;
 }
 
 protocol::HandleRoute Guarded(std::shared_ptr<logger::Log> log, std::string txid, PanicLine panic,
                               std::function<protocol::RouteResult()> work) {
   return [log = std::move(log), txid = std::move(txid), panic, work = std::move(work)](const protocol::Request&) {
-    return RunCaught(*log, txid, panic, work);
+    protocol::RouteResult result;
+    CatchPanic(*log, txid, panic, [&] { result = work(); });
+    return result;
   };
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/plugin/protocol/route.h"
@@ -22,6 +23,13 @@ struct PanicLine {
   const char* format;
   const char* step;
 };
+
+// Runs `work`; an unexpected failure that unwinds it is logged as the panic
+// line (its text and the steps it unwound, `panic.step` outermost) and goes
+// no further. The failure's text, or nullopt when the work ended normally.
+// Safe to call while another failure unwinds: each catch keeps its own trail.
+std::optional<std::string> CatchPanic(logger::Log& log, const std::string& txid, const PanicLine& panic,
+                                      const std::function<void()>& work);
 
 // The first value of "X-Request-Id", or "".
 std::string TransactionID(const protocol::Request& request);

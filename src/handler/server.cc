@@ -12,6 +12,7 @@
 #include "src/handler/disable_updates.h"
 #include "src/handler/feature_update.h"
 #include "src/handler/patch_install.h"
+#include "src/handler/route.h"
 
 namespace handler {
 
@@ -97,6 +98,18 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   return routes;
 }
 
+base::Result<protocol::Request> Server::receiveRequest(protocol::Server& transport, logger::Log& logger) {
+  // An unexpected failure of the reader is a request that could not be read.
+  static constexpr PanicLine kReaderPanic{kServerError, "Panic occurred, Recovered: %v, Stack trace: %s",
+                                          "handler.Server.receiveRequest"};
+  base::Result<protocol::Request> received;
+  if (std::optional<std::string> failure =
+          CatchPanic(logger, "", kReaderPanic, [&] { received = transport.ReceiveRequest(); })) {
+    return {{}, base::NewError(*failure)};
+  }
+  return received;
+}
+
 void Server::handleRequest() {
   // The queue of capacity 1 between the reader task and the main flow.
   auto slot = std::make_shared<base::OneShot<protocol::Request>>();
@@ -104,14 +117,15 @@ void Server::handleRequest() {
 
   // The reader may stay blocked on standard input for ever; it ends with the
   // process. It shares only the slot and the transport with the main flow.
-  const base::Error started = base::StartBackgroundTask([slot, transport = server_, outbox = outbox_] {
-    auto [request, err] = transport->ReceiveRequest();
-    if (err) {
-      outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
-      return;
-    }
-    slot->Set(std::move(request));
-  });
+  const base::Error started =
+      base::StartBackgroundTask([slot, transport = server_, outbox = outbox_, logger = logger_] {
+        auto [request, err] = receiveRequest(*transport, *logger);
+        if (err) {
+          outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
+          return;
+        }
+        slot->Set(std::move(request));
+      });
   if (started) {
     outbox_->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, started), "");
     return;

@@ -42,6 +42,7 @@ class Server {
 
  private:
   std::vector<std::shared_ptr<const protocol::Route>> buildRoutes();
+  static base::Result<protocol::Request> receiveRequest(protocol::Server& transport, logger::Log& logger);
   void handleRequest();
   void executeRequest(const protocol::Request& request);
 

@@ -29,8 +29,10 @@ class FakeTransport final : public protocol::Server {
   base::Result<protocol::Request> next;
   std::chrono::milliseconds delay{0};
   bool block_forever = false;
+  bool throw_on_read = false;
 
   base::Result<protocol::Request> ReceiveRequest() override {
+    if (throw_on_read) throw std::runtime_error("reader boom");
     if (block_forever) {
       std::unique_lock<std::mutex> lock(never_mu_);
       never_.wait(lock, [] { return false; });
@@ -212,6 +214,23 @@ TEST_F(ServerTest, FailedReadGivesTwoRepliesTheSecondAfterTheTimeout) {
                                       "SERVER_ERROR failed to handle request: ErrRequestNotReceive",
                                       "SERVER_ERROR error details: ErrRequestNotReceive",
                                       "SERVER_ERROR response failure: Status 500"}));
+}
+
+// A reader that fails unexpectedly on its own task is a request that could
+// not be read: its panic line, then the two replies of a failed read.
+TEST_F(ServerTest, ReaderThatThrowsAnswersAsAFailedRead) {
+  transport_->throw_on_read = true;
+  Serve();
+  const auto sent = transport_->sent();
+  ASSERT_EQ(sent.size(), 2u);
+  ExpectErrorReply(sent[0], 500, "ErrOsPatchingMsgListener, reader boom");
+  ExpectErrorReply(sent[1], 500, "ErrRequestNotReceive");
+  const auto errors = log_->records("ERROR");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].message,
+            "SERVER_ERROR Panic occurred, Recovered: reader boom, Stack trace: in handler.Server.receiveRequest");
+  EXPECT_EQ(errors[0].txid, "");
+  EXPECT_NE(errors[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(ServerTest, NoRequestWithinTheTimeoutGivesOneReply) {

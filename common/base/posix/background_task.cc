@@ -7,7 +7,13 @@ namespace base {
 
 Error StartBackgroundTask(std::function<void()> task) {
   try {
-    std::thread(std::move(task)).detach();
+    std::thread([task = std::move(task)] {
+      try {
+        task();
+      } catch (...) {
+        // As on Windows: an escaped failure must not end the process.
+      }
+    }).detach();
   } catch (const std::system_error& e) {
     return NewError(std::string("cannot start a thread: ") + e.what());
   }

@@ -10,8 +10,15 @@ namespace base {
 namespace {
 
 DWORD WINAPI RunTask(void* param) {
-  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(param));
-  (*task)();
+  {
+    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(param));
+    try {
+      (*task)();
+    } catch (...) {
+      // Tasks catch their own failures and say what they mean; one that still
+      // escapes must not end the process, whose one reply is still due.
+    }
+  }
   return 0;
 }
 
