@@ -29,6 +29,7 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pluginUtils::RestrictDllSearch();
   pluginUtils::SetBinaryStdio();
   try {
     Run(argc, argv);

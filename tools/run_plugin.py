@@ -280,7 +280,7 @@ class Machine:
         if first:
             say(self.progress, "first use of the Wine prefix %s: making it (wineboot -i), starting Wine's "
                                "services and registering the update-agent simulator; about 25 s" % self.prefix_dir)
-        standins = "putting our dism.exe and expand.exe in place of Wine's"
+        standins = "putting our dism.exe, expand.exe and powershell.exe in place of Wine's"
         phase = []
 
         def setting_up():
@@ -298,6 +298,7 @@ class Machine:
             if first:
                 say(self.progress, standins)
             wine_prefix.install_offline_standins(self.prefix_dir)
+            wine_prefix.install_powershell_standin(self.prefix_dir)
         if first:
             say(self.progress, "prefix ready after %.1f s" % (time.monotonic() - start))
         os.makedirs(self.work_dir, exist_ok=True)
@@ -384,8 +385,8 @@ class Machine:
         say(self.progress, "feature update: WindowsUpdateBox.exe and Panther\\windlp.state.xml below "
                            "C:\\$WINDOWS.~BT\\Sources; stand-in scenario free_space=%d%s"
                            % (FREE_SPACE, " then the lines of " + standin_scenario if standin_scenario else ""))
-        # Wine's own powershell.exe is on the search path; ours comes first.
-        env = {"WINEPATH": wine.windows_path(standins), "STANDIN_SCENARIO": scenario}
+        # Our powershell.exe is in the system folder, where the plugin starts it from.
+        env = {"STANDIN_SCENARIO": scenario}
         if standin_journal:
             env["STANDIN_JOURNAL"] = os.path.abspath(standin_journal)
         return env

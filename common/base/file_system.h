@@ -28,8 +28,10 @@ Error MakeDirs(const std::string& path);
 
 // One file or empty folder.
 Error Remove(const std::string& path);
-// The path and everything below it; a missing path is no error. A symbolic
-// link or junction is removed itself, never what it points to.
+// The path and everything below it; a missing path is no error. Each object
+// is deleted through a handle of its own that does not follow links, so a
+// symbolic link or junction at any depth is removed itself, never what it
+// points to. The folders above `path` are the caller's to trust.
 Error RemoveAll(const std::string& path);
 
 // The names of a folder's entries (files and folders), sorted by name.

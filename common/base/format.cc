@@ -256,8 +256,41 @@ std::string FmtArg::TypeName() const {
   return "?";
 }
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      out += ch;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\x";
+        out += kLowerHex[c >> 4];
+        out += kLowerHex[c & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Escapes what was appended to `out` from `mark` on.
+void EscapeFrom(std::string& out, size_t mark, bool escape) {
+  if (!escape || mark >= out.size()) return;
+  const std::string escaped = EscapeControls(std::string_view(out).substr(mark));
+  out.replace(mark, std::string::npos, escaped);
+}
+
+}  // namespace
+
 void AppendFormat(std::string& out, std::string_view f, std::span<const FmtArg> args,
-                  std::vector<Error>* wrapped) {
+                  std::vector<Error>* wrapped, bool escape_controls) {
   size_t next_arg = 0;
   size_t i = 0;
   while (i < f.size()) {
@@ -309,6 +342,7 @@ void AppendFormat(std::string& out, std::string_view f, std::span<const FmtArg> 
       continue;
     }
     const FmtArg& arg = args[next_arg++];
+    const size_t mark = out.size();
     if (spec.verb == 'w') {
       if (arg.kind() == FmtArg::Kind::kError && wrapped != nullptr) {
         if (arg.error()) wrapped->push_back(arg.error());
@@ -316,11 +350,13 @@ void AppendFormat(std::string& out, std::string_view f, std::span<const FmtArg> 
       } else {
         BadVerb(out, spec, arg);
       }
-      continue;
+    } else if (verb_len != 1 || !FormatOne(out, spec, arg)) {
+      BadVerb(out, spec, arg);
     }
-    if (verb_len != 1 || !FormatOne(out, spec, arg)) BadVerb(out, spec, arg);
+    EscapeFrom(out, mark, escape_controls);
   }
   if (next_arg < args.size()) {
+    const size_t mark = out.size();
     out += "%!(EXTRA ";
     for (size_t k = next_arg; k < args.size(); ++k) {
       if (k > next_arg) out += ", ";
@@ -329,6 +365,7 @@ void AppendFormat(std::string& out, std::string_view f, std::span<const FmtArg> 
       out += ArgPlain(args[k]);
     }
     out += ')';
+    EscapeFrom(out, mark, escape_controls);
   }
 }
 

@@ -88,9 +88,15 @@ class FmtArg {
 };
 
 // Formats into `out` (appending). Causes named by %w are appended to `wrapped`
-// when it is given.
+// when it is given. With `escape_controls`, control characters that the
+// arguments bring are written as escapes (EscapeControls), so that a value
+// can never start a line of its own; the format's own text stays as it is.
 void AppendFormat(std::string& out, std::string_view format, std::span<const FmtArg> args,
-                  std::vector<Error>* wrapped = nullptr);
+                  std::vector<Error>* wrapped = nullptr, bool escape_controls = false);
+
+// `text` with its control characters written as "\n", "\r", "\t" and
+// "\xNN"; everything else, UTF-8 included, as it is.
+std::string EscapeControls(std::string_view text);
 
 template <class... A>
 std::string Sprintf(std::string_view format, const A&... args) {

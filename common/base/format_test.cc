@@ -62,5 +62,13 @@ TEST(ErrorfTest, PercentWOfANonErrorDoesNotWrap) {
   EXPECT_TRUE(err.Causes().empty());
 }
 
+TEST(FormatTest, EscapingReachesOnlyWhatTheArgumentsBring) {
+  std::string out;
+  const std::array<FmtArg, 3> args{FmtArg("a\nb"), FmtArg(NewError("x\ry")), FmtArg(7)};
+  AppendFormat(out, "%s|%v|%d\n%q", args, nullptr, true);
+  EXPECT_EQ(out, "a\\nb|x\\ry|7\n%!q(MISSING)");
+  EXPECT_EQ(EscapeControls("tab\there\x7f\xc3\xa9"), "tab\\there\\x7f\xc3\xa9");
+}
+
 }  // namespace
 }  // namespace base

@@ -25,11 +25,12 @@ class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
 
-  // The full path of a program: a name with a folder is checked as it is; a
-  // bare name is searched on PATH (with the executable extensions on
-  // Windows). A result in the current directory or a relative result is
-  // refused, as is a name that is not found: "exec: \"<name>\": <reason>".
-  virtual Result<std::string> LookPath(const std::string& name) = 0;
+  // The full path of one of Windows' own programs ("dism", "expand",
+  // "powershell"), in the system folder and nowhere else: a program of that
+  // name in the working folder or on PATH is never the one that runs. A
+  // program that is not there is "exec: \"<name>\": executable file not
+  // found in %PATH%", the text of a failed search.
+  virtual Result<std::string> FindSystemProgram(const std::string& name) = 0;
 
   // Runs the program with the arguments (joined into one command line so that
   // CommandLineToArgvW gives them back unchanged), collects both outputs and
@@ -38,17 +39,23 @@ class ProcessLauncher {
   // deadline, or when the program ends in time, what it started runs on, also
   // after the plugin. The program's end is its own process's end: a helper it
   // started that still holds the output pipes is not waited for beyond a
-  // short grace. The error is set only when the program could not be
-  // started; a non-zero exit code is no error here.
+  // short grace (kOutputGrace). The clock is read on every pass, so output
+  // that keeps coming stretches neither the deadline nor the grace. The
+  // program inherits its three streams and no other handle; where that
+  // cannot be arranged it is not started. The error is set only when the
+  // program could not be started; a non-zero exit code is no error here.
   virtual Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
                                      std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
 
-  // Starts the program and returns without waiting.
+  // Starts the program (a full path) and returns without waiting.
   virtual Error Start(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 // The operating system's launcher.
 std::shared_ptr<ProcessLauncher> SystemProcessLauncher();
+
+// How long a program's outputs are still read after it has ended.
+inline constexpr std::chrono::milliseconds kOutputGrace{2000};
 
 // The run error of a program that ended with a non-zero code: "exit status "
 // and the code in decimal below 65536, else "0x" and lower-case hexadecimal.

@@ -6,6 +6,10 @@
 
 namespace pluginUtils {
 
+// Makes every DLL the process loads from now on come from the system folder
+// only, never from the working folder or PATH. Called first thing.
+void RestrictDllSearch();
+
 // Puts standard input, output and error into binary mode, so that the reply
 // and the log lines go out byte for byte (no "\n" to "\r\n" translation).
 void SetBinaryStdio();

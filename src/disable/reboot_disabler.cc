@@ -4,16 +4,30 @@
 
 #include "common/base/format.h"
 #include "common/base/system_error.h"
+#include "common/base/system_paths.h"
 
 namespace disable {
+
+base::Result<TaskFolders> SystemTaskFolders() {
+  auto [windows, err] = base::WindowsDirectory();
+  if (err) return {{}, err};
+  constexpr char kBelow[] = "\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+  return {TaskFolders{windows + "\\System32" + kBelow, windows + "\\Sysnative" + kBelow}, {}};
+}
 
 std::string WindowsRebootDisabler::TaskFolder() const {
   std::string arch = env_(kArchitectureVariable).value;
   for (char& c : arch) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return arch == "amd64" ? folders_.sysnative : folders_.system32;
+  return arch == "amd64" ? folders_.value.sysnative : folders_.value.system32;
 }
 
 void WindowsRebootDisabler::Disable(const std::string& transaction_id) {
+  if (folders_.error) {
+    // Without the Windows folder there is nothing the tasks could be found by.
+    log_->Error(transaction_id, kRebootDisablerError,
+                "failed to disable auto-reboot for desktop windows endpoint, error: %s", folders_.error);
+    return;
+  }
   const std::string folder = TaskFolder();
   if (base::Error err = disableForDesktops(transaction_id, folder)) {
     log_->Error(transaction_id, kRebootDisablerError,
@@ -61,7 +75,7 @@ WindowsRebootDisabler::Existence WindowsRebootDisabler::ifFileExists(const std::
 }
 
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler() {
-  return std::make_shared<WindowsRebootDisabler>(logger::Get());
+  return std::make_shared<WindowsRebootDisabler>(logger::Get(), SystemTaskFolders());
 }
 
 }  // namespace disable

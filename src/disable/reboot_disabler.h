@@ -20,16 +20,21 @@ inline constexpr char kArchitectureVariable[] = "PROCESSOR_ARCHITEW6432";
 // folder from a 32-bit process on 64-bit Windows, where System32 would be
 // redirected.
 struct TaskFolders {
-  std::string system32 = "C:\\Windows\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
-  std::string sysnative = "C:\\Windows\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
+  std::string system32;
+  std::string sysnative;
 };
+
+// The folders below the Windows folder the system reports ("C:\Windows" on
+// the usual endpoint), never a fixed drive: on an endpoint whose Windows
+// lives elsewhere, a user could make "C:\Windows" and steer the renames.
+base::Result<TaskFolders> SystemTaskFolders();
 
 class WindowsRebootDisabler final : public handler::RebootDisabler {
  public:
   using EnvReader = std::function<base::EnvValue(const std::string& name)>;
 
-  explicit WindowsRebootDisabler(std::shared_ptr<logger::Log> log, TaskFolders folders = {},
-                                 EnvReader env = base::GetEnv)
+  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders,
+                        EnvReader env = base::GetEnv)
       : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)) {}
 
   void Disable(const std::string& transaction_id) override;
@@ -49,12 +54,12 @@ class WindowsRebootDisabler final : public handler::RebootDisabler {
   Existence ifFileExists(const std::string& txid, const std::string& path);
 
   std::shared_ptr<logger::Log> log_;
-  TaskFolders folders_;
+  base::Result<TaskFolders> folders_;
   EnvReader env_;
 };
 
-// A disabler writing to the process-wide logger, over the fixed task folders
-// and the process's own environment.
+// A disabler writing to the process-wide logger, over the system's task
+// folders and the process's own environment.
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler();
 
 }  // namespace disable

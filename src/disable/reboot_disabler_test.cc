@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/base/system_paths.h"
 #include "src/handler/testing/recording_log.h"
 
 namespace disable {
@@ -33,7 +34,7 @@ class RebootDisablerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   WindowsRebootDisabler Make(std::map<std::string, std::string> env = {}) {
-    return WindowsRebootDisabler(log_, folders_, [env](const std::string& name) {
+    return WindowsRebootDisabler(log_, {folders_, {}}, [env](const std::string& name) {
       auto it = env.find(name);
       return it == env.end() ? base::EnvValue{} : base::EnvValue{it->second, true};
     });
@@ -55,9 +56,19 @@ TEST_F(RebootDisablerTest, FolderFollowsTheArchitectureVariable) {
   EXPECT_EQ(Make({{"PROCESSOR_ARCHITEW6432", "amd64"}}).TaskFolder(), folders_.sysnative);
   EXPECT_EQ(Make({{"PROCESSOR_ARCHITEW6432", "ARM64"}}).TaskFolder(), folders_.system32);
   EXPECT_EQ(Make().TaskFolder(), folders_.system32);
-  // The production folders are fixed, drive included.
-  EXPECT_EQ(TaskFolders().system32, "C:\\Windows\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
-  EXPECT_EQ(TaskFolders().sysnative, "C:\\Windows\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
+  // The production folders are below the Windows folder the system reports.
+  const std::string windows = base::WindowsDirectory().value;
+  EXPECT_EQ(SystemTaskFolders().value.system32, windows + "\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
+  EXPECT_EQ(SystemTaskFolders().value.sysnative, windows + "\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
+}
+
+TEST_F(RebootDisablerTest, WithoutTheWindowsFolderNothingIsTouched) {
+  Write(Path("Reboot"), "task");
+  WindowsRebootDisabler(log_, {{}, base::NewError("GetSystemWindowsDirectory: failed")}, base::GetEnv).Disable("tx-9");
+  EXPECT_EQ(Read(Path("Reboot")), "task");
+  EXPECT_THAT(log_->messages("ERROR"),
+              ElementsAre("REBOOT_DISABLER_ERROR failed to disable auto-reboot for desktop windows endpoint, error: "
+                          "GetSystemWindowsDirectory: failed"));
 }
 
 TEST_F(RebootDisablerTest, RenamesAllThreeAndLeavesDirectories) {

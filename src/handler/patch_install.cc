@@ -11,6 +11,7 @@
 #include "src/handler/timeout.h"
 #include "src/microsoft/dism/cab_install.h"
 #include "src/microsoft/dism/msu_install.h"
+#include "src/microsoft/dism/package_path.h"
 #include "src/microsoft/wua/service.h"
 
 namespace handler {
@@ -169,6 +170,8 @@ base::Result<std::unique_ptr<Installer>> PatchInstall::getPatchInstaller(
 
 base::Error PatchInstall::checkFilepath(const std::string& path) {
   if (path.empty()) return base::NewError("received empty filepath");
+  // The file is handed to DISM and deleted afterwards, as SYSTEM.
+  if (base::Error err = dism::CheckPackagePath(path)) return err;
   if (isFileMissing(path)) return base::Errorf("file is not present for path: %s", path);
   return {};
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base/base64.h"
+#include "common/base/format.h"
 #include "common/plugin/protocol/byte_stream.h"
 #include "src/handler/testing/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
@@ -213,6 +214,12 @@ TEST_F(PatchInstallTest, RefusalsAreFailedReplies) {
       {"UnknownExtension", other, "DISM", "not implemented for this type of file, path: " + other + ", installerType: DISM"},
       // Refused before the file is looked at.
       {"UnknownInstaller", missing, "MSI", "not implemented for this type of file, path: " + missing + ", installerType: MSI"},
+      // Only a plain absolute path: a file reached by a relative one is not
+      // installed, nor deleted.
+      {"RelativePath", "kb.cab", "DISM", "refused filepath \"kb.cab\": not an absolute path"},
+      {"DotDot", (dir_ / ".." / dir_.filename() / "kb.cab").string(), "DISM",
+       "refused filepath " + base::Quote((dir_ / ".." / dir_.filename() / "kb.cab").string()) + ": a relative name"},
+      {"LineBreak", upper + "\n", "DISM", "refused filepath " + base::Quote(upper + "\n") + ": a control character"},
   };
   for (const Case& c : cases) {
     const std::string metadata = Metadata(c.installer_type);
@@ -226,6 +233,7 @@ TEST_F(PatchInstallTest, RefusalsAreFailedReplies) {
   }
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
   EXPECT_TRUE(agent_->asked.empty());
+  EXPECT_TRUE(std::filesystem::exists(upper));
 }
 
 TEST_F(PatchInstallTest, MetadataThatDoesNotDecode) {

@@ -84,6 +84,40 @@ def install_offline_standins(prefix=None, build_dir=None):
                         "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
 
 
+def powershell_paths(prefix=None):
+    """Where the plugin starts PowerShell from: the system folders' own
+    WindowsPowerShell\\v1.0\\powershell.exe (Wine ships one that cannot run the
+    plugin's commands)."""
+    return [os.path.join(folder, "WindowsPowerShell", "v1.0", "powershell.exe")
+            for folder in system_folders(prefix or os.environ["WINEPREFIX"])]
+
+
+def install_powershell_standin(prefix=None, build_dir=None):
+    """Puts our powershell.exe (tests/standins) where the plugin starts it, with
+    the DLL override that makes Wine run it instead of its builtin; returns a
+    function that puts Wine's own back."""
+    env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
+    standin = os.path.join(build_dir or wine.build_dir(), "tests", "standins", "powershell.exe")
+    saved = []
+    for path in powershell_paths(env["WINEPREFIX"]):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        original = path + ".wine"
+        if os.path.exists(path) and not os.path.exists(original):
+            shutil.copyfile(path, original)
+        shutil.copyfile(standin, path)
+        saved.append((path, original))
+    subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", "powershell.exe",
+                    "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
+
+    def restore():
+        for path, original in saved:
+            if os.path.exists(original):
+                shutil.copyfile(original, path)
+        subprocess.run([wine.WINE64, "reg", "delete", r"HKCU\Software\Wine\DllOverrides", "/v", "powershell.exe",
+                        "/f"], env=env, timeout=60, **QUIET)
+    return restore
+
+
 def make_cabinet(path, members):
     """A real cabinet (what a .msu is) at path, holding the given (name, bytes) members; made with gcab."""
     with tempfile.TemporaryDirectory(prefix="cabinet-") as src:

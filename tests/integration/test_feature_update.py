@@ -8,6 +8,7 @@ import time
 import unittest
 
 import plugin
+import prefix
 import wine
 
 UPDATE_ID = "9a8b7c6d-1111-4222-8333-444455556666"
@@ -59,6 +60,8 @@ class FeatureUpdateFixture(unittest.TestCase):
         os.makedirs(os.path.join(self.bt, "Sources", "Panther"))
         os.makedirs(self.download)
         shutil.copy(standin("WindowsUpdateBox.exe"), os.path.join(self.bt, "Sources", "WindowsUpdateBox.exe"))
+        # PowerShell comes from the system folder only: ours goes there.
+        self.addCleanup(prefix.install_powershell_standin())
 
     def tearDown(self):
         shutil.rmtree(self.bt, ignore_errors=True)
@@ -86,8 +89,7 @@ class FeatureUpdateFixture(unittest.TestCase):
         value, metadata = task_input(finalization)
         h = {"X-Request-Id": "tx-fu", "Vantorel-Plugin-Task-Input": value}
         h.update(headers or {})
-        env = {"WINEPATH": wine.windows_path(standin("")), "STANDIN_SCENARIO": self.scenario,
-               "STANDIN_JOURNAL": self.journal}
+        env = {"STANDIN_SCENARIO": self.scenario, "STANDIN_JOURNAL": self.journal}
         env.update(extra_env or {})
         r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/featureUpdate", h), extra_env=env,
                        timeout=120, quiet=quiet)

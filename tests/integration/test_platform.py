@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import uuid
 
@@ -198,7 +199,7 @@ class LauncherTest(unittest.TestCase):
         seconds = str(600 + uuid.uuid4().int % 100)  # marks this test's processes
         out = drive([
             ["run", 5000, wine.windows_path(child_exe()), "spawn", wine.windows_path(pidfile), seconds],
-            ["lookpath", "cmd"],  # something in between, so the kill has been done, not just begun
+            ["systemprogram", "cmd"],  # something in between, so the kill has been done, not just begun
         ])
         self.assertTrue(out[0]["ok"], out[0])
         self.assertTrue(out[0]["killed"], out[0])
@@ -255,12 +256,51 @@ class LauncherTest(unittest.TestCase):
         tmp = tempfile.mkdtemp(prefix="platform-")
         self.addCleanup(shutil.rmtree, tmp, True)
         pidfile = os.path.join(tmp, "pids.txt")
+        # The wall time around the driver, not only the driver's own figure:
+        # a helper that held the driver's own standard output would hold
+        # this call for its 20 s.
+        started = time.monotonic()
         r = drive([["run", None, wine.windows_path(child_exe()), "hold-pipes", wine.windows_path(pidfile), "20"]],
                   quiet=True)[0]
+        wall = time.monotonic() - started
         self.assertEqual((r["exit_code"], r["killed"], r["stdout"]), (0, False, "parent done"), r)
         self.assertLess(r["seconds"], 10, r)
+        self.assertLess(wall, 15, r)
         _, helper = self.pids(pidfile)
         self.assertTrue(drive([["alive", helper]], quiet=True)[0]["alive"], "the helper was stopped")
+
+    # The stated margin of a kill at the deadline or of the end of the grace:
+    # the clock is read on every pass, so a flood adds at most one pass of
+    # reads (16 x 64 KiB a pipe) and the kill itself.
+    MARGIN = 1.0
+
+    def test_a_flood_past_the_deadline_is_killed_at_the_deadline(self):
+        started = time.monotonic()
+        r = drive([["run", 3000, wine.windows_path(child_exe()), "flood-forever"]], quiet=True)[0]
+        wall = time.monotonic() - started
+        self.assertTrue(r["ok"], r)
+        self.assertTrue(r["killed"], r)
+        self.assertGreater(r["stdout_len"], 0, r)
+        self.assertLess(r["seconds"], 3 + self.MARGIN, r)
+        self.assertLess(wall, 3 + self.MARGIN + 10, r)  # the driver's own start and end
+
+    def test_a_helper_flooding_the_pipe_after_its_parent_ended_does_not_hold_the_run(self):
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        pidfile = os.path.join(tmp, "pids.txt")
+        for deadline in (None, 60000):
+            r = drive([["run", deadline, wine.windows_path(child_exe()), "flood-helper", wine.windows_path(pidfile)]],
+                      quiet=True)[0]
+            self.assertEqual((r["exit_code"], r["killed"]), (0, False), r)
+            self.assertLess(r["seconds"], 2 + self.MARGIN, r)
+            # Its reader gone, the helper's next write fails and it ends.
+            _, helper = self.pids(pidfile)
+            for _ in range(100):
+                if not drive([["alive", helper]], quiet=True)[0]["alive"]:
+                    break
+                time.sleep(0.1)
+            else:
+                self.fail("the flooding helper still runs (deadline %s)" % deadline)
 
     def test_background_hand_over_many_times_in_one_process(self):
         # The request reader and the timed work: one task hands its value over
@@ -292,55 +332,45 @@ class LauncherTest(unittest.TestCase):
 
     def test_programs_that_cannot_start(self):
         missing = wine.windows_path(os.path.join(program_dir(), "no_such_program.exe"))
-        out = drive([["run", 1000, missing], ["run", 1000, "no_such_program"], ["start", missing]])
+        out = drive([["run", 1000, missing], ["run", 1000, "no_such_program"], ["start", missing],
+                     ["start", "no_such_program"]])
         self.assertEqual(out[0]["text"], "fork/exec %s: %s" % (missing, out[0]["text"].split(": ", 1)[1]))
         self.assertTrue(out[0]["not_exist"], out[0])
-        self.assertEqual(out[1]["text"], 'exec: "no_such_program": executable file not found in %PATH%')
         self.assertTrue(out[2]["not_exist"], out[2])
+        # A program is named by its full path: a bare or relative name would
+        # be looked for in the working folder, so it is never started.
+        for r in (out[1], out[3]):
+            self.assertTrue(r["text"].startswith("fork/exec no_such_program: "), r)
+            self.assertEqual(r["code"], 161, r)  # ERROR_BAD_PATHNAME
 
 
-class LookPathTest(unittest.TestCase):
-    """The current directory is never searched; a program of the name there
-    fails the lookup unless it is the file PATH names."""
+class SystemProgramTest(unittest.TestCase):
+    """Windows' own programs come from the system folder and nowhere else:
+    one of the same name in the working folder or earlier on PATH is never
+    the one found."""
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="platform-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
-        self.cwd = os.path.join(self.tmp, "cwd")
-        self.bin = os.path.join(self.tmp, "bin")
-        os.makedirs(self.cwd)
-        os.makedirs(self.bin)
+        for folder in ("cwd", "bin"):
+            os.makedirs(os.path.join(self.tmp, folder))
+            for name in ("dism.exe", "expand.exe", "powershell.exe", "nosuchtool.exe"):
+                shutil.copy(child_exe(), os.path.join(self.tmp, folder, name))
 
-    def look(self, path_dirs, env=None):
-        extra = {"WINEPATH": ";".join(path_dirs)}
-        extra.update(env or {})
-        return drive([["lookpath", "tool"], ["lookpath", "tool.exe"]], extra_env=extra, cwd=self.cwd)
+    def find(self, *names):
+        extra = {"WINEPATH": wine.windows_path(os.path.join(self.tmp, "bin"))}
+        return drive([["systemprogram", n] for n in names], extra_env=extra, cwd=os.path.join(self.tmp, "cwd"))
 
-    def put(self, folder):
-        shutil.copy(child_exe(), os.path.join(folder, "tool.exe"))
+    def test_from_the_system_folder_whatever_is_on_path_or_in_the_working_folder(self):
+        system32 = drive([["getenv", "SystemRoot"]])[0]["value"] + "\\system32"
+        found = self.find("dism", "expand", "powershell")
+        self.assertEqual([r["path"].lower() for r in found],
+                         [(system32 + p).lower() for p in ("\\dism.exe", "\\expand.exe",
+                                                          "\\WindowsPowerShell\\v1.0\\powershell.exe")])
 
-    def test_found_on_path_with_the_executable_extension(self):
-        self.put(self.bin)
-        for r in self.look([wine.windows_path(self.bin)]):
-            self.assertEqual(r["path"].lower(), (wine.windows_path(self.bin) + "\\tool.exe").lower())
-
-    def test_refused_in_the_current_directory(self):
-        dot = 'exec: "%s": cannot run executable found relative to current directory'
-        self.put(self.cwd)
-        for r, name in zip(self.look([]), ["tool", "tool.exe"]):
-            self.assertEqual(r["text"], dot % name)
-        for r, name in zip(self.look(["."]), ["tool", "tool.exe"]):
-            self.assertEqual(r["text"], dot % name)
-        self.put(self.bin)  # another file of the name on PATH: still refused
-        for r, name in zip(self.look([wine.windows_path(self.bin)]), ["tool", "tool.exe"]):
-            self.assertEqual(r["text"], dot % name)
-        # PATH names the current folder itself: the same file, found.
-        for r in self.look([wine.windows_path(self.cwd)]):
-            self.assertTrue(r["ok"], r)
-
-    def test_current_directory_not_considered_when_switched_off(self):
-        self.put(self.cwd)
-        for r, name in zip(self.look([], {"NoDefaultCurrentDirectoryInExePath": "1"}), ["tool", "tool.exe"]):
+    def test_not_there_is_the_text_of_a_failed_search(self):
+        for r, name in zip(self.find("nosuchtool", "dism.exe", "..\\dism", "C:\\x\\dism", ""),
+                           ["nosuchtool", "dism.exe", "..\\dism", "C:\\x\\dism", ""]):
             self.assertEqual(r["text"], 'exec: "%s": executable file not found in %%PATH%%' % name)
 
 

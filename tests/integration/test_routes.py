@@ -24,8 +24,7 @@ class SixRoutesTest(fu.FeatureUpdateFixture):
         self.write_scenario()
         self.write_state(fu.STATE_LINE.encode())
         env = self.write_agent_scenario()
-        env.update({"WINEPATH": fu.wine.windows_path(fu.standin("")), "STANDIN_SCENARIO": self.scenario,
-                    "STANDIN_JOURNAL": self.journal})
+        env.update({"STANDIN_SCENARIO": self.scenario, "STANDIN_JOURNAL": self.journal})
         cases = [
             ("/os-patching/assessment", {}, "HTTP/1.1 200 OK", "/os_patching_assessment_result"),
             ("/os-patching/install", {"Vantorel-Plugin-Task-Input": task(metadata(fu.UPDATE_ID))},

@@ -17,6 +17,10 @@
 //                             writes both pids to <pidfile>, prints "parent done"
 //                             and ends at once
 //   mark <file> <seconds>     sleeps, then writes "done" to <file>
+//   flood-forever             writes to standard output until a write fails
+//   flood-helper <pidfile>    starts "flood-forever" of itself as a grandchild
+//                             that inherits its standard streams, writes both
+//                             pids to <pidfile> and ends at once
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -97,6 +101,21 @@ int HoldPipes(const wchar_t* pidfile, const wchar_t* seconds) {
   return 0;
 }
 
+// A program that writes faster than anyone reads; it ends only when its
+// reader has gone (the write fails).
+int FloodForever() {
+  const std::string piece(65536, 'f');
+  while (fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() && fflush(stdout) == 0) {
+  }
+  return 0;
+}
+
+int FloodHelper(const wchar_t* pidfile) {
+  const DWORD grandchild = StartSelf(L"flood-forever", true);
+  if (grandchild == 0) return 4;
+  return WritePids(pidfile, grandchild) ? 0 : 5;
+}
+
 int Mark(const wchar_t* file, const wchar_t* seconds) {
   Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
   FILE* f = _wfopen(file, L"wb");
@@ -123,6 +142,9 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"hand-off" && argc > 3) return HandOff(argv[2], argv[3]);
   if (mode == L"hold-pipes" && argc > 3) return HoldPipes(argv[2], argv[3]);
   if (mode == L"mark" && argc > 3) return Mark(argv[2], argv[3]);
-  fputs("usage: platform_child echo|flood|exit|sleep|spawn|hand-off|hold-pipes|mark ...\n", stderr);
+  if (mode == L"flood-forever") return FloodForever();
+  if (mode == L"flood-helper" && argc > 2) return FloodHelper(argv[2]);
+  fputs("usage: platform_child echo|flood|exit|sleep|spawn|hand-off|hold-pipes|mark|flood-forever|flood-helper ...\n",
+        stderr);
   return 64;
 }

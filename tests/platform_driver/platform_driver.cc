@@ -1,7 +1,7 @@
 // Drives the platform layer (registry, launcher, file system) for the Wine
 // integration tests. Each line of standard input is a JSON array naming a
 // command and its arguments; each command prints one JSON line:
-//   ["lookpath", name]
+//   ["systemprogram", name]
 //   ["run", deadline_ms | null, program, args...]    outputs up to 64 KiB in full,
 //                                                     longer ones as length and FNV-1a hash
 //   ["start", program, args...]      ["alive", pid]
@@ -82,8 +82,8 @@ class Driver {
  public:
   json Run(const json& cmd) {
     const std::string op = cmd.at(0).get<std::string>();
-    if (op == "lookpath") {
-      auto [path, err] = launcher_->LookPath(cmd.at(1));
+    if (op == "systemprogram") {
+      auto [path, err] = launcher_->FindSystemProgram(cmd.at(1));
       return err ? ErrorJson(err) : Ok({{"path", path}});
     }
     if (op == "run") return RunProgram(cmd);

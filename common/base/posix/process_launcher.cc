@@ -11,7 +11,7 @@ namespace {
 
 class NoLauncher final : public ProcessLauncher {
  public:
-  Result<std::string> LookPath(const std::string& name) override {
+  Result<std::string> FindSystemProgram(const std::string& name) override {
     return {"", NewSystemError(ENOSYS, "exec: \"" + name + "\": ")};
   }
   Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>&,

@@ -157,15 +157,31 @@ Error Remove(const std::string& path) {
 }
 
 Error RemoveAll(const std::string& path) {
-  DWORD attrs = 0;
-  if (!Attributes(path, &attrs)) {
+  const std::wstring wide = Widen(path);
+  const DWORD path_attrs = GetFileAttributesW(wide.c_str());
+  if (path_attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
-    if (IsNotExistCode(code)) return {};
-    return Fail(code, "remove", path);
+    return IsNotExistCode(code) ? Error() : Fail(code, "remove", path);
   }
-  // A symbolic link or junction is a reparse point: it goes by itself, and
-  // what it points to stays untouched.
-  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  // The object itself, never what a link points to; held without
+  // FILE_SHARE_DELETE, so that it cannot be swapped while its contents go.
+  win::ScopedFileHandle h(CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.IsValid()) {
+    const DWORD code = GetLastError();
+    return IsNotExistCode(code) ? Error() : Fail(code, "remove", path);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.Get(), &info)) return Fail(GetLastError(), "remove", path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (path_attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The path is a link but the handle is what it points to (Wine opens
+    // the target whatever the flags say): only the link's own name may go.
+    h.Reset();
+    return Remove(path);
+  }
+  const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
     auto [names, err] = ReadDirNames(path);
     if (err) return err;
     Error first;
@@ -175,7 +191,17 @@ Error RemoveAll(const std::string& path) {
     }
     if (first) return first;
   }
-  return Remove(path);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic{};
+    const DWORD rest = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h.Get(), FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO gone{TRUE};
+  if (!SetFileInformationByHandle(h.Get(), FileDispositionInfo, &gone, sizeof gone)) {
+    return Fail(GetLastError(), "remove", path);
+  }
+  return {};
 }
 
 Result<std::vector<std::string>> ReadDirNames(const std::string& path) {

@@ -8,92 +8,58 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstring>
+#include <cstdio>
 #include <memory>
 
 #include "common/base/command_line.h"
 #include "common/base/file_system.h"
 #include "common/base/process_launcher.h"
 #include "common/base/system_error.h"
+#include "common/base/system_paths.h"
+#include "common/base/windows/process_user.h"
 #include "common/base/windows/scoped_handle.h"
+#include "common/base/windows/scoped_security_descriptor.h"
+#include "common/base/windows/security_functions.h"
 #include "common/base/windows/wide.h"
 
 namespace base {
 namespace {
 
-Error ExecError(const std::string& name, const std::string& reason) {
-  return NewError("exec: \"" + name + "\": " + reason);
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT kKilledExitCode = 1;
+// How long a killed program is waited for, and a cancelled read.
+constexpr std::chrono::milliseconds kKillWait{5000};
+constexpr std::chrono::milliseconds kCancelWait{1000};
+// Reads of one pipe in one pass before the clock is looked at again.
+constexpr int kReadsPerPass = 16;
+constexpr const char* kNotFound = "executable file not found in %PATH%";
+
+DWORD MillisUntil(std::optional<Clock::time_point> until) {
+  if (!until) return INFINITE;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+  return static_cast<DWORD>(std::clamp<int64_t>(left.count(), 0, INFINITE - 1));
 }
 
-bool HasSeparator(const std::string& name) { return name.find_first_of(":\\/") != std::string::npos; }
-
-bool IsAbsolute(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-  return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+Error StartError(const std::string& program, DWORD code) {
+  return NewSystemError(code, "fork/exec " + program + ": ");
 }
 
-std::string ToLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+// Where each of Windows' programs lives below the system folder.
+std::string SystemProgramPath(const std::string& system_dir, const std::string& name) {
+  if (name == "powershell") return system_dir + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+  return system_dir + "\\" + name + ".exe";
 }
 
-std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (from <= list.size()) {
-    const size_t to = std::min(list.find(';', from), list.size());
-    std::string part = list.substr(from, to - from);
-    // A folder of PATH may be quoted ("C:\Program Files\x").
-    if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
-    if (!part.empty()) parts.push_back(part);
-    from = to + 1;
-  }
-  return parts;
+// "C:\...": a program is started by its full path, as a relative one would
+// be looked for in the working folder.
+bool IsAbsoluteLocal(const std::string& path) {
+  return path.size() >= 3 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
 }
 
-// The executable extensions, lower case, each with its leading dot.
-std::vector<std::string> Extensions() {
-  const EnvValue env = GetEnv("PATHEXT");
-  std::vector<std::string> exts;
-  for (const std::string& ext : Split(ToLower(env.value))) {
-    if (ext.front() == '.') exts.push_back(ext);
-  }
-  if (exts.empty()) exts = {".com", ".exe", ".bat", ".cmd"};
-  return exts;
-}
-
-bool IsFile(const std::string& path) {
-  auto [info, err] = Stat(path);
-  return !err && !info.is_dir;
-}
-
-bool HasExtension(const std::string& file) {
-  const size_t dot = file.find_last_of('.');
-  return dot != std::string::npos && file.find_first_of(":\\/", dot) == std::string::npos;
-}
-
-// The file itself when it already has an extension, else (or when it does
-// not exist) the first of file+ext that is a file.
-bool FindExecutable(const std::string& file, const std::vector<std::string>& exts, std::string* found) {
-  if (HasExtension(file) && IsFile(file)) {
-    *found = file;
-    return true;
-  }
-  for (const std::string& ext : exts) {
-    if (IsFile(file + ext)) {
-      *found = file + ext;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.back() == '\\' || dir.back() == '/') return dir + name;
-  return dir + "\\" + name;
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of(":\\/.\"") == std::string::npos;
 }
 
 // An inheritable handle of the NUL device, for the streams a program does
@@ -104,21 +70,35 @@ win::ScopedHandle OpenNul(DWORD access) {
   return win::ScopedHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
+// A pipe name no other process can guess: 128 random bits.
+bool RandomPipeName(std::wstring* name) {
+  uint32_t bits[4];
+  if (!sec::GenRandom(bits, sizeof bits)) return false;
+  wchar_t text[40];
+  std::swprintf(text, 40, L"%08x%08x%08x%08x", bits[0], bits[1], bits[2], bits[3]);
+  *name = L"\\\\.\\pipe\\vtl-os-patching-" + std::wstring(text);
+  return true;
+}
+
 // A pipe whose write end the child inherits and whose read end stays ours,
 // opened for overlapped reads so that one thread can read both outputs and
 // watch the program at once. Anonymous pipes cannot do overlapped reads,
-// hence a named pipe of a name no other program can take first.
+// hence a named pipe: of a random name, taken only if nobody has it yet,
+// open only to the account the plugin runs as and never to another machine.
 bool MakePipe(win::ScopedHandle* read, win::ScopedHandle* write) {
-  static std::atomic<unsigned> counter{0};
-  const std::wstring name = L"\\\\.\\pipe\\vtl-os-patching-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(counter.fetch_add(1));
+  std::wstring name;
+  const std::wstring user = Widen(ProcessUserSid());
+  if (user.empty() || !RandomPipeName(&name)) return false;
+  win::ScopedSecurityDescriptor owner_only(L"D:P(A;;GA;;;" + user + L")");
+  if (owner_only.Get() == nullptr) return false;
+  SECURITY_ATTRIBUTES own{sizeof own, owner_only.Get(), FALSE};
   constexpr DWORD kOpen = PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
-  HANDLE r = CreateNamedPipeW(name.c_str(), kOpen, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0,
-                              nullptr);
+  constexpr DWORD kMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+  HANDLE r = CreateNamedPipeW(name.c_str(), kOpen, kMode, 1, 0, 65536, 0, &own);
   if (r == INVALID_HANDLE_VALUE) return false;
   read->Reset(r);
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE w = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE w = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (w == INVALID_HANDLE_VALUE) return false;
   write->Reset(w);
   return true;
@@ -130,15 +110,25 @@ class PipeDrain {
   PipeDrain(HANDLE pipe, std::string* out) : pipe_(pipe), out_(out), io_(std::make_unique<Io>()) {}
   PipeDrain(const PipeDrain&) = delete;
   PipeDrain& operator=(const PipeDrain&) = delete;
-  ~PipeDrain() { Cancel(); }
+  ~PipeDrain() {
+    Cancel();
+    AwaitCancelled(Clock::now() + kCancelWait);
+  }
 
   bool Open() const { return open_; }
+  // A read is pending on the event.
+  bool Pending() const { return pending_; }
+  // The last pass stopped while data was still there without waiting.
+  bool More() const { return more_; }
   HANDLE Event() const { return io_->event.Get(); }
 
-  // Takes what the pipe has and leaves a read pending; closes the drain once
-  // the pipe has ended (every write end closed) or failed.
+  // Takes what the pipe has, at most kReadsPerPass reads, and leaves a read
+  // pending; closes the drain once the pipe has ended (every write end
+  // closed) or failed.
   void Start() {
-    while (open_ && io_->event.IsValid()) {
+    more_ = false;
+    if (!io_->event.IsValid()) open_ = false;
+    for (int i = 0; open_ && i < kReadsPerPass; ++i) {
       DWORD got = 0;
       if (ReadFile(pipe_, io_->buf.data(), static_cast<DWORD>(io_->buf.size()), &got, &io_->overlapped)) {
         out_->append(io_->buf.data(), got);
@@ -148,9 +138,9 @@ class PipeDrain {
         pending_ = true;
         return;
       }
-      break;
+      open_ = false;
     }
-    open_ = false;
+    more_ = open_;
   }
 
   // The pending read completed (its event is signalled): keeps its bytes and
@@ -166,14 +156,19 @@ class PipeDrain {
     Start();
   }
 
-  // Gives up a pending read. Its buffer is freed only once the system has
-  // let go of it; if it does not say so in time, the buffer is left to it.
+  // Gives up: a pending read is asked to end; AwaitCancelled waits for that.
   void Cancel() {
     open_ = false;
+    more_ = false;
+    if (pending_) CancelIoEx(pipe_, &io_->overlapped);
+  }
+
+  // Its buffer is freed only once the system has let go of it; if it does
+  // not say so by `until`, the buffer is left to it.
+  void AwaitCancelled(Clock::time_point until) {
     if (!pending_) return;
     pending_ = false;
-    CancelIoEx(pipe_, &io_->overlapped);
-    if (WaitForSingleObject(io_->event.Get(), 5000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(io_->event.Get(), MillisUntil(until)) != WAIT_OBJECT_0) {
       io_.release();
       return;
     }
@@ -195,6 +190,7 @@ class PipeDrain {
   std::unique_ptr<Io> io_;
   bool open_ = true;
   bool pending_ = false;
+  bool more_ = false;
 };
 
 // The list of handles a child inherits, so that it gets its three streams
@@ -207,12 +203,14 @@ class InheritList {
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
     list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+    if (size == 0 || !InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+      error_ = GetLastError();
       list_ = nullptr;
       return;
     }
     if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      error_ = GetLastError();
       DeleteProcThreadAttributeList(list_);
       list_ = nullptr;
     }
@@ -224,11 +222,14 @@ class InheritList {
   InheritList& operator=(const InheritList&) = delete;
 
   LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return list_; }
+  // Why the list could not be made (when Get is null).
+  DWORD Error() const { return error_ != ERROR_SUCCESS ? error_ : ERROR_NOT_SUPPORTED; }
 
  private:
   std::vector<HANDLE> handles_;
   std::vector<char> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 struct Child {
@@ -236,12 +237,16 @@ struct Child {
   win::ScopedHandle thread;
 };
 
-// CreateProcessW with the three standard handles; `flags` adds to the defaults.
+// CreateProcessW with the three standard handles and no other inherited
+// one; `flags` adds to the defaults. Without the list of handles to inherit
+// the child would get every inheritable handle, so it is not started then.
 Result<Child> Create(const std::string& program, const std::vector<std::string>& args, HANDLE in, HANDLE out,
                      HANDLE err, DWORD flags) {
+  if (!IsAbsoluteLocal(program)) return {{}, StartError(program, ERROR_BAD_PATHNAME)};
   std::vector<HANDLE> inherit{in, out};
   if (err != out) inherit.push_back(err);
   InheritList list(inherit);
+  if (list.Get() == nullptr) return {{}, StartError(program, list.Error())};
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -249,75 +254,106 @@ Result<Child> Create(const std::string& program, const std::vector<std::string>&
   si.StartupInfo.hStdOutput = out;
   si.StartupInfo.hStdError = err;
   si.lpAttributeList = list.Get();
-  if (list.Get() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
 
   std::wstring line = Widen(JoinCommandLine(program, args));
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                      flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si.StartupInfo, &pi)) {
-    return {{}, NewSystemError(GetLastError(), "fork/exec " + program + ": ")};
+                      flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                      &si.StartupInfo, &pi)) {
+    return {{}, StartError(program, GetLastError())};
   }
   return {Child{win::ScopedHandle(pi.hProcess), win::ScopedHandle(pi.hThread)}, {}};
 }
 
-constexpr UINT kKilledExitCode = 1;
-// How long the outputs are still read after the program has ended.
-constexpr std::chrono::milliseconds kOutputGrace{2000};
-constexpr const char* kNotFound = "executable file not found in %PATH%";
-constexpr const char* kRelative = "cannot run executable found relative to current directory";
-
-std::string FullPath(const std::string& path) {
-  const std::wstring wide = Widen(path);
-  std::vector<wchar_t> buf(MAX_PATH);
-  DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-  if (n >= buf.size()) {
-    buf.resize(n);
-    n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-  }
-  return n == 0 || n >= buf.size() ? path : Narrow(buf.data(), n);
+// Ends the program with everything it started (its job, when it has one).
+void Kill(HANDLE process, HANDLE job) {
+  if (job != nullptr) TerminateJobObject(job, kKilledExitCode);
+  else TerminateProcess(process, kKilledExitCode);
+  WaitForSingleObject(process, static_cast<DWORD>(kKillWait.count()));
 }
 
-// Names of one file; Windows compares names without regard to case.
-bool SameFile(const std::string& a, const std::string& b) {
-  const std::wstring x = Widen(FullPath(a)), y = Widen(FullPath(b));
-  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
-         CSTR_EQUAL;
+// Reads both outputs until the program has ended and the pipes are done,
+// killing the program's job at the deadline; true when it was killed. A
+// program's end is its own process's end: a helper it started may still
+// hold the pipes, so after the end they are read only for the grace. The
+// clock is looked at on every pass: output that keeps coming can stretch
+// neither the deadline nor the grace.
+bool Collect(HANDLE process, HANDLE job, std::optional<Clock::time_point> deadline,
+             std::array<PipeDrain*, 2> drains) {
+  for (PipeDrain* d : drains) d->Start();
+  bool ended = false, killed = false;
+  Clock::time_point grace_end;
+  auto end_now = [&] {
+    ended = true;
+    grace_end = Clock::now() + kOutputGrace;
+  };
+  while (true) {
+    if (!ended && deadline && Clock::now() >= *deadline) {
+      Kill(process, job);
+      killed = true;
+      end_now();
+    }
+    if (ended && Clock::now() >= grace_end) break;
+    bool more = false, open = false;
+    std::vector<HANDLE> waits;
+    std::vector<PipeDrain*> waiting;
+    if (!ended) waits.push_back(process);
+    for (PipeDrain* d : drains) {
+      if (d->More()) d->Start();
+      more = more || d->More();
+      open = open || d->Open();
+      if (d->Pending()) {
+        waits.push_back(d->Event());
+        waiting.push_back(d);
+      }
+    }
+    if (ended && !open) break;
+    if (waits.empty()) continue;  // only data that is there without waiting
+    const DWORD timeout = more ? 0 : MillisUntil(ended ? std::optional(grace_end) : deadline);
+    const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, timeout);
+    if (r == WAIT_TIMEOUT) continue;  // the clock decides above
+    const DWORD index = r - WAIT_OBJECT_0;
+    if (index >= waits.size()) {
+      // The wait failed: what cannot be watched is given up.
+      if (!ended) {
+        Kill(process, job);
+        killed = true;
+      }
+      break;
+    }
+    if (!ended && index == 0) {
+      end_now();
+      continue;
+    }
+    waiting[ended ? index : index - 1]->Complete();
+  }
+  for (PipeDrain* d : drains) d->Cancel();
+  const Clock::time_point cancel_end = Clock::now() + kCancelWait;
+  for (PipeDrain* d : drains) d->AwaitCancelled(cancel_end);
+  return killed;
+}
+
+bool IsFile(const std::string& path) {
+  auto [info, err] = Stat(path);
+  return !err && !info.is_dir;
 }
 
 class WindowsLauncher final : public ProcessLauncher {
  public:
-  Result<std::string> LookPath(const std::string& name) override {
-    const std::vector<std::string> exts = Extensions();
-    std::string found;
-    if (HasSeparator(name)) {
-      if (FindExecutable(name, exts, &found)) return {found, {}};
-      return {"", ExecError(name, HasExtension(name) ? "file does not exist" : kNotFound)};
-    }
-    // Windows itself would look in the current directory first. That search
-    // is not done; a program of that name there makes the lookup fail, unless
-    // it is the very file PATH names, so that a file planted in the working
-    // folder can never be what runs.
-    std::string in_current;
-    const bool current_searched = !GetEnv("NoDefaultCurrentDirectoryInExePath").found;
-    const bool in_current_found = current_searched && FindExecutable(".\\" + name, exts, &in_current);
-    for (const std::string& dir : Split(GetEnv("PATH").value)) {
-      if (!FindExecutable(JoinPath(dir, name), exts, &found)) continue;
-      if (!IsAbsolute(found) || (in_current_found && !SameFile(found, in_current))) break;
-      return {found, {}};
-    }
-    if (in_current_found || !found.empty()) return {"", ExecError(name, kRelative)};
-    return {"", ExecError(name, kNotFound)};
+  Result<std::string> FindSystemProgram(const std::string& name) override {
+    auto [system_dir, err] = SystemDirectory();
+    if (err) return {"", err};
+    const std::string path = SystemProgramPath(system_dir, name);
+    if (!IsPlainName(name) || !IsFile(path)) return {"", NewError("exec: \"" + name + "\": " + kNotFound)};
+    return {path, {}};
   }
 
   Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
-                             std::optional<std::chrono::steady_clock::time_point> deadline) override {
-    auto [path, look_err] = Resolve(program);
-    if (look_err) return {{}, look_err};
-
+                             std::optional<Clock::time_point> deadline) override {
     win::ScopedHandle in = OpenNul(GENERIC_READ);
     win::ScopedHandle out_read, out_write, err_read, err_write;
     if (!in.IsValid() || !MakePipe(&out_read, &out_write) || !MakePipe(&err_read, &err_write)) {
-      return {{}, NewSystemError(GetLastError(), "fork/exec " + path + ": ")};
+      return {{}, StartError(program, GetLastError())};
     }
     // A program with a deadline goes into a job before it executes a single
     // instruction (created suspended, assigned, resumed), so that at the
@@ -326,7 +362,7 @@ class WindowsLauncher final : public ProcessLauncher {
     // run to their own end, after this call and after the plugin.
     win::ScopedHandle job(deadline ? CreateJobObjectW(nullptr, nullptr) : nullptr);
     auto [child, err] =
-        Create(path, args, in.Get(), out_write.Get(), err_write.Get(), job.IsValid() ? CREATE_SUSPENDED : 0);
+        Create(program, args, in.Get(), out_write.Get(), err_write.Get(), job.IsValid() ? CREATE_SUSPENDED : 0);
     if (err) return {{}, err};
     // Only the child holds the write ends now: the pipes end when it (and
     // whatever inherited them from it) is gone.
@@ -350,68 +386,10 @@ class WindowsLauncher final : public ProcessLauncher {
   }
 
   Error Start(const std::string& program, const std::vector<std::string>& args) override {
-    auto [path, look_err] = Resolve(program);
-    if (look_err) return look_err;
     win::ScopedHandle in = OpenNul(GENERIC_READ);
     win::ScopedHandle out = OpenNul(GENERIC_WRITE);
-    if (!in.IsValid() || !out.IsValid()) return NewSystemError(GetLastError(), "fork/exec " + path + ": ");
-    return Create(path, args, in.Get(), out.Get(), out.Get(), 0).error;
-  }
-
- private:
-  // A program given without a folder is looked up on PATH first.
-  Result<std::string> Resolve(const std::string& program) {
-    if (HasSeparator(program)) return {program, {}};
-    return LookPath(program);
-  }
-
-  // Reads both outputs until the program has ended and the pipes are done,
-  // killing the program's job at the deadline; true when it was killed. A
-  // program's end is its own process's end: a helper it started may still
-  // hold the pipes, so after the end they are read only for a short grace.
-  static bool Collect(HANDLE process, HANDLE job, std::optional<std::chrono::steady_clock::time_point> deadline,
-                      std::array<PipeDrain*, 2> drains) {
-    using Clock = std::chrono::steady_clock;
-    for (PipeDrain* d : drains) d->Start();
-    bool ended = false, killed = false;
-    Clock::time_point grace_end;
-    while (true) {
-      std::vector<HANDLE> waits;
-      std::vector<PipeDrain*> waiting;
-      if (!ended) waits.push_back(process);
-      for (PipeDrain* d : drains) {
-        if (!d->Open()) continue;
-        waits.push_back(d->Event());
-        waiting.push_back(d);
-      }
-      if (ended && waiting.empty()) break;
-      const std::optional<Clock::time_point> until = ended ? std::optional(grace_end) : deadline;
-      const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, MillisUntil(until));
-      const DWORD index = r - WAIT_OBJECT_0;
-      if (index < waits.size() && (ended || index > 0)) {
-        waiting[ended ? index : index - 1]->Complete();
-        continue;
-      }
-      if (ended) break;  // the grace is over, or the wait failed
-      if (index != 0) {
-        // The deadline passed (or the wait failed): the program goes, with
-        // everything it started.
-        if (job != nullptr) TerminateJobObject(job, kKilledExitCode);
-        else TerminateProcess(process, kKilledExitCode);
-        WaitForSingleObject(process, INFINITE);
-        killed = true;
-      }
-      ended = true;
-      grace_end = Clock::now() + kOutputGrace;
-    }
-    for (PipeDrain* d : drains) d->Cancel();
-    return killed;
-  }
-
-  static DWORD MillisUntil(std::optional<std::chrono::steady_clock::time_point> until) {
-    if (!until) return INFINITE;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
-    return static_cast<DWORD>(std::clamp<int64_t>(left.count(), 0, INFINITE - 1));
+    if (!in.IsValid() || !out.IsValid()) return StartError(program, GetLastError());
+    return Create(program, args, in.Get(), out.Get(), out.Get(), 0).error;
   }
 };
 

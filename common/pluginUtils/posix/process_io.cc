@@ -5,6 +5,8 @@
 
 namespace pluginUtils {
 
+void RestrictDllSearch() {}  // no DLL search order to restrict here
+
 void SetBinaryStdio() {}  // no text mode here
 
 std::vector<std::string> CommandLineArgs(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }

@@ -7,7 +7,7 @@ namespace pluginUtils {
 bool Is64BitOS() {
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   static const auto is_wow64 = reinterpret_cast<IsWow64ProcessFn>(
-      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"kernel32.dll"), "IsWow64Process")));
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
   if (is_wow64 == nullptr) return false;
   BOOL flag = FALSE;
   if (!is_wow64(GetCurrentProcess(), &flag)) return false;

@@ -16,6 +16,17 @@ extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env
 
 namespace pluginUtils {
 
+void RestrictDllSearch() {
+  // Present from Windows 8 on, and on Windows 7 with KB2533623.
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  const auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set_default != nullptr && set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  // Without it, at least the working folder leaves the search order; the
+  // plugin's own lazy loads name the system folder in full (system_function.h).
+  SetDllDirectoryW(L"");
+}
+
 void SetBinaryStdio() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

@@ -126,6 +126,10 @@ class Log {
                          int line) = 0;
 
  private:
+  // Every record is one line: a value with a line break in it (a task
+  // input, a program's output) would otherwise start a forged record.
+  static constexpr bool kEscapeValues = true;
+
   template <class... A>
   void Record(const LogLevel& level, std::string_view txid, const contextutil::Context* ctx,
               int depth, const std::string_view* code, const Format& f, const A&... args) {
@@ -136,9 +140,9 @@ class Log {
       std::string joined;
       joined.reserve(code->size() + 1 + f.text.size());
       joined.append(*code).append(1, ' ').append(f.text);
-      base::AppendFormat(message, joined, list);
+      base::AppendFormat(message, joined, list, nullptr, kEscapeValues);
     } else {
-      base::AppendFormat(message, f.text, list);
+      base::AppendFormat(message, f.text, list, nullptr, kEscapeValues);
     }
     Emit(level, txid, ctx, message, f.file, f.line, depth);
   }

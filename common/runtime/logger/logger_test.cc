@@ -89,6 +89,21 @@ TEST_F(LoggerTest, TextLinesOfThePluginLogger) {
                            ": WARN   done\n");
 }
 
+// A value from outside (a task input, a program's output) cannot start a
+// record of its own: its control characters are written as escapes, while
+// the format's own text stays as it is.
+TEST_F(LoggerTest, ValuesCannotForgeALine) {
+  auto capture = std::make_shared<CaptureWriter>();
+  auto log = PluginLogger(kDebug, capture);
+  const std::string forged = "kb\n2026/02/05 10:11:12.123456 HOST01 DAVADAVI-ZE-DADARE t1 x.cc:1: ERROR  FAKE\r\t\x01";
+  log->Debug("t1", "taskInput: %s, error: %v", forged, base::NewError("bad\nline")); const int line = __LINE__;
+  const std::vector<std::string> writes = capture->Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], kStamp + std::string("t1 logger/logger_test.cc:") + std::to_string(line) +
+                           ": DEBUG  taskInput: kb\\n2026/02/05 10:11:12.123456 HOST01 DAVADAVI-ZE-DADARE t1 x.cc:1: "
+                           "ERROR  FAKE\\r\\t\\x01, error: bad\\nline\n");
+}
+
 TEST_F(LoggerTest, LevelDecidesWhichOperationsWrite) {
   struct Case {
     LogLevel level;

@@ -5,6 +5,7 @@
 
 #include "common/base/file_system.h"
 #include "common/base/format.h"
+#include "common/base/held_file.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/pluginUtils/os.h"
@@ -21,22 +22,23 @@ CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction
 handler::InstallOutcome CabInstall::Run(const std::string&) {
   base::TraceStep step("dism.CabInstall.Run");
   logger->Info(transactionID, "starting installation process for .cab file with path: %s", path);
-  if (const base::Error err = base::Stat(path).error; err && base::IsNotExist(err)) {
-    return {"", kFileNotFound, {}};
-  }
+  // Held from here until it is deleted: what DISM installs is the file
+  // that was here now, and the deletion takes nothing else.
+  auto [held, hold_err] = base::HoldFile(path);
+  if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
   handler::InstallOutcome outcome = ExecDism(path);
   if (outcome.error || !outcome.stderr_text.empty()) {
     logger->Error(transactionID, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
                   outcome.error, outcome.stderr_text);
   }
-  cleanUpExecutable();
+  cleanUpExecutable(held.get());
   return outcome;
 }
 
 handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   base::TraceStep step("dism.CabInstall.ExecDism");
   const auto deadline = base::DeadlineAfter(timeout);
-  auto [program, look_err] = launcher_->LookPath(dismExecutor);
+  auto [program, look_err] = launcher_->FindSystemProgram(dismExecutor);
   if (look_err) return {"", "", base::Errorf("failed to execute lookpath command: %w", look_err)};
 
   // A 32-bit DISM on 64-bit Windows cannot service the system; the 64-bit one
@@ -63,9 +65,10 @@ handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   return {shaped.stdout_text, shaped.stderr_text, {}};
 }
 
-void CabInstall::cleanUpExecutable() {
+void CabInstall::cleanUpExecutable(base::HeldFile* held) {
   logger->Info(transactionID, "starting cleanup process for .cab file with path: %s", path);
-  if (const base::Error err = base::Remove(path)) {
+  // A file that could not be held (other than missing) goes by its name.
+  if (const base::Error err = held ? held->Remove() : base::Remove(path)) {
     logger->Error(transactionID, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path, err);
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/base/duration.h"
+#include "common/base/held_file.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
 #include "src/handler/installer.h"
@@ -32,7 +33,7 @@ class CabInstall final : public handler::Installer {
   handler::InstallOutcome ExecDism(const std::string& package_path);
 
  private:
-  void cleanUpExecutable();
+  void cleanUpExecutable(base::HeldFile* held);
 
   std::shared_ptr<logger::Log> logger;
   std::string transactionID;

@@ -12,14 +12,16 @@ namespace dism {
 MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
                        base::Duration time_limit, std::string expand_executor,
                        std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup,
-                       std::string temp_folder)
+                       std::string work_dir)
     : logger(std::move(log)), transactionID(std::move(transaction_id)), path(std::move(package_path)),
       timeout(time_limit), expandExecutor(std::move(expand_executor)), launcher_(std::move(launcher)),
-      lookup_(std::move(lookup)), tempFolder_(std::move(temp_folder)) {}
+      lookup_(std::move(lookup)), workDir_(std::move(work_dir)) {}
 
 handler::InstallOutcome MsuInstall::Run(const std::string&) {
   base::TraceStep step("dism.MsuInstall.Run");
   logger->Debug(transactionID, "starting installation process for .msu file with path: %s", path);
+  // Held until it is deleted, so that expand reads the file that was here.
+  package_ = base::HoldFile(path).value;
   removeTempFolder();
 
   auto [names, unpack_err] = unpack();
@@ -37,8 +39,7 @@ handler::InstallOutcome MsuInstall::Run(const std::string&) {
     return {"", handleInvalidCount(cabs.size()), {}};
   }
 
-  const char separator = base::NativePathStyle() == base::PathStyle::kWindows ? '\\' : '/';
-  const std::string cab_path = tempFolder_ + separator + cabs.front();
+  const std::string cab_path = extractedPath(cabs.front());
   if (const base::Error stat_err = base::Stat(cab_path).error) {
     msuPostInstallCleanup(stat_err, kFileNotFound);
     return {"", kFileNotFound, stat_err};
@@ -52,26 +53,33 @@ handler::InstallOutcome MsuInstall::Run(const std::string&) {
 
 base::Result<std::vector<std::string>> MsuInstall::unpack() {
   logger->Debug(transactionID, "attempting to unpack .msu file");
-  auto [program, look_err] = launcher_->LookPath(expandExecutor);
+  auto [program, look_err] = launcher_->FindSystemProgram(expandExecutor);
   if (look_err) return {{}, base::Errorf("failed to execute lookpath command: %w", look_err)};
   if (base::Error err = createTempFolder()) return {{}, err};
 
   // No time limit here: only DISM has one.
-  auto [ran, run_err] = launcher_->Run(program, {"-f:*", path, tempFolder_}, std::nullopt);
+  auto [ran, run_err] = launcher_->Run(program, {"-f:*", path, tempFolder_->Path()}, std::nullopt);
   if (!run_err && ran.exit_code != 0) run_err = base::ExitStatusError(ran.exit_code);
   if (run_err) return {{}, base::Errorf("failed to expand msu file with path %s: %w", path, run_err)};
   return getFilenamesFromFolder();
 }
 
 base::Error MsuInstall::createTempFolder() {
-  const base::Error stat_err = base::Stat(tempFolder_).error;
-  if (!stat_err) return {};
-  if (!base::IsNotExist(stat_err)) return stat_err;
-  return base::MakeDirs(tempFolder_);
+  // Anew, private to the plugin, and on a path no link steers: what expand
+  // writes there and DISM installs from there is what the package held.
+  auto [folder, err] = base::MakePrivateFolder(workDir_, kMsuTempFolder);
+  if (err) return err;
+  tempFolder_ = std::move(folder);
+  return {};
+}
+
+std::string MsuInstall::extractedPath(const std::string& name) const {
+  const char separator = base::NativePathStyle() == base::PathStyle::kWindows ? '\\' : '/';
+  return tempFolder_->Path() + separator + name;
 }
 
 base::Result<std::vector<std::string>> MsuInstall::getFilenamesFromFolder() {
-  auto [names, err] = base::ReadDirNames(tempFolder_);
+  auto [names, err] = base::ReadDirNames(tempFolder_->Path());
   if (err) return {{}, base::Errorf("failed to open folder with extracted cab files: %w", err)};
   return {names, {}};
 }
@@ -79,7 +87,8 @@ base::Result<std::vector<std::string>> MsuInstall::getFilenamesFromFolder() {
 void MsuInstall::removeOnlyMSUFile() {
   logger->Info(transactionID, "start cleaning file: %s", path);
   if (path.empty()) return;
-  if (const base::Error err = base::Remove(path)) {
+  // A file that could not be held goes by its name.
+  if (const base::Error err = package_ ? package_->Remove() : base::Remove(path)) {
     logger->Error(transactionID, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", path, err);
   }
 }
@@ -104,9 +113,11 @@ std::string MsuInstall::handleInvalidCount(size_t count) {
 }
 
 void MsuInstall::removeTempFolder() {
-  if (const base::Error err = base::RemoveAll(tempFolder_)) {
-    logger->Error(transactionID, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", tempFolder_, err);
-  }
+  // This installation's own folder through the handle it holds; otherwise
+  // whatever an earlier one left, never through a link.
+  const base::Error err =
+      tempFolder_ ? tempFolder_->Remove() : base::RemoveLeftoverFolder(workDir_, kMsuTempFolder);
+  if (err) logger->Error(transactionID, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", kMsuTempFolder, err);
 }
 
 }  // namespace dism

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/base/duration.h"
+#include "common/base/held_file.h"
+#include "common/base/private_folder.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
 #include "src/handler/installer.h"
@@ -25,11 +27,12 @@ inline constexpr char kNoCab[] = "got no .cab files in .msu file, (except WSUSCA
 
 class MsuInstall final : public handler::Installer {
  public:
-  // `temp_folder` replaces the fixed temporary folder (tests).
+  // The temporary folder is kMsuTempFolder below `work_dir`, "" for the
+  // working directory (tests give a folder of their own).
   MsuInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
              base::Duration timeout, std::string expand_executor = kExpandExecutor,
              std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
-             MessageLookup lookup = SystemMessage, std::string temp_folder = kMsuTempFolder);
+             MessageLookup lookup = SystemMessage, std::string work_dir = "");
 
   handler::InstallOutcome Run(const std::string& arg) override;
 
@@ -37,6 +40,7 @@ class MsuInstall final : public handler::Installer {
   base::Result<std::vector<std::string>> unpack();
   base::Error createTempFolder();
   base::Result<std::vector<std::string>> getFilenamesFromFolder();
+  std::string extractedPath(const std::string& name) const;
   void removeOnlyMSUFile();
   void msuPostInstallCleanup(const base::Error& err, const std::string& stderr_text);
   std::string handleInvalidCount(size_t count);
@@ -49,7 +53,11 @@ class MsuInstall final : public handler::Installer {
   std::string expandExecutor;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   MessageLookup lookup_;
-  std::string tempFolder_;
+  std::string workDir_;
+  // The package, held from the start (null when it could not be).
+  std::unique_ptr<base::HeldFile> package_;
+  // Made anew for this installation (private_folder.h); null until then.
+  std::unique_ptr<base::PrivateFolder> tempFolder_;
 };
 
 }  // namespace dism

@@ -39,7 +39,7 @@ class MsuInstallTest : public ::testing::Test {
     });
   }
   handler::InstallOutcome Run() {
-    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, testing::Messages, temp_).Run("tx-1");
+    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, testing::Messages, dir_.Root()).Run("tx-1");
   }
   std::vector<fakes::LaunchCall> CallsOf(const std::string& program) {
     std::vector<fakes::LaunchCall> out;
@@ -146,7 +146,7 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
 TEST_F(MsuInstallTest, ExpandNotFound) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const handler::InstallOutcome got =
-      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, testing::Messages, temp_).Run("");
+      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, testing::Messages, dir_.Root()).Run("");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(),
             "failed to execute lookpath command: exec: \"expand\": executable file not found in %PATH%");
@@ -167,14 +167,44 @@ TEST_F(MsuInstallTest, ExpandFailure) {
 }
 
 TEST_F(MsuInstallTest, TempFolderThatCannotBeMadeIsTheError) {
-  // A file where the folder's parent belongs: creating the folder fails.
-  dir_.Write("blocker");
-  temp_ = dir_.Path("blocker/msu");
+  // A file where the folder's parent belongs: the folder cannot be made.
+  dir_.Write("temp/os-patches");
   const handler::InstallOutcome got = Run();
   ASSERT_TRUE(got.error);
-  EXPECT_THAT(got.error.Text(), StartsWith("mkdir " + dir_.Path("blocker") + ": "));
+  EXPECT_EQ(got.error.Text(), "cannot make temp\\os-patches\\msu anew: temp\\os-patches is not a folder");
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
   EXPECT_FALSE(testing::Exists(msu_));
+}
+
+// The folder is made anew and private for each installation: where the
+// working directory lets users make folders, a link planted in its path
+// would steer what expand writes, what DISM installs and what the clean-up
+// deletes. Such a path is refused, nothing runs, and what the link points
+// to stays as it was.
+TEST_F(MsuInstallTest, ALinkInTheFoldersPathIsRefusedAndItsTargetKept) {
+  const std::string outside = dir_.Write("outside/msu/keep.cab", "precious");
+  std::filesystem::create_directories(dir_.Path("temp"));
+  std::filesystem::create_directory_symlink(dir_.Path("outside"), dir_.Path("temp/os-patches"));
+  Extracts({"p.cab"});
+  const handler::InstallOutcome got = Run();
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(got.error.Text(), "cannot make temp\\os-patches\\msu anew: temp\\os-patches is a link or junction");
+  EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
+  EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
+  EXPECT_TRUE(testing::Exists(outside));
+  EXPECT_THAT(log_->messages("ERROR"),
+              ::testing::Contains("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove "
+                                  "temp\\os-patches\\msu: temp\\os-patches is a link or junction"));
+}
+
+TEST_F(MsuInstallTest, TheFolderIsNewAndOnlyTheOwnersWhileExpandWrites) {
+  std::filesystem::perms seen{};
+  launcher_->OnRun(kExpandPath, [&seen](const fakes::LaunchCall& call) {
+    seen = std::filesystem::status(call.args.at(2)).permissions();
+    std::ofstream(call.args.at(2) + "/p.cab") << "cab";
+  });
+  EXPECT_EQ(Run().stderr_text, "");
+  EXPECT_EQ(seen, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

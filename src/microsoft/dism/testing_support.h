@@ -29,6 +29,7 @@ class ScratchFolder {
   }
   ~ScratchFolder() { std::filesystem::remove_all(path_); }
 
+  std::string Root() const { return path_.string(); }
   std::string Path(const std::string& name) const { return (path_ / name).string(); }
   std::string Write(const std::string& name, const std::string& content = "data") const {
     const std::filesystem::path p = path_ / name;

@@ -12,10 +12,17 @@ std::string trimSpace(const std::string& s) {
   return s.substr(begin, end - begin);
 }
 
+bool hasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
+
 }  // namespace
 
+base::Result<std::string> execImpl::resolve(const std::string& program) {
+  if (hasFolder(program)) return {program, {}};
+  return launcher_->FindSystemProgram(program);
+}
+
 base::Result<std::string> execImpl::Output(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = launcher_->LookPath(program);
+  auto [path, look_err] = resolve(program);
   if (look_err) return {"", look_err};
   auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
   if (run_err) return {"", run_err};
@@ -24,7 +31,7 @@ base::Result<std::string> execImpl::Output(const std::string& program, const std
 }
 
 base::Error execImpl::Start(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = launcher_->LookPath(program);
+  auto [path, look_err] = resolve(program);
   if (look_err) return look_err;
   return launcher_->Start(path, args);
 }

@@ -22,8 +22,8 @@ class CmdExecutor {
 };
 
 // The executor on the system's process launcher. A program without a folder
-// is searched on the search path; a result in the current directory or a
-// relative one is refused by the launcher.
+// is one of Windows' own and runs from the system folder only, never from
+// the search path; a program with a folder runs as it is named.
 class execImpl final : public CmdExecutor {
  public:
   explicit execImpl(std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher())
@@ -33,6 +33,8 @@ class execImpl final : public CmdExecutor {
   base::Error Start(const std::string& program, const std::vector<std::string>& args) override;
 
  private:
+  base::Result<std::string> resolve(const std::string& program);
+
   std::shared_ptr<base::ProcessLauncher> launcher_;
 };
 

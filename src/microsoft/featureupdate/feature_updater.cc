@@ -9,6 +9,8 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
+#include "common/base/system_paths.h"
+#include "common/base/trusted_file.h"
 #include "common/base/utf8.h"
 
 namespace featureupdate {
@@ -78,15 +80,17 @@ base::Result<int64_t> parseInt64(const std::string& text) {
 FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
                                        std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                        std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout,
-                                       std::string software_distribution_filepath,
-                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive)
+                                       std::string software_distribution_folder,
+                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive,
+                                       TrustCheck trust_check)
     : logger_(std::move(logger)),
       wuaService_(std::move(wua_service)),
       cmd_(std::move(cmd)),
       waitTimeout_(wait_timeout),
-      softwareDistributionFilepath_(std::move(software_distribution_filepath)),
+      softwareDistributionFolder_(std::move(software_distribution_folder)),
       windlpStateXMLFilepath_(std::move(windlp_state_xml_filepath)),
-      systemDriveReader_(system_drive ? std::move(system_drive) : SystemDriveReader(readSystemDriveEnv)) {}
+      systemDriveReader_(std::move(system_drive)),
+      trustCheck_(std::move(trust_check)) {}
 
 base::Result<std::string> FeatureUpdaterImpl::systemDrive() const {
   const base::EnvValue env = systemDriveReader_();
@@ -111,7 +115,7 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "WindowsUpdateBox"}));
   pause();
 
-  if (base::Error err = cleanSoftwareDistribution(drive)) {
+  if (base::Error err = cleanSoftwareDistribution()) {
     logger_->Warn(txid, "failed to clean Software Distribution Download folder, error: %s", err);
   } else {
     logger_->Info(txid, "cleaned Software Distribution Download folder");
@@ -145,9 +149,15 @@ base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching
   base::TraceStep step("featureupdate.FeatureUpdaterImpl.Finalize");
   auto [drive, drive_err] = systemDrive();
   if (drive_err) return drive_err;
+  // What the state file names runs with the plugin's rights: the file and
+  // the program must both lie where no ordinary user can write.
+  const std::string state_file = drive + windlpStateXMLFilepath_;
+  if (base::Error err = trustCheck_(state_file)) return base::Errorf("refusing the setup state file: %w", err);
   auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);
   if (path_err) return path_err;
-  auto [out, err] = cmd_->Output(joinWindows(folder, kWindowsUpdateBox), {"/Update", "/Finalize", "/Quiet"});
+  const std::string program = joinWindows(folder, kWindowsUpdateBox);
+  if (base::Error err = trustCheck_(program)) return base::Errorf("refusing to run %s: %w", program, err);
+  auto [out, err] = cmd_->Output(program, {"/Update", "/Finalize", "/Quiet"});
   if (err) return err;
   logger_->Info(txid, "%s process has executed for feature update: %s", kWindowsUpdateBox,
                 metadata.UpdateID.ToString());
@@ -167,8 +177,9 @@ base::Error FeatureUpdaterImpl::checkDiskSpace(const std::string& drive) {
   return {};
 }
 
-base::Error FeatureUpdaterImpl::cleanSoftwareDistribution(const std::string& drive) {
-  const std::string folder = drive + softwareDistributionFilepath_;
+base::Error FeatureUpdaterImpl::cleanSoftwareDistribution() {
+  if (softwareDistributionFolder_.empty()) return base::NewError("the Windows folder is not known");
+  const std::string& folder = softwareDistributionFolder_;
   if (base::Error err = removeGlob(joinNative(folder, "*"))) return err;
   auto [names, err] = base::ReadDirNames(folder);
   if (err) return err;
@@ -236,7 +247,10 @@ std::string windowsDir(std::string_view path) {
 
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
-  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<execImpl>());
+  auto [windows, err] = base::WindowsDirectory();
+  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<execImpl>(),
+                                              kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
+                                              kWindlpStateXMLFilepath, readSystemDriveEnv, base::CheckTrustedFile);
 }
 
 }  // namespace featureupdate

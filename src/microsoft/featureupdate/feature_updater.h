@@ -27,8 +27,10 @@ class FeatureUpdater {
   virtual base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) = 0;
 };
 
-// Relative to the system drive.
-inline constexpr char kSoftwareDistributionFilepath[] = "\\Windows\\SoftwareDistribution\\Download";
+// Below the Windows folder the system reports (never a fixed drive, which a
+// user could make on an endpoint whose Windows lives elsewhere).
+inline constexpr char kSoftwareDistributionBelowWindows[] = "\\SoftwareDistribution\\Download";
+// Relative to the system drive: Windows Setup's own folder.
 inline constexpr char kWindlpStateXMLFilepath[] = "\\$WINDOWS.~BT\\Sources\\Panther\\windlp.state.xml";
 inline constexpr char kWindowsUpdateBox[] = "WindowsUpdateBox.exe";
 // 32 GiB.
@@ -37,14 +39,16 @@ inline constexpr base::Duration kWaitTimeout = std::chrono::seconds(10);
 
 // Reads the "SystemDrive" environment variable.
 using SystemDriveReader = std::function<base::EnvValue()>;
+// Refuses a file (or program) that an ordinary user could have planted
+// (base::CheckTrustedFile).
+using TrustCheck = std::function<base::Error(const std::string& path)>;
 
 class FeatureUpdaterImpl final : public FeatureUpdater {
  public:
   FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout = kWaitTimeout,
-                     std::string software_distribution_filepath = kSoftwareDistributionFilepath,
-                     std::string windlp_state_xml_filepath = kWindlpStateXMLFilepath,
-                     SystemDriveReader system_drive = nullptr);
+                     std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout,
+                     std::string software_distribution_folder, std::string windlp_state_xml_filepath,
+                     SystemDriveReader system_drive, TrustCheck trust_check);
 
   base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
   base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
@@ -52,16 +56,17 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
  private:
   base::Result<std::string> systemDrive() const;
   base::Error checkDiskSpace(const std::string& drive);
-  base::Error cleanSoftwareDistribution(const std::string& drive);
+  base::Error cleanSoftwareDistribution();
   void pause() const;
 
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wuaService_;
   std::shared_ptr<CmdExecutor> cmd_;
   base::Duration waitTimeout_;
-  std::string softwareDistributionFilepath_;
+  std::string softwareDistributionFolder_;  // "" when the Windows folder is not known
   std::string windlpStateXMLFilepath_;
   SystemDriveReader systemDriveReader_;
+  TrustCheck trustCheck_;
 };
 
 // An updater on the system's launcher with the production pause and paths.

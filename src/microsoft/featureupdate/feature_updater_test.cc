@@ -74,8 +74,12 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
-    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "/Download", "/state.xml",
-                              [drive] { return drive; });
+    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
+                              [drive] { return drive; }, [this](const std::string& path) {
+                                checked_.push_back(path);
+                                return refused_ == path ? base::NewError(path + " lets S-1-5-11 change it")
+                                                        : base::Error();
+                              });
   }
   void WriteState(const std::string& bytes) { std::ofstream(dir_ / "C:" / "state.xml", std::ios::binary) << bytes; }
   // The update box where the state file's folder names it; on this system the
@@ -87,6 +91,8 @@ class FeatureUpdaterTest : public ::testing::Test {
   std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
   patching::OSPatchingMailboxMetadata metadata_;
+  std::vector<std::string> checked_;  // what the trust check was asked about
+  std::string refused_;               // the path it refuses
 };
 
 const char kState[] =
@@ -207,6 +213,29 @@ TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
   exec_->box = {"", start_err};
   EXPECT_TRUE(Updater().Finalize("tx", metadata_).Is(start_err));
   EXPECT_TRUE(agent_->installs.empty());
+  EXPECT_THAT(checked_, ElementsAre("C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe",
+                                    "C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe"));
+}
+
+// The program runs with the plugin's rights: a state file or a program that
+// an ordinary user could have put there starts nothing.
+TEST_F(FeatureUpdaterTest, FinalizeStartsNothingFromAnUnprotectedPlace) {
+  WriteState(kState);
+  struct Case {
+    const char* refused;
+    const char* error;
+  } cases[] = {
+      {"C:/state.xml", "refusing the setup state file: C:/state.xml lets S-1-5-11 change it"},
+      {"C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe",
+       "refusing to run C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe: "
+       "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe lets S-1-5-11 change it"},
+  };
+  for (const Case& c : cases) {
+    refused_ = c.refused;
+    EXPECT_EQ(Updater().Finalize("tx", metadata_).Text(), c.error);
+  }
+  EXPECT_TRUE(exec_->calls.empty());
+  EXPECT_TRUE(log_->messages("INFO").empty());
 }
 
 std::string Utf16(const std::string& ascii, bool bom) {

@@ -22,7 +22,7 @@ std::vector<LaunchCall> FakeLauncher::Calls() const {
   return calls_;
 }
 
-base::Result<std::string> FakeLauncher::LookPath(const std::string& name) {
+base::Result<std::string> FakeLauncher::FindSystemProgram(const std::string& name) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = programs_.find(name);
   if (it == programs_.end()) {

@@ -23,7 +23,7 @@ struct LaunchCall {
 
 class FakeLauncher final : public base::ProcessLauncher {
  public:
-  // A name LookPath finds, and the full path it gives for it.
+  // A name FindSystemProgram finds, and the full path it gives for it.
   void AddProgram(const std::string& name, const std::string& full_path);
   // What Run of `program` (the full path) answers; the last answer given
   // repeats. Without one, a run exits with code 0 and no output.
@@ -34,7 +34,7 @@ class FakeLauncher final : public base::ProcessLauncher {
 
   std::vector<LaunchCall> Calls() const;
 
-  base::Result<std::string> LookPath(const std::string& name) override;
+  base::Result<std::string> FindSystemProgram(const std::string& name) override;
   base::Result<base::ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
                                          std::optional<std::chrono::steady_clock::time_point> deadline) override;
   base::Error Start(const std::string& program, const std::vector<std::string>& args) override;

@@ -54,6 +54,21 @@ void ServerHttp::RegisterRoutes(const std::vector<std::shared_ptr<const Route>>&
   }
 }
 
+// The whole body, read here: within the time the request has to arrive (the
+// reader's wait is bounded), and never more than a task input can need.
+base::Result<std::shared_ptr<ByteSource>> ReadBody(ByteSource& body) {
+  std::string bytes;
+  char buf[16384];
+  while (true) {
+    base::Result<size_t> got = body.Read(buf, sizeof buf);
+    if (got.error) return {nullptr, got.error};
+    if (got.value == 0) break;
+    if (bytes.size() + got.value > kMaxBodyBytes) return {nullptr, base::NewError(kErrBodyTooLarge)};
+    bytes.append(buf, got.value);
+  }
+  return {MakeStringSource(std::move(bytes)), {}};
+}
+
 base::Result<Request> ServerHttp::ReceiveRequest() {
   if (!req_stream_) return {{}, base::NewError("no request stream")};
   base::Result<ParsedRequest> parsed = ReadRequest(Buffered());
@@ -61,7 +76,11 @@ base::Result<Request> ServerHttp::ReceiveRequest() {
   Request request;
   request.Path = parsed.value.uri.PathAndQuery();
   request.Headers = std::move(parsed.value.headers);
-  request.Body = std::move(parsed.value.body);
+  if (parsed.value.body) {
+    auto [body, err] = ReadBody(*parsed.value.body);
+    if (err) return {{}, err};
+    request.Body = std::move(body);
+  }
   if (mux_router_) {
     if (auto match = mux_router_->Find(parsed.value.uri.path)) {
       request.Route = route_map_[match->entry];

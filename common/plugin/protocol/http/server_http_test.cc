@@ -78,6 +78,34 @@ TEST_F(ServerHttpTest, Http11BodyWithoutLengthIsEmpty) {
   EXPECT_EQ(ReadAll(*req.value.Body).value, "");
 }
 
+// The body is read with the head, within the reader's bounded wait, and no
+// more of it than a task input can need.
+TEST_F(ServerHttpTest, BodyIsReadWholeAndBounded) {
+  auto request = [](const std::string& framing, const std::string& body) {
+    return "POST /os-patching/install HTTP/1.1\r\n" + framing + "\r\n\r\n" + body;
+  };
+  const std::string limit(kMaxBodyBytes, 'a');
+  struct Case {
+    std::string input;
+    const char* error;  // null: read
+  } cases[] = {
+      {request("Content-Length: " + std::to_string(limit.size()), limit), nullptr},
+      {request("Content-Length: " + std::to_string(limit.size() + 1), limit + "b"), "http: request body too large"},
+      {request("Transfer-Encoding: chunked", "100001\r\n" + limit + "b\r\n0\r\n\r\n"), "http: request body too large"},
+      {request("Connection: close", limit + "b"), "http: request body too large"},
+      {request("Content-Length: 10", "short"), "unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    base::Result<Request> req = Receive(c.input);
+    if (c.error == nullptr) {
+      ASSERT_FALSE(req.error) << req.error.Text();
+      EXPECT_EQ(ReadAll(*req.value.Body).value.size(), limit.size());
+    } else {
+      EXPECT_EQ(req.error.Text(), c.error);
+    }
+  }
+}
+
 TEST_F(ServerHttpTest, BodyStreamsFromTheSameInput) {
   base::Result<Request> req =
       Receive("POST /os-patching/assessment HTTP/1.1\r\nContent-Length: 10\r\n\r\n{\"task\":1}");
