@@ -1,5 +1,7 @@
 #include "src/handler/disable_updates.h"
 
+#include <stdexcept>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,29 @@ TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
   EXPECT_THAT(worker->calls, ElementsAre("tx-2 - -"));
   EXPECT_THAT(log->messages("INFO"),
               ElementsAre("received auto update disable request", "executed disable auto updates request"));
+}
+
+class ThrowingWorker final : public OSAutoUpdatesHandler {
+ public:
+  void Handle(const std::string&, const patching::OSPatchingAutoUpdatesInputMessage&) override {
+    throw std::runtime_error("worker blew up");
+  }
+};
+
+// The route's own spelling of the panic line: capital T, a blank after the colon.
+TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
+  auto log = std::make_shared<testing::RecordingLog>();
+  DisableOSUpdates route({}, log, std::make_shared<ThrowingWorker>());
+  protocol::Request r;
+  r.Headers.SetKeyValue("X-Request-Id", "tx-4");
+  auto [reply, err] = route.Handle(r);
+  EXPECT_FALSE(err);
+  EXPECT_FALSE(reply.has_value());
+  const auto errors = log->records("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, "OS_PATCHING_DISABLE_UPDATES_PANIC Panic occurred, Recovered: worker blew up, "
+                               "Stack Trace: in handler.DisableOSUpdates.Handle");
+  EXPECT_EQ(errors[0].txid, "tx-4");
 }
 
 TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {

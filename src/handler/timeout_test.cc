@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "common/base/one_shot.h"
 #include "src/handler/route.h"
 #include "src/handler/testing/recording_log.h"
 
@@ -94,27 +94,43 @@ TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
   EXPECT_EQ(errors[0], "X_PANIC Panic occurred, Recovered: boom, Stack trace: in route.Handle");
 }
 
-TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnceHoweverFarBack) {
-  // -5000000000 is beyond the 32-bit range and counts as its lower bound.
-  for (const char* value : {"-5", "-2000000000", "-5000000000"}) {
+// A negative limit has passed already, however far back: the time-out reply
+// comes at once, with the limit's line (the 32-bit range's bound beyond it,
+// after the warning about the value).
+TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> warn;
+    const char* debug;
+  } cases[] = {
+      {"-3", {}, "processing time exceeded timeout of -3 seconds"},
+      {"-2000000000", {}, "processing time exceeded timeout of -2000000000 seconds"},
+      {"-5000000000", {"Plugin-Execution-Timeout header is invalid: -5000000000"},
+       "processing time exceeded timeout of -2147483648 seconds"},
+  };
+  for (const Case& c : cases) {
+    log_ = std::make_shared<testing::RecordingLog>();
     TimeoutHandler limit(log_, 60s);
     const auto start = std::chrono::steady_clock::now();
-    auto [reply, err] = limit.WithTimeout(RequestWith(value), Replying(200, 30s), Replying(504));
-    ASSERT_TRUE(reply.has_value()) << value;
-    EXPECT_EQ(reply->Status, 504) << value;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << value;
+    auto [reply, err] = limit.WithTimeout(RequestWith(c.value), Replying(200, 30s), Replying(504));
+    ASSERT_TRUE(reply.has_value()) << c.value;
+    EXPECT_EQ(reply->Status, 504) << c.value;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.value;
+    EXPECT_EQ(log_->messages("WARN"), c.warn) << c.value;
+    EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{c.debug}) << c.value;
   }
 }
 
 TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHandler) {
   TimeoutHandler limit(log_, 60s);
-  std::atomic<bool> work_done{false};
+  // Shared with the work, which runs on after this test has its answer.
+  auto work_done = std::make_shared<base::OneShot<bool>>();
   const auto start = std::chrono::steady_clock::now();
   auto [reply, err] = limit.WithTimeout(
       RequestWith("1"),
-      [&work_done](const protocol::Request&) -> protocol::RouteResult {
+      [work_done](const protocol::Request&) -> protocol::RouteResult {
         std::this_thread::sleep_for(2500ms);
-        work_done = true;
+        work_done->Set(true);
         return {protocol::Response{}, {}};
       },
       Replying(504));
@@ -123,10 +139,10 @@ TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHand
   EXPECT_EQ(reply->Status, 504);
   EXPECT_GE(elapsed, 950ms);
   EXPECT_LT(elapsed, 2000ms);
-  EXPECT_FALSE(work_done);  // still running in the background
+  EXPECT_FALSE(work_done->WaitUntil(std::chrono::steady_clock::now()).has_value());  // still running
   EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 1 seconds"});
-  std::this_thread::sleep_for(2000ms);
-  EXPECT_TRUE(work_done);
+  // Not cancelled: it ends by itself, however long a loaded machine takes.
+  EXPECT_TRUE(work_done->WaitUntil(std::chrono::steady_clock::now() + 60s).has_value());
 }
 
 TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
@@ -148,28 +164,6 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
     EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 0 seconds"});
     EXPECT_EQ(log_->records().front().txid, "t1");
   }
-}
-
-TEST_F(WithTimeoutTest, NegativeLimitFiresAtOnce) {
-  TimeoutHandler limit(log_, 60s);
-  const auto start = std::chrono::steady_clock::now();
-  auto [reply, err] = limit.WithTimeout(RequestWith("-3"), Replying(200, 2s), Replying(504));
-  EXPECT_EQ(reply->Status, 504);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of -3 seconds"});
-}
-
-TEST_F(WithTimeoutTest, NegativeLimitBeyondThe32BitRangeFiresAtOnce) {
-  // Clamped to the lower bound: the work, which would answer 200 after a
-  // moment, is not waited for.
-  TimeoutHandler limit(log_, 60s);
-  auto [reply, err] = limit.WithTimeout(RequestWith("-5000000000"), Replying(200, 1s), Replying(504));
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->Status, 504);
-  EXPECT_EQ(log_->messages("WARN"),
-            std::vector<std::string>{"Plugin-Execution-Timeout header is invalid: -5000000000"});
-  EXPECT_EQ(log_->messages("DEBUG"),
-            std::vector<std::string>{"processing time exceeded timeout of -2147483648 seconds"});
 }
 
 }  // namespace

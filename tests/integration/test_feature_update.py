@@ -202,6 +202,44 @@ class FeatureUpdateTest(FeatureUpdateFixture):
                          'WimSourcePath is not an absolute local path: "\\\\\\\\host\\\\share\\\\install.esd"')
         self.assertEqual(self.calls(), [])
 
+    def test_nothing_starts_from_a_place_an_ordinary_user_can_write(self):
+        # Where C:\\$WINDOWS.~BT (or a folder the state file names) lets
+        # everyone write, a user could plant the state file and the program:
+        # the finalization refuses and starts nothing.
+        open_box = wine.drive_c("open-box")
+        self.addCleanup(shutil.rmtree, open_box, True)
+        os.makedirs(open_box)
+        os.chmod(open_box, 0o777)
+        shutil.copy(standin("WindowsUpdateBox.exe"), os.path.join(open_box, "WindowsUpdateBox.exe"))
+        self.write_scenario()
+        self.write_state(b"<WimSourcePath>C:\\open-box\\install.esd</WimSourcePath>")
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith(
+            "refusing to run C:\\open-box\\WindowsUpdateBox.exe: C:\\open-box lets S-1-1-0 change it"), record)
+        self.assertEqual(self.calls(), [])
+
+        self.write_state(STATE_LINE.encode())
+        panther = os.path.join(self.bt, "Sources", "Panther")
+        os.chmod(panther, 0o777)
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith("refusing the setup state file: "), record)
+        self.assertIn("Panther lets S-1-1-0 change it", record["stderr"])
+        self.assertEqual(self.calls(), [])
+
+    def test_a_powershell_earlier_on_path_is_not_the_one_started(self):
+        decoys = os.path.join(self.ws.dir, "decoys")
+        os.makedirs(decoys)
+        # A program that exits 64 whatever it is asked.
+        shutil.copy(os.path.join(wine.build_dir(), "tests", "platform_driver", "platform_child.exe"),
+                    os.path.join(decoys, "powershell.exe"))
+        self.write_scenario(free_space=34359738367)
+        record, _ = self.serve(False, extra_env={"WINEPATH": wine.windows_path(decoys)})
+        # The system folder's stand-in answered the disk query.
+        self.assertEqual(record["stderr"], "not enough free space on system drive")
+        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]])
+
     def test_time_out_answers_while_the_work_goes_on(self):
         # The installation pauses 10 s after the clean-up: a 1 s limit ends first.
         self.write_scenario(free_space=40000000000)

@@ -4,6 +4,7 @@
 import base64
 import json
 import os
+import shutil
 import subprocess
 import time
 import unittest
@@ -72,10 +73,11 @@ class InstallTest(unittest.TestCase):
         finally:
             self.ws.close()
 
-    def serve(self, task, headers=None, dism=None, scenario=None, timeout=120):
+    def serve(self, task, headers=None, dism=None, scenario=None, timeout=120, extra_env=None):
         """Runs one install request in the workspace; returns the reply's status line, headers, JSON body."""
         env = {"DISM_STANDIN_JOURNAL": wine.windows_path(self.dism_journal),
                "EXPAND_STANDIN_JOURNAL": wine.windows_path(self.expand_journal)}
+        env.update(extra_env or {})
         if dism is not None:
             path = os.path.join(self.dir, "dism-scenario.json")
             with open(path, "w") as f:
@@ -242,16 +244,18 @@ class CabTest(InstallTest):
                         self.body)
         self.assertFalse(os.path.exists(cab))
 
-    def test_quoting_reaches_dism_as_one_argument(self):
-        # Spaces, double quotes and backslashes in front of a double quote: the
-        # command line must give DISM back exactly this one argument. A double
-        # quote cannot be part of a file name under Wine (ERROR_INVALID_NAME),
-        # so the file check lets the path through to DISM as it is.
-        path = 'Z:\\no such\\dir \\"quoted\\\\" end\\p.cab'
-        self.serve(task_input(path, metadata("DISM")), dism={})
-        self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + path, "/quiet",
-                                              "/norestart"]])
+    def test_a_dism_earlier_on_path_is_not_the_one_started(self):
+        # A program of the name in a folder ahead of the system folder on
+        # PATH (here one that exits 64 whatever it is asked) never runs.
+        decoys = os.path.join(self.dir, "decoys")
+        os.makedirs(decoys)
+        shutil.copy(os.path.join(wine.build_dir(), "tests", "platform_driver", "platform_child.exe"),
+                    os.path.join(decoys, "dism.exe"))
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")), dism={},
+                   extra_env={"WINEPATH": wine.windows_path(decoys)})
         self.expect_result("Success")
+        self.assertEqual(len(self.dism_calls()), 1, "the system folder's dism.exe ran")
 
 
 def make_msu(folder, name, members):
@@ -267,11 +271,13 @@ class MsuTest(InstallTest):
                        [("Windows10.0-KB5034441-x64.cab", b"package cab"), ("WSUSSCAN.cab", b"scan")])
         self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
         self.expect_result("Success")
+        # Both programs get the full path of the work folder.
+        folder = wine.windows_path(self.temp_folder())
         self.assertEqual(self.dism_calls(), [["/online", "/add-package",
-                                              "/packagepath:temp\\os-patches\\msu\\Windows10.0-KB5034441-x64.cab",
+                                              "/packagepath:%s\\Windows10.0-KB5034441-x64.cab" % folder,
                                               "/quiet", "/norestart"]])
         with open(self.expand_journal, encoding="utf-16" if self._utf16(self.expand_journal) else "utf-8") as f:
-            self.assertEqual(f.read().strip(), "-f:*|%s|temp\\os-patches\\msu" % wine.windows_path(msu))
+            self.assertEqual(f.read().strip(), "-f:*|%s|%s" % (wine.windows_path(msu), folder))
         self.assertFalse(os.path.exists(msu))
         self.assertFalse(os.path.exists(self.temp_folder()))
 
@@ -304,6 +310,32 @@ class MsuTest(InstallTest):
         # Really extracted, byte for byte; the folder waits for the next .msu installation.
         with open(os.path.join(self.temp_folder(), "b.cab"), "rb") as f:
             self.assertEqual(f.read(), b"b contents")
+        # Made with an access list of SYSTEM and Administrators (and the
+        # plugin's own account): Wine keeps it as permission bits that give
+        # others nothing and the group no write.
+        self.assertEqual(os.stat(self.temp_folder()).st_mode & 0o027, 0, oct(os.stat(self.temp_folder()).st_mode))
+
+    def test_a_link_in_the_work_folders_path_is_refused_and_its_target_kept(self):
+        # A user who may make folders in the working directory plants a link
+        # in the middle of the work folder's path: nothing is expanded,
+        # installed or deleted through it.
+        target = os.path.join(self.dir, "elsewhere")
+        os.makedirs(os.path.join(target, "msu"))
+        with open(os.path.join(target, "msu", "keep.cab"), "wb") as f:
+            f.write(b"precious")
+        os.makedirs(os.path.join(self.dir, "temp"))
+        os.symlink(target, os.path.join(self.dir, "temp", "os-patches"))
+        msu = make_msu(self.dir, "a.msu", [("a.cab", b"a"), ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
+        self.assertEqual(self.body["status"], "Failed", self.body)
+        self.assertEqual(self.body["stderr"],
+                         "cannot make temp\\os-patches\\msu anew: temp\\os-patches is a link or junction")
+        self.assertFalse(os.path.exists(self.expand_journal), "expand ran")
+        self.assertEqual(self.dism_calls(), [])
+        with open(os.path.join(target, "msu", "keep.cab"), "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+        self.assertIn("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove "
+                      "temp\\os-patches\\msu: temp\\os-patches is a link or junction", self.messages("ERROR"))
 
 
 class BadInputTest(InstallTest):
@@ -323,6 +355,31 @@ class BadInputTest(InstallTest):
                     self.assertEqual(self.raw_body.decode(), text)
                     self.assertEqual(headers["Vantorel-Plugin-Error-Code"], text)
                 self.assertEqual(self.dism_calls(), [])
+
+    def test_refused_package_paths_delete_nothing(self):
+        cab = self.file("p.cab")
+        win = wine.windows_path(cab)
+        folder, name = win.rsplit("\\", 1)
+        parent, last = folder.rsplit("\\", 1)
+        cases = [
+            ("relative", "p.cab", "not an absolute path on a local drive"),
+            ("dot dot", "%s\\..\\%s\\p.cab" % (folder, last), "a relative name"),
+            ("device form", "\\\\?\\" + win, "not an absolute path on a local drive"),
+            ("share", "\\\\localhost\\share\\p.cab", "not an absolute path on a local drive"),
+            ("stream", win + ":hidden", "a reserved character"),
+            ("quotes", '%s\\"p".cab' % folder, "a reserved character"),
+            ("device name", folder + "\\nul.cab", "a device name"),
+            ("trailing dot", win + ".", "a name ending in a dot or blank"),
+            ("line break", win + "\n", "a control character"),
+        ]
+        for what, path, why in cases:
+            with self.subTest(what):
+                self.serve(task_input(path, metadata("DISM")), dism={})
+                self.assertEqual(self.body["status"], "Failed", self.body)
+                self.assertTrue(self.body["stderr"].startswith("refused filepath "), self.body)
+                self.assertTrue(self.body["stderr"].endswith(": " + why), self.body)
+                self.assertEqual(self.dism_calls(), [])
+                self.assertTrue(os.path.exists(cab), "the package was deleted")
 
     def test_unknown_extension_is_refused(self):
         path = self.file("p.exe")

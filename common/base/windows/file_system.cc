@@ -76,6 +76,29 @@ std::u32string CodePoints(const std::string& utf8) {
   return out;
 }
 
+// The names in the folder open as `h` (with FILE_LIST_DIRECTORY), read
+// through that handle; unsorted.
+Result<std::vector<std::string>> NamesOf(HANDLE h, const std::string& path) {
+  std::vector<std::string> names;
+  std::vector<LONGLONG> buf(8192);  // 64 KiB, aligned for the records
+  const DWORD size = static_cast<DWORD>(buf.size() * sizeof(LONGLONG));
+  FILE_INFO_BY_HANDLE_CLASS cls = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(h, cls, buf.data(), size)) {
+    cls = FileIdBothDirectoryInfo;
+    const char* at = reinterpret_cast<const char*>(buf.data());
+    while (true) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.push_back(Narrow(name.data(), name.size()));
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+  const DWORD code = GetLastError();
+  if (code != ERROR_NO_MORE_FILES) return {{}, Fail(code, "readdir", path)};
+  return {std::move(names), {}};
+}
+
 }  // namespace
 
 Result<FileInfo> Stat(const std::string& path) {
@@ -165,9 +188,18 @@ Error RemoveAll(const std::string& path) {
   }
   // The object itself, never what a link points to; held without
   // FILE_SHARE_DELETE, so that it cannot be swapped while its contents go.
-  win::ScopedFileHandle h(CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  constexpr DWORD kRemove = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+  auto open = [&wide](DWORD access) {
+    return win::ScopedFileHandle(CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr));
+  };
+  // Listing access for a folder's contents; a file that others hold open
+  // for reading without sharing it is still removed without it.
+  win::ScopedFileHandle h = open(kRemove | FILE_LIST_DIRECTORY);
+  if (!h.IsValid() && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED)) {
+    h = open(kRemove);
+  }
   if (!h.IsValid()) {
     const DWORD code = GetLastError();
     return IsNotExistCode(code) ? Error() : Fail(code, "remove", path);
@@ -182,7 +214,7 @@ Error RemoveAll(const std::string& path) {
   }
   const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-    auto [names, err] = ReadDirNames(path);
+    auto [names, err] = NamesOf(h.Get(), path);
     if (err) return err;
     Error first;
     for (const std::string& name : names) {
@@ -205,24 +237,14 @@ Error RemoveAll(const std::string& path) {
 }
 
 Result<std::vector<std::string>> ReadDirNames(const std::string& path) {
-  WIN32_FIND_DATAW data{};
-  win::ScopedFindHandle find(FindFirstFileExW(Widen(Join(path, "*")).c_str(), FindExInfoBasic, &data,
-                                              FindExSearchNameMatch, nullptr, 0));
-  std::vector<std::string> names;
-  if (!find.IsValid()) {
-    const DWORD code = GetLastError();
-    // A drive's root folder has no "." entry: when empty, nothing is found.
-    if (code == ERROR_FILE_NOT_FOUND) {
-      if (auto [info, err] = Stat(path); !err && info.is_dir) return {names, {}};
-    }
-    return {{}, Fail(code, "open", path)};
-  }
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(Narrow(name.data(), name.size()));
-  } while (FindNextFileW(find.Get(), &data));
-  const DWORD code = GetLastError();
-  if (code != ERROR_NO_MORE_FILES) return {{}, Fail(code, "readdir", path)};
+  // Shares everything: a folder that its user holds open (without delete
+  // sharing, against renames) can still be listed.
+  win::ScopedFileHandle dir(CreateFileW(Widen(path).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!dir.IsValid()) return {{}, Fail(GetLastError(), "open", path)};
+  auto [names, err] = NamesOf(dir.Get(), path);
+  if (err) return {{}, err};
   std::sort(names.begin(), names.end());
   return {names, {}};
 }
