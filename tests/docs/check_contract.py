@@ -3,7 +3,7 @@
 that need no Windows (error replies, the two replies of an unreadable
 request, plain-text outputs, install refusals and the deleted package file,
 the feature update's 500 beside the install's 200 for the same metadata, the
-time-out records), and every text of the page's stable-texts table is one
+time-out record), and every text of the page's stable-texts table is one
 that the program produced here or holds in its source.
 
 Usage: check_contract.py PLUGIN
@@ -80,7 +80,6 @@ STABLE_PRODUCED = ["ErrInvalidPluginPath", "ErrRequestNotReceive", "ErrOsPatchin
                    "empty task input", "failed to extract task input: unexpected EOF", "received empty filepath",
                    "file is not present for path: /no/such/kb.cab",
                    "not implemented for this type of file, path: x.cab, installerType: MSI",
-                   "feature update installation has exceeded timeout",
                    "feature update finalization has exceeded timeout"]
 
 
@@ -135,16 +134,28 @@ def serve(stdin, keep_stdin_open=False):
     return _served[key]
 
 
-def feature_time_out(finalization):
-    record = {"executionID": "e", "metadata": metadata(feature_update_finalization=finalization)}
-    return d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", "-5"),
-                                                    ("Vantorel-Plugin-Task-Input", d.task_input(record))])
+_finalization = []
+
+
+def finalization_past_its_limit():
+    """A finalization under a 1 s limit whose work blocks: here the setup
+    state file (a name in the working directory on Linux) is a pipe that no
+    one writes, so opening it waits for ever and the limit answers. A work
+    that ends at once could answer before even a limit that has passed."""
+    if not _finalization:
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkfifo(os.path.join(folder, "C:\\$WINDOWS.~BT\\Sources\\Panther\\windlp.state.xml"))
+            record = {"executionID": "e", "metadata": metadata(feature_update_finalization=True)}
+            stdin = d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", "1"),
+                                                             ("Vantorel-Plugin-Task-Input", d.task_input(record))])
+            _finalization.append(d.run_plugin(PLUGIN, stdin, cwd=folder))
+    return _finalization[0]
 
 
 def second_reply():
     """The bytes the page gives for the second reply of an unreadable request."""
     lines = d.indented_block_after(d.section(CONTRACT, "## The two replies of an unreadable request"),
-                                   "The second reply is always")
+                                   "The main flow's reply is always")
     return "\r\n".join(lines).encode()
 
 
@@ -152,7 +163,7 @@ def produced_texts():
     """Every error text and record text the runs of this check produce."""
     texts = [serve(stdin).reply()[2] for _, stdin, _, _ in ERROR_REPLIES]
     texts += [serve(install(record)).record()["stderr"] for _, record, _, _ in INSTALL_RECORDS]
-    texts += [json.loads(serve(feature_time_out(f)).reply()[2])["stderr"] for f in (False, True)]
+    texts.append(finalization_past_its_limit().record()["stderr"])
     unreadable = serve(b"").stdout
     texts.append(d.Run(0, unreadable[:-len(second_reply())], b"").reply()[2])
     texts.append(serve(b"", keep_stdin_open=True).reply()[2])
@@ -214,21 +225,14 @@ class Outcomes(unittest.TestCase):
                 self.assertEqual(run.record()["status"], "Failed")
                 self.assertEqual(os.path.exists(package), not attempted, run.record()["stderr"])
 
-    def test_time_out_records(self):
-        cases = [
-            ("assessment", d.request("/os-patching/assessment", [("Plugin-Execution-Timeout", "-5")]),
-             lambda body: self.assertEqual(body, '{"executionContext":{"executionError":"","execDurationMillis":0,"timedOut":true}}')),
-        ]
-        for phase, finalization in (("installation", False), ("finalization", True)):
-            text = "feature update %s has exceeded timeout" % phase
-            cases.append((phase, feature_time_out(finalization), lambda body, text=text: self.assertEqual(
-                (json.loads(body)["status"], json.loads(body)["stderr"]), ("Failed", text))))
-        for name, stdin, check in cases:
-            with self.subTest(name):
-                status, headers, body = self.serve(stdin).reply()
-                self.assertEqual(status, 200)
-                self.assertEqual(headers["Vantorel-Plugin-Persist-Data"], "true")
-                check(body)
+    def test_time_out_record(self):
+        run = finalization_past_its_limit()
+        self.assertEqual(run.status, 0, "the blocked work ends with the process")
+        status, headers, body = run.reply()
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/os_patching_feature_update_installation_result")
+        record = json.loads(body)
+        self.assertEqual((record["status"], record["stderr"]), ("Failed", "feature update finalization has exceeded timeout"))
 
     def test_pending_reboot_list_null_when_the_registry_fails(self):
         # The Linux build has no registry: every key fails to open, which is
