@@ -156,7 +156,7 @@ def second_reply():
     """The bytes the page gives for the second reply of an unreadable request."""
     lines = d.indented_block_after(d.section(CONTRACT, "## The two replies of an unreadable request"),
                                    "The main flow's reply is always")
-    return "\r\n".join(lines).encode()
+    return "".join(line.replace("\\r\\n", "\r\n") for line in lines).encode()
 
 
 def produced_texts():
