@@ -47,9 +47,6 @@ ERROR_REPLIES = [
     ("auto updates, not the record",
      d.request("/os-patching/autoUpdates", [("Vantorel-Plugin-Task-Input", d.task_input({"enableAutoUpdates": 1}))]),
      500, "failed to unmarshal task input: ..."),
-    ("auto updates, a body cut short",
-     d.request("/os-patching/autoUpdates", [("Content-Length", "100")], b"abc"), 500,
-     "failed to extract task input: unexpected EOF"),
     ("feature update, metadata not JSON",
      d.request("/os-patching/featureUpdate", [("Vantorel-Plugin-Task-Input", d.task_input({"executionID": "e", "metadata": "{not json"}))]),
      500, "invalid character 'n' looking for beginning of object key string"),
@@ -77,7 +74,7 @@ INSTALL_RECORDS = [
 
 # The texts of the runs above that the page names stable.
 STABLE_PRODUCED = ["ErrInvalidPluginPath", "ErrRequestNotReceive", "ErrOsPatchingMsgListener, EOF", "ErrNoResponse",
-                   "empty task input", "failed to extract task input: unexpected EOF", "received empty filepath",
+                   "empty task input", "received empty filepath",
                    "file is not present for path: /no/such/kb.cab",
                    "not implemented for this type of file, path: x.cab, installerType: MSI",
                    "feature update finalization has exceeded timeout"]
@@ -250,6 +247,14 @@ class TwoReplies(unittest.TestCase):
         status, headers, body = d.Run(0, run.stdout[:-len(fixed)], b"").reply()
         self.assertEqual((status, body), (500, "ErrOsPatchingMsgListener, EOF"))
         self.assertEqual(headers["Vantorel-Plugin-Error-Code"], body)
+
+    def test_a_body_cut_short_is_an_unreadable_request(self):
+        fixed = second_reply()
+        run = serve(d.request("/os-patching/autoUpdates", [("Content-Length", "100")], b"abc"))
+        self.assertEqual(run.status, 0)
+        self.assertTrue(run.stdout.endswith(fixed), run.stdout)
+        status, _, body = d.Run(0, run.stdout[:-len(fixed)], b"").reply()
+        self.assertEqual((status, body), (500, "ErrOsPatchingMsgListener, unexpected EOF"))
 
     def test_a_request_that_never_comes(self):
         run = serve(b"", keep_stdin_open=True)
