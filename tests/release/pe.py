@@ -15,18 +15,16 @@ MARK_NAMES = {HIGH_ENTROPY_VA: "HIGH_ENTROPY_VA", DYNAMIC_BASE: "DYNAMIC_BASE", 
 # Data directory entries
 IMPORT_DIRECTORY = 1
 BASE_RELOCATION_DIRECTORY = 5
-DEBUG_DIRECTORY = 6
 
-# DLLs that Windows always maps from System32 (ntdll and the KnownDLLs list),
-# whatever the search order: the only ones a SYSTEM program may import by its
-# bare name, because no DLL planted beside the program or on PATH can stand in
-# for them.
+# DLLs that Windows always maps from System32 whatever the search order
+# (ntdll and the KnownDLLs of Windows 7 and later): the only ones a SYSTEM
+# program may import by bare name, because no DLL planted beside the program
+# or on PATH can stand in for them.
 KNOWN_SYSTEM_DLLS = {
-    "ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll", "advapi32.dll", "sechost.dll", "rpcrt4.dll",
-    "combase.dll", "ole32.dll", "oleaut32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll",
-    "ws2_32.dll", "nsi.dll", "psapi.dll", "setupapi.dll", "imagehlp.dll", "normaliz.dll", "wldap32.dll",
-    "clbcatq.dll", "comdlg32.dll", "imm32.dll", "msctf.dll", "difxapi.dll", "gdiplus.dll", "coml2.dll",
-    "shcore.dll",
+    "ntdll.dll", "kernel32.dll", "advapi32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll",
+    "sechost.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ws2_32.dll", "nsi.dll", "psapi.dll",
+    "setupapi.dll", "imagehlp.dll", "normaliz.dll", "wldap32.dll", "clbcatq.dll", "comdlg32.dll", "imm32.dll",
+    "msctf.dll", "difxapi.dll",
 }
 
 
