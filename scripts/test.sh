@@ -5,8 +5,10 @@
 # the release program, the 32-bit build, in a WOW64 prefix, and the x64 build
 # only through its smoke subset (ctest label "smoke"). Where the kernel cannot
 # execute 32-bit x86 code, one line says the 32-bit suite was not run and the
-# x64 build runs the whole Wine suite instead. Every build treats warnings in
-# the project's own code as errors.
+# x64 build runs the whole Wine suite instead. Last, the release programs of
+# both builds are made again in a copy of the tree at another path and must
+# come out byte for byte the same. Every build treats warnings in the
+# project's own code as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CI="${CI:-}"
@@ -74,6 +76,11 @@ step "Windows x64: build, and its integration tests under wine64 (preset $x64_pr
 cmake --preset win64 -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset win64
 run_ctest --preset "$x64_preset"
+
+step "release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte (the slow part)"
+release_start=$SECONDS
+/usr/bin/python3 tests/release/test_reproducible.py -v
+echo "reproducible release test: $((SECONDS - release_start)) s"
 
 step "all tests passed"
 total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')

@@ -22,6 +22,25 @@ def registry_host_name():
     return m.group(1)
 
 
+_sources = None
+
+
+def sources_by_short_path():
+    """The C++ files of the tree (not its build trees) by their last folder and name."""
+    global _sources
+    if _sources is None:
+        _sources = {}
+        root = wine.source_dir()
+        for folder, subfolders, files in os.walk(root):
+            if folder == root:
+                subfolders[:] = [d for d in subfolders if d not in ("build", ".git")]
+            for name in files:
+                if name.endswith((".cc", ".h")):
+                    short = os.path.basename(folder) + "/" + name
+                    _sources.setdefault(short, []).append(os.path.join(folder, name))
+    return _sources
+
+
 class SpineTest(unittest.TestCase):
     def setUp(self):
         self.ws = plugin.Workspace()
@@ -34,7 +53,18 @@ class SpineTest(unittest.TestCase):
         self.assertTrue(lines, "no log lines")
         for line in lines:
             self.assertRegex(line, plugin.LOG_LINE)
+            self.assert_caller_names_a_source_line(plugin.LOG_LINE.match(line).group("caller"))
         self.assertFalse(b"\r\n" in run.stderr, "log lines must end in a bare line feed")
+
+    def assert_caller_names_a_source_line(self, caller):
+        """The caller "handler/server.cc:27:" is line 27 of a source file of the tree below a folder
+        named handler: the build maps the source paths away, and the short form must stay as it was."""
+        short, line = caller[:-1].rsplit(":", 1)
+        lengths = []
+        for path in sources_by_short_path().get(short, []):
+            with open(path, "rb") as f:
+                lengths.append(len(f.read().splitlines()))
+        self.assertTrue(any(int(line) <= n for n in lengths), "%s names no source line (%s)" % (caller, lengths))
 
     def test_unknown_path_gets_the_exact_404_reply(self):
         r = plugin.run([self.ws.config], stdin=plugin.request("/os-patching/unknown", {"X-Request-Id": "t-404"}))

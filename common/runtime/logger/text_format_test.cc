@@ -37,6 +37,9 @@ TEST(CallerTest, TrimmedToLastDirectoryAndFile) {
     const char* want;
   } cases[] = {
       {"/work/main/src/handler/server.cc", "handler/server.cc"},
+      // The Windows builds map the tree's path away: the same short forms.
+      {"src/handler/server.cc", "handler/server.cc"},
+      {"src/main.cc", "src/main.cc"},
       {"handler/server.cc", "handler/server.cc"},
       {"server.cc", "server.cc"},
       {"/server.cc", "/server.cc"},
