@@ -36,12 +36,14 @@ constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session 
 constexpr char kWowRequired[] =
     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
 
-std::string DefaultScenario() {
-  std::ifstream in(std::string(PLUGIN_SOURCE_DIR) + "/tests/wua_simulator/scenarios/default.json");
+std::string SimulatorScenario(const std::string& name) {
+  std::ifstream in(std::string(PLUGIN_SOURCE_DIR) + "/tests/wua_simulator/scenarios/" + name + ".json");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string DefaultScenario() { return SimulatorScenario("default"); }
 
 class NoDisabler final : public handler::RebootDisabler {
  public:
@@ -249,31 +251,9 @@ TEST(CaptureTest, EveryMemberTheAssessmentCallsReplaysEveryWayItFails) {
 }
 
 TEST(CaptureTest, EdgesReplay) {
-  const std::string empty_agent = R"({"registered_services": [], "updates": [], "history": []})";
-  const std::string odd = R"({"updates": [
-      {"id": "11111111-1111-1111-1111-111111111111", "installed": true, "title": "no classification",
-       "categories": [{"id": "0fa1201d-4330-4fa8-8ae9-b877473b6441", "name": "Windows 10", "type": "Product"}]},
-      {"id": "not a uuid", "installed": true, "title": "bad id", "categories": []},
-      {"id": "22222222-2222-2222-2222-222222222222", "title": "last classification unnamed", "reboot_behavior": 7,
-       "categories": [{"id": "0fa1201d-4330-4fa8-8ae9-b877473b6441", "name": "Security Updates",
-                       "type": "UpdateClassification"},
-                      {"id": "e6cf1350-c01b-414d-a61f-263d14d133b4", "name": "", "type": "UpdateClassification"}]},
-      {"id": "33333333-3333-3333-3333-333333333333", "title": "kept", "kb": ["1", "2", "3"], "bulletins": [],
-       "last_deployment_change": -1e12, "browse_only": true,
-       "categories": [{"id": "e6cf1350-c01b-414d-a61f-263d14d133b4", "name": "Critical Updates",
-                       "type": "UpdateClassification"}],
-       "properties": {"MsrcSeverity": {"type": "R8", "value": 2.5}, "Title": {"type": "UI4", "value": 4000000000}}}],
-    "history": [
-      {"update_id": "33333333-3333-3333-3333-333333333333", "title": "kept", "date": 45000.5, "result_code": 2,
-       "client_application_id": "Agent: Patcher 2 "},
-      {"update_id": "33333333-3333-3333-3333-333333333333", "title": "date out of range", "date": 1e9},
-      {"update_id": "33333333", "title": "bad id", "date": 45000.5},
-      {"update_id": "33333333-3333-3333-3333-333333333333", "title": "code I2",
-       "properties": {"ResultCode": {"type": "I2", "value": 2}}}],
-    "faults": [{"object": "UpdateSearcher", "member": "GetTotalHistoryCount", "value": {"type": "I8", "value": 2}},
-               {"object": "UpdateCollection", "member": "Count", "value": {"type": "I8", "value": 8589934594}}]})";
-  ExpectSameReplay(empty_agent, NoSigns(), "an agent without updates or history");
-  ExpectSameReplay(odd, NoSigns(), "odd updates and entries");
+  ExpectSameReplay(R"({"registered_services": [], "updates": [], "history": []})", NoSigns(),
+                   "an agent without updates or history");
+  ExpectSameReplay(SimulatorScenario("edges"), NoSigns(), "the simulator's edges");
 }
 
 TEST(CaptureTest, CutShortByTheTimeLimitIsAValidScenarioThatSaysSo) {
