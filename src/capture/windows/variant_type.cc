@@ -8,7 +8,7 @@ namespace capture {
 
 uint16_t VariantType(const olewrapper::Variant& variant) {
   const auto* raw = static_cast<const VARIANT*>(variant.GetVariant().ptr);
-  return raw != nullptr ? raw->vt : kVtEmpty;
+  return raw != nullptr ? static_cast<uint16_t>(raw->vt) : uint16_t{kVtEmpty};
 }
 
 }  // namespace capture
