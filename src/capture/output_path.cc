@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <vector>
 
 namespace capture {
 namespace {
@@ -66,18 +65,14 @@ base::Error CheckOutputPath(std::string_view path) {
     return refuse(base::NewError("it is a network, device or root-relative path, not a local one"));
   }
   if (rest.find(':') != std::string_view::npos) return refuse(base::NewError("a \":\" names a stream or a device"));
-  size_t start = 0;
-  while (true) {
-    size_t end = start;
+  std::string_view element;
+  for (size_t start = 0, end = 0; start <= rest.size(); start = end + 1) {
+    end = start;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (base::Error err = CheckElement(rest.substr(start, end - start))) return refuse(err);
-    if (end == rest.size()) break;
-    start = end + 1;
+    element = rest.substr(start, end - start);
+    if (base::Error err = CheckElement(element)) return refuse(err);
   }
-  const std::string_view last = rest.substr(rest.find_last_of("\\/") == std::string_view::npos
-                                                ? 0
-                                                : rest.find_last_of("\\/") + 1);
-  if (last == "." || last == "..") return refuse(base::NewError("it names a folder, not a file"));
+  if (element == "." || element == "..") return refuse(base::NewError("it names a folder, not a file"));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "src/capture/scenario_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <utility>
