@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/base/format.h"
+#include "src/capture/class_faults.h"
 #include "src/capture/registry_state.h"
 #include "src/microsoft/session/session.h"
 
@@ -92,16 +93,6 @@ struct NodeInfo {
   int64_t count = -1;
   size_t items = 0;
   bool item_failed = false;
-};
-
-// A fault on every object of a class, at the n-th call of its member.
-struct ClassFault {
-  size_t position;
-  std::string cls;
-  std::string member;
-  CallKind kind;
-  size_t n;
-  json::Value body;
 };
 
 // An answer the simulator derives from the whole scenario (a count): it is
@@ -445,48 +436,13 @@ json::Value Builder::FailureBody(const Failure& f, const std::string& where) {
   return body;
 }
 
-// The class faults in call order; neighbouring calls that failed alike
-// share one entry.
 json::Value Builder::Faults() {
   for (const Deferred& d : deferred_) {
     if (!(d.got == d.natural())) {
       faults_.push_back({d.position, d.cls, d.member, d.kind, d.n, {{"value", ValueOf(d.got, d.cls + "." + d.member)}}});
     }
   }
-  std::stable_sort(faults_.begin(), faults_.end(),
-                   [](const ClassFault& a, const ClassFault& b) { return a.position < b.position; });
-  struct KeyState {
-    size_t consumed = 0;  // calls taken by the entries so far
-    size_t last_entry = 0;
-    size_t last_n = 0;
-  };
-  std::map<std::string, KeyState> keys;
-  json::Value out = json::Value::array();
-  for (const ClassFault& f : faults_) {
-    const std::string key = f.cls + "." + f.member + "." + CallKindName(f.kind);
-    auto [it, first] = keys.try_emplace(key);
-    KeyState& k = it->second;
-    if (!first && k.last_n + 1 == f.n) {
-      json::Value& last = out[k.last_entry];
-      json::Value body = last;
-      for (const char* meta : {"object", "member", "kind", "skip", "times"}) body.erase(meta);
-      if (body == f.body) {
-        last["times"] = last["times"].get<int64_t>() + 1;
-        ++k.consumed;
-        k.last_n = f.n;
-        continue;
-      }
-    }
-    json::Value entry = {{"object", f.cls}, {"member", f.member}, {"kind", CallKindName(f.kind)}};
-    if (f.n > k.consumed) entry["skip"] = f.n - k.consumed;
-    entry["times"] = 1;
-    entry.update(f.body);
-    k.consumed += 1;
-    k.last_n = f.n;
-    k.last_entry = out.size();
-    out.push_back(std::move(entry));
-  }
-  return out;
+  return FaultEntries(std::move(faults_));
 }
 
 std::vector<std::string> Builder::NotRead() const {
