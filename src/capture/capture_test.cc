@@ -257,19 +257,21 @@ TEST(CaptureTest, EdgesReplay) {
 }
 
 TEST(CaptureTest, CutShortByTheTimeLimitIsAValidScenarioThatSaysSo) {
-  const std::string slow = WithFaults(json::array({{{"object", "UpdateSearcher"}, {"member", "Search"},
-                                                    {"block_seconds", 1.0}}}));
-  const BuiltScenario built = CaptureOf(slow, NoSigns(), std::chrono::milliseconds(200));
+  // The assessment's first call does not answer within the limit.
+  const std::string slow = WithFaults(json::array({{{"object", "UpdateServiceManager"},
+                                                    {"member", "ClientApplicationID"}, {"block_seconds", 30.0}}}));
+  const BuiltScenario built = CaptureOf(slow, NoSigns(), std::chrono::seconds(1));
   const json& s = built.scenario;
   EXPECT_THAT(s["name"].get<std::string>(), HasSubstr("cut short by the time limit of 60s"));
   EXPECT_FALSE(s["capture"]["complete"]);
-  EXPECT_THAT(built.not_read, Contains(HasSubstr("UpdateSearcher.Search (method)")));
-  EXPECT_THAT(built.not_read, Contains("the missing updates"));
-  EXPECT_THAT(built.not_read, Contains("the pending-reboot registry keys"));
+  EXPECT_EQ(built.not_read,
+            (std::vector<std::string>{
+                "the answer to UpdateServiceManager.ClientApplicationID (put), which had not come at the time limit",
+                "the update history", "the installed updates", "the missing updates",
+                "the pending-reboot registry keys"}));
   EXPECT_EQ(s["capture"]["not_read"], json(built.not_read));
-  EXPECT_THAT(s["faults"], Contains(json({{"object", "UpdateSearcher"}, {"member", "Search"}, {"kind", "method"},
-                                          {"times", 1}, {"block_forever", true}})));
-  EXPECT_EQ(built.history, 47u);  // the whole history, which is read first
+  EXPECT_EQ(s["faults"], json::array({{{"object", "UpdateServiceManager"}, {"member", "ClientApplicationID"},
+                                       {"kind", "put"}, {"times", 1}, {"block_forever", true}}}));
   EXPECT_EQ(s["registry"], json::array());
   auto loaded = wua_sim::Scenario::FromJson(s);
   EXPECT_FALSE(loaded.error) << loaded.error.Text();
