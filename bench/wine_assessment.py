@@ -14,11 +14,8 @@ holds; the memory aim is a peak of at most 4 times the reply plus 60 MiB.
 """
 import json
 import os
-import resource
 import statistics
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -28,44 +25,11 @@ build = wine_env.prepare()
 
 import plugin  # noqa: E402
 import prefix  # noqa: E402
+import scenarios  # noqa: E402
 import wine  # noqa: E402
+from wine_env import timed  # noqa: E402
 
 INSTALLED, MISSING, HISTORY = 10000, 1000, 10000
-
-
-def uid(n, salt):
-    return "%08x-%04x-4000-8000-%012x" % (n, salt, n * 7 + salt)
-
-
-def scenario(installed, missing, history):
-    updates = []
-    for i in range(installed + missing):
-        updates.append({
-            "id": uid(i, 1), "installed": i < installed, "kb": [str(5030000 + i)], "bulletins": ["MS24-%d" % (i % 100)],
-            "title": "2024-05 Cumulative Update for Windows 10 Version 22H2 for x64-based Systems (KB%d)" % (5030000 + i),
-            "severity": "Important" if i % 3 else "",
-            "categories": [{"id": "a3c2375d-0c8a-42f9-bce0-28333e198407", "name": "Windows 10", "type": "Product"},
-                           {"id": "0fa1201d-4330-4fa8-8ae9-b877473b6441", "name": "Security Updates",
-                            "type": "UpdateClassification"}],
-            "last_deployment_change": 45000.5 + i % 300, "reboot_behavior": i % 3})
-    entries = [{"update_id": uid(i % installed, 1), "title": "History entry %d" % i, "date": 45000.25 + i,
-                "result_code": 4 if i % 10 == 0 else 2,
-                "client_application_id": "Windows Defender" if i % 7 == 0 else "UpdateOrchestrator"}
-               for i in range(history)]
-    return {"registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"], "updates": updates, "history": entries}
-
-
-def timed(args, stdin, env):
-    """Wall seconds, CPU seconds, peak resident MiB and the standard output of one Windows program run."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    r = subprocess.run(["/usr/bin/time", "-f", "%M", wine.loader(), *args], input=stdin,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=wine.env(env), timeout=900)
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    peak_kb = int(r.stderr.decode("utf-8", "replace").strip().splitlines()[-1])
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu, peak_kb / 1024.0, r.stdout
 
 
 def plugin_run(cfg, env):
@@ -94,7 +58,7 @@ def main():
     ws = plugin.Workspace({"requestTimeout": "60s"})
     path = os.path.join(ws.dir, "large.json")
     with open(path, "w") as f:
-        json.dump(scenario(INSTALLED, MISSING, HISTORY), f)
+        json.dump(scenarios.large(INSTALLED, MISSING, HISTORY), f)
     env = {"WUA_SIM_SCENARIO": path}
     plugin_runs, client_runs = [], []
     try:

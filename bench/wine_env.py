@@ -1,8 +1,11 @@
 """What every Wine benchmark sets up first: the test harness on the import
 path and the environment it reads, for the build tree named by the first
-argument (default build/win64)."""
+argument (default build/win64); and how they time one Windows program run."""
 import os
+import resource
+import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -18,3 +21,18 @@ def prepare():
     import wine
     os.environ.setdefault("PLUGIN_BITS", str(wine.build_bits(build)))
     return build
+
+
+def timed(args, stdin, env):
+    """Wall seconds, CPU seconds, peak resident MiB and the standard output of one Windows program run (the
+    program and its arguments `args`, started through the build's Wine loader)."""
+    import wine
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", wine.loader(), *args], input=stdin,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=wine.env(env), timeout=900)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    peak_kb = int(r.stderr.decode("utf-8", "replace").strip().splitlines()[-1])
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, peak_kb / 1024.0, r.stdout

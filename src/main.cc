@@ -6,6 +6,7 @@
 #include "common/base/format.h"
 #include "common/pluginUtils/process_io.h"
 #include "common/runtime/util/process.h"
+#include "src/capture/capture.h"
 #include "src/startup.h"
 
 namespace {
@@ -22,7 +23,8 @@ void Run(int argc, char** argv) {
     return;
   }
   const base::Error err =
-      app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args);
+      app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args,
+                  app::StandardOutput(), {capture::AppCommand()});
   if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
 }
 

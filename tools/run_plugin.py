@@ -17,7 +17,10 @@ made before the run:
   a note says that the plugin will find no file;
 - a feature update finds WindowsUpdateBox.exe and a setup state file naming
   it below C:\\$WINDOWS.~BT, and PowerShell reports enough free space (a
-  --standin-scenario file can change that and the stand-ins' exit codes).
+  --standin-scenario file can change that and the stand-ins' exit codes);
+- a --scenario written by the plugin's Capture command brings the endpoint's
+  pending-reboot registry state (its "registry" lines), applied with regedit
+  before the run and removed again after it.
 
 Progress (the prefix's first set-up, a request still being served, what was
 made on the machine) goes to standard error; standard output has the report
@@ -42,6 +45,7 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "integration"))
 
 import plugin_request  # noqa: E402
 import prefix as wine_prefix  # noqa: E402
+import registry_state  # noqa: E402
 import wine  # noqa: E402
 
 DEFAULT_SCENARIO = os.path.join(SOURCE_DIR, "tests", "wua_simulator", "scenarios", "default.json")
@@ -321,6 +325,22 @@ class Machine:
     def serve(self, request, scenario=DEFAULT_SCENARIO, config=plugin_request.DEFAULT_CONFIG, dism_scenario=None,
               journal=None, make_package=False, standin_scenario=None, standin_journal=None,
               timeout=RUN_LIMIT_SECONDS):
+        registry = scenario_registry(scenario)
+        if registry is None:
+            return self._serve(request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
+                               standin_journal, timeout)
+        # A capture's pending-reboot signs hold for its run only.
+        say(self.progress, "applying the registry state of %s (%d lines); the pending-reboot signs are removed "
+                           "again after the run" % (scenario, len(registry)))
+        registry_state.apply(registry)
+        try:
+            return self._serve(request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
+                               standin_journal, timeout)
+        finally:
+            registry_state.clear()
+
+    def _serve(self, request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
+               standin_journal, timeout):
         route, task = route_and_task(request, config)
         env = {"WUA_SIM_SCENARIO": os.path.abspath(scenario)}
         if journal:
@@ -390,6 +410,15 @@ class Machine:
         if standin_journal:
             env["STANDIN_JOURNAL"] = os.path.abspath(standin_journal)
         return env
+
+
+def scenario_registry(scenario):
+    """The registry lines of a scenario file (a capture holds them); None when it has none or is no JSON, which
+    the simulator then reports."""
+    try:
+        return registry_state.of_scenario(scenario)
+    except (OSError, ValueError):
+        return None
 
 
 def request_path(request):

@@ -24,12 +24,13 @@ struct Application {
   CLI::App cli;
   CLI::App* version = nullptr;
   CLI::App* help = nullptr;
+  std::vector<std::pair<CLI::App*, const Command*>> commands;
 
   // The application's own help, also when a command was selected.
   std::string Help() { return cli.get_formatter()->make_help(&cli, cli.get_name(), CLI::AppFormatMode::Normal); }
 };
 
-void Configure(Application& a, const Metadata& m) {
+void Configure(Application& a, const Metadata& m, const std::vector<Command>& commands) {
   const StringFileInfo& s = m.StringInfo;
   a.cli.name(s.Filename);
   a.cli.description(s.Description);
@@ -44,6 +45,13 @@ void Configure(Application& a, const Metadata& m) {
   a.version->group(s.ProductName);
   a.help = a.cli.add_subcommand("help", "Shows a list of commands or help for one command");
   a.help->alias("h");
+  for (const Command& c : commands) {
+    CLI::App* sub = a.cli.add_subcommand(c.name, c.usage);
+    // Everything after the name is the command's own to read.
+    sub->prefix_command();
+    sub->set_help_flag();
+    a.commands.emplace_back(sub, &c);
+  }
 }
 
 base::Error RunVersion(const Output& out) {
@@ -65,10 +73,11 @@ Output StandardOutput() {
       [] { std::fclose(stdout); }};
 }
 
-base::Error Create(const Execute& action, const std::vector<std::string>& argv, const Output& out) {
+base::Error Create(const Execute& action, const std::vector<std::string>& argv, const Output& out,
+                   const std::vector<Command>& commands) {
   const Metadata metadata = GetMetadata().value;  // a metadata error is not fatal
   Application a;
-  Configure(a, metadata);
+  Configure(a, metadata, commands);
 
   const std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them reversed
@@ -93,6 +102,9 @@ base::Error Create(const Execute& action, const std::vector<std::string>& argv, 
     return RunVersion(out);
   }
   if (a.help->parsed()) return out.write(a.Help());
+  for (const auto& [sub, command] : a.commands) {
+    if (sub->parsed()) return command->action(sub->remaining());
+  }
   const std::vector<std::string> rest = a.cli.remaining();
   if (!rest.empty() && IsFlag(rest.front())) {
     const std::string msg = "flag provided but not defined: " + rest.front();

@@ -74,6 +74,38 @@ TEST(AppTest, HelpAndVersionFlags) {
   }
 }
 
+TEST(AppTest, FurtherCommandsGetEveryArgumentAfterTheirName) {
+  std::vector<std::string> got;
+  bool ran = false;
+  const Command capture{"Capture", "writes a capture", [&](const std::vector<std::string>& args) {
+                          ran = true;
+                          got = args;
+                          return base::Error();
+                        }};
+  auto run = [&](std::vector<std::string> argv, bool* default_ran) {
+    ran = false;
+    got.clear();
+    Captured io;
+    const base::Error err = Create(
+        [&](const std::vector<std::string>&) {
+          *default_ran = true;
+          return base::Error();
+        },
+        argv, io.output(), {capture});
+    EXPECT_FALSE(err) << err.Text();
+    return io.out;
+  };
+  bool default_ran = false;
+  run({"plugin.exe", "Capture", "--timeout", "2s", "-h", "C:\\out.json"}, &default_ran);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(default_ran);
+  EXPECT_EQ(got, (std::vector<std::string>{"--timeout", "2s", "-h", "C:\\out.json"}));
+  run({"plugin.exe", "capture", "x"}, &default_ran);  // names match exactly
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(default_ran);
+  EXPECT_NE(run({"plugin.exe", "-h"}, &default_ran).find("Capture"), std::string::npos);
+}
+
 TEST(AppTest, UnknownFlagIsAUsageError) {
   EXPECT_EQ(RunApp({"plugin.exe", "Version", "-x"}).err.Text(), "flag provided but not defined: -x");
   Outcome o = RunApp({"plugin.exe", "-x"});

@@ -27,6 +27,37 @@ def calls(events, member=None, cls=None):
             and (cls is None or e["class"] == cls)]
 
 
+def replayable(events):
+    """The calls, creations and destructions of a journal, without their sequence numbers and with the object ids
+    numbered in the order they first appear: two runs that made the same calls and got the same answers give
+    equal lists. Ids start again with each load of the server (COM unloads it when the client's COM ends), so
+    they are told apart by the load they belong to."""
+    ids = {}
+    loads = 0
+
+    def number(value):
+        return ids.setdefault((loads, value), len(ids)) if isinstance(value, int) else value
+
+    def objects(value):
+        if isinstance(value, dict) and "object" in value:
+            return dict(value, object=number(value["object"]))
+        return value
+
+    out = []
+    for e in events:
+        loads += e["ev"] == "load"
+        if e["ev"] not in ("call", "create", "destroy"):
+            continue
+        e = {k: v for k, v in e.items() if k != "seq"}
+        e["id"] = number(e["id"])
+        if "args" in e:
+            e["args"] = [objects(a) for a in e["args"]]
+        if "result" in e:
+            e["result"] = objects(e["result"])
+        out.append(e)
+    return out
+
+
 def check_no_leaks(events):
     """Raises LeakError unless every object the server handed out was destroyed
     before COM unloaded the server, i.e. before the client's last CoUninitialize.

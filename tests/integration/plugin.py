@@ -37,6 +37,16 @@ LOG_LINE = re.compile(
     r"(?P<message>.*)$")
 
 
+# The members of a reply that differ on every run: the time a reply was made (assessmentDate, timestampUTC) and
+# the assessment's duration. mask_per_run replaces their values with "<per-run>".
+PER_RUN_FIELDS = ("assessmentDate", "timestampUTC", "execDurationMillis")
+PER_RUN = re.compile(rb'"(%s)":("(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*)' % "|".join(PER_RUN_FIELDS).encode())
+
+
+def mask_per_run(reply):
+    return PER_RUN.sub(rb'"\1":"<per-run>"', reply)
+
+
 def write_config(folder, overrides=None, name="os-patching_agent_plugin_cfg.json", raw=None):
     path = os.path.join(folder, name)
     with open(path, "w") as f:

@@ -12,18 +12,15 @@ import unittest
 
 import journal
 import plugin
+import registry_state
 import wine
+from registry_state import CBS_PENDING, REBOOT_REQUIRED, SESSION_MANAGER, WOW_PENDING, WOW_REQUIRED
 
 PENDING_ID = "dde3aa61-4163-4669-8c34-52832ef936ae"
 ZERO_TIME = "0001-01-01T00:00:00Z"
 REBOOT_NAMES = ["Never Reboots", "Always Requires Reboot", "Can Request Reboot"]
 HKLM = "HKLM\\"
-REBOOT_REQUIRED = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired"
-CBS_PENDING = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending"
-WOW_REQUIRED = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired"
-WOW_PENDING = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending"
-SESSION_MANAGER = "SYSTEM\\CurrentControlSet\\Control\\Session Manager"
-TEST_KEYS = [REBOOT_REQUIRED, CBS_PENDING, WOW_REQUIRED, WOW_PENDING]
+TEST_KEYS = registry_state.KEYS
 TASKS = ["Reboot", "Reboot_AC", "Reboot_Battery"]
 ORCHESTRATOR = os.path.join("Tasks", "Microsoft", "Windows", "UpdateOrchestrator")
 

@@ -3,9 +3,9 @@
 Every examples/<name>.http is served by tools/run_plugin.py (its own prefix,
 the simulator's default scenario) and its reply must equal examples/<name>.reply
 byte for byte after masking. The masking rule, the only one: the value of a
-JSON member named in PER_RUN_FIELDS (the time a reply was made, assessmentDate
+JSON member named in plugin.PER_RUN_FIELDS (the time a reply was made, assessmentDate
 or timestampUTC, and the assessment's duration), which differ on every run, is
-replaced with "<per-run>" in both replies.
+replaced with "<per-run>" in both replies (plugin.mask_per_run).
 
 A reply that changed on purpose is refreshed with
     python3 tools/run_plugin.py examples/<name>.http --make-package --reply-out examples/<name>.reply
@@ -19,6 +19,7 @@ import sys
 import tempfile
 import unittest
 
+import plugin
 import wine
 
 sys.path.insert(0, os.path.join(wine.source_dir(), "tools"))
@@ -27,8 +28,6 @@ import run_plugin  # noqa: E402
 
 EXAMPLES = os.path.join(wine.source_dir(), "examples")
 TOOLS = os.path.join(wine.source_dir(), "tools")
-PER_RUN_FIELDS = ("assessmentDate", "timestampUTC", "execDurationMillis")
-PER_RUN = re.compile(rb'"(%s)":("(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*)' % "|".join(PER_RUN_FIELDS).encode())
 
 machine = None
 
@@ -41,10 +40,6 @@ def setUpModule():
 
 def tearDownModule():
     machine.stop()
-
-
-def mask(reply):
-    return PER_RUN.sub(rb'"\1":"<per-run>"', reply)
 
 
 def readable(reply):
@@ -83,7 +78,7 @@ class ExamplesTest(unittest.TestCase):
                 self.assertEqual(served.returncode, 0, served.log)
                 # Every example but the unknown path is a task that succeeds.
                 self.assertEqual(served.exit_status(), 1 if served.route is None else 0, served.summary())
-                got, want = mask(served.reply), mask(want)
+                got, want = plugin.mask_per_run(served.reply), plugin.mask_per_run(want)
                 if got != want:
                     diff = "\n".join(difflib.unified_diff(readable(want), readable(got), "committed", "served",
                                                           lineterm=""))

@@ -86,9 +86,16 @@ std::unique_ptr<olewrapper::Dispatch> FakeVariant::ConvertVariantToIDispatch(ole
 int64_t FakeVariant::GetVal() const {
   const wua_sim::Value& v = Current();
   switch (v.kind) {
-    case wua_sim::Value::Kind::kI2: return static_cast<uint16_t>(v.number);
-    case wua_sim::Value::Kind::kI4: return static_cast<uint32_t>(v.number);
-    case wua_sim::Value::Kind::kI8: return v.number;
+    case wua_sim::Value::Kind::kI1:
+    case wua_sim::Value::Kind::kUi1: return static_cast<uint8_t>(v.number);
+    case wua_sim::Value::Kind::kI2:
+    case wua_sim::Value::Kind::kUi2: return static_cast<uint16_t>(v.number);
+    case wua_sim::Value::Kind::kI4:
+    case wua_sim::Value::Kind::kUi4: return static_cast<uint32_t>(v.number);
+    case wua_sim::Value::Kind::kI8:
+    case wua_sim::Value::Kind::kUi8: return v.number;
+    case wua_sim::Value::Kind::kR4: return std::bit_cast<uint32_t>(static_cast<float>(v.date));
+    case wua_sim::Value::Kind::kR8: return std::bit_cast<int64_t>(v.date);
     case wua_sim::Value::Kind::kBool: return v.number != 0 ? 0xFFFF : 0;
     case wua_sim::Value::Kind::kDate: return std::bit_cast<int64_t>(v.date);
     case wua_sim::Value::Kind::kDispatch: return static_cast<int64_t>(reinterpret_cast<uintptr_t>(v.object.get()));
@@ -113,9 +120,16 @@ olewrapper::TypedValue FakeVariant::Value() const {
   switch (v.kind) {
     case wua_sim::Value::Kind::kEmpty:
     case wua_sim::Value::Kind::kNull: return std::monostate{};
+    case wua_sim::Value::Kind::kI1: return static_cast<int8_t>(v.number);
     case wua_sim::Value::Kind::kI2: return static_cast<int16_t>(v.number);
     case wua_sim::Value::Kind::kI4: return static_cast<int32_t>(v.number);
     case wua_sim::Value::Kind::kI8: return v.number;
+    case wua_sim::Value::Kind::kUi1: return static_cast<uint8_t>(v.number);
+    case wua_sim::Value::Kind::kUi2: return static_cast<uint16_t>(v.number);
+    case wua_sim::Value::Kind::kUi4: return static_cast<uint32_t>(v.number);
+    case wua_sim::Value::Kind::kUi8: return static_cast<uint64_t>(v.number);
+    case wua_sim::Value::Kind::kR4: return static_cast<float>(v.date);
+    case wua_sim::Value::Kind::kR8: return v.date;
     case wua_sim::Value::Kind::kBool: return v.number != 0;
     case wua_sim::Value::Kind::kBstr: return v.text;
     case wua_sim::Value::Kind::kDate: return olewrapper::AutomationDate{v.date};

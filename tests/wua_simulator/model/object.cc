@@ -77,16 +77,18 @@ Value Object::Field(const std::string& name) const {
 }
 
 std::optional<Outcome> Object::ApplyFaults(const std::string& member, InvokeKind kind) {
-  auto apply = [&](std::vector<Fault>& faults) -> std::optional<std::optional<Outcome>> {
+  auto apply = [&](std::vector<Fault>& faults, bool shared) -> std::optional<std::optional<Outcome>> {
     for (Fault& f : faults) {
-      if (!f.Matches(class_name_, member, kind) || !f.Take()) continue;
+      if (!f.Matches(class_name_, member, kind)) continue;
+      if (shared) context_->FaultCounted();
+      if (!f.Take()) continue;
       f.Block();
       return f.Replacement();
     }
     return std::nullopt;
   };
-  if (auto hit = apply(faults_)) return *hit;
-  if (auto hit = apply(context_->faults())) return *hit;
+  if (auto hit = apply(faults_, false)) return *hit;
+  if (auto hit = apply(context_->faults(), true)) return *hit;
   return std::nullopt;
 }
 

@@ -28,11 +28,17 @@ class Context {
   uint64_t NextId() { return ++last_id_; }
   // Faults for members of every object of a class.
   std::vector<Fault>& faults() { return faults_; }
+  // Changes whenever one of those faults counts a call, so that their counts
+  // can be kept where they outlive this context (the COM server keeps them
+  // across loads of its DLL).
+  uint64_t fault_counts_changed() const { return fault_counts_changed_; }
+  void FaultCounted() { ++fault_counts_changed_; }
 
  private:
   std::shared_ptr<Journal> journal_;
   uint64_t last_id_ = 0;
   std::vector<Fault> faults_;
+  uint64_t fault_counts_changed_ = 0;
 };
 
 class Object : public std::enable_shared_from_this<Object> {

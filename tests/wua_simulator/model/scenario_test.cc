@@ -40,7 +40,7 @@ TEST(ScenarioTest, ReportsWhatIsWrong) {
       {R"({"updates": [{"id": "u", "last_deployment_change": "yesterday"}]})", "bad date"},
       {R"({"faults": [{"object": "UpdateSearcher"}]})", "fault needs a \"member\""},
       {R"({"faults": [{"member": "Search", "hresult": "0xZZ"}]})", "bad fault hresult"},
-      {R"({"faults": [{"member": "Search", "value": {"type": "R8", "value": 1}}]})", "bad fault value"},
+      {R"({"faults": [{"member": "Search", "value": {"type": "CY", "value": 1}}]})", "bad fault value"},
       {R"({"updates": [{"id": "u", "kb": [1]}]})", "scenario: "},
   };
   for (const auto& c : cases) {

@@ -34,6 +34,20 @@ Value Value::I8(int64_t n) {
   return v;
 }
 
+Value Value::Integer(Kind k, int64_t n) {
+  Value v;
+  v.kind = k;
+  v.number = n;
+  return v;
+}
+
+Value Value::Real(Kind k, double d) {
+  Value v;
+  v.kind = k;
+  v.date = d;
+  return v;
+}
+
 Value Value::Bool(bool b) {
   Value v;
   v.kind = Kind::kBool;
@@ -81,9 +95,16 @@ const char* KindName(Value::Kind kind) {
   switch (kind) {
     case Value::Kind::kEmpty: return "EMPTY";
     case Value::Kind::kNull: return "NULL";
+    case Value::Kind::kI1: return "I1";
     case Value::Kind::kI2: return "I2";
     case Value::Kind::kI4: return "I4";
     case Value::Kind::kI8: return "I8";
+    case Value::Kind::kUi1: return "UI1";
+    case Value::Kind::kUi2: return "UI2";
+    case Value::Kind::kUi4: return "UI4";
+    case Value::Kind::kUi8: return "UI8";
+    case Value::Kind::kR4: return "R4";
+    case Value::Kind::kR8: return "R8";
     case Value::Kind::kBool: return "BOOL";
     case Value::Kind::kBstr: return "BSTR";
     case Value::Kind::kDate: return "DATE";
@@ -98,10 +119,17 @@ nlohmann::json Value::ToJson() const {
     case Kind::kEmpty:
     case Kind::kNull: break;
     case Kind::kBool: j["value"] = number != 0; break;
+    case Kind::kI1:
     case Kind::kI2:
     case Kind::kI4:
-    case Kind::kI8: j["value"] = number; break;
+    case Kind::kI8:
+    case Kind::kUi1:
+    case Kind::kUi2:
+    case Kind::kUi4: j["value"] = number; break;
+    case Kind::kUi8: j["value"] = static_cast<uint64_t>(number); break;
     case Kind::kBstr: j["value"] = text; break;
+    case Kind::kR4:
+    case Kind::kR8:
     case Kind::kDate: j["value"] = date; break;
     case Kind::kDispatch:
       if (object) {
@@ -124,6 +152,15 @@ std::optional<Value> Value::FromJson(const nlohmann::json& j) {
   if (type == "I2" && value.is_number_integer()) return I2(value.get<int16_t>());
   if (type == "I4" && value.is_number_integer()) return I4(static_cast<int32_t>(value.get<int64_t>()));
   if (type == "I8" && value.is_number_integer()) return I8(value.get<int64_t>());
+  // The other integer kinds keep the given number as their kind holds it.
+  static const std::pair<const char*, Kind> kIntegers[] = {
+      {"I1", Kind::kI1}, {"UI1", Kind::kUi1}, {"UI2", Kind::kUi2}, {"UI4", Kind::kUi4}};
+  for (const auto& [name, kind] : kIntegers) {
+    if (type == name && value.is_number_integer()) return Integer(kind, value.get<int64_t>());
+  }
+  if (type == "UI8" && value.is_number_integer()) return Integer(Kind::kUi8, static_cast<int64_t>(value.get<uint64_t>()));
+  if (type == "R4" && value.is_number()) return Real(Kind::kR4, static_cast<float>(value.get<double>()));
+  if (type == "R8" && value.is_number()) return Real(Kind::kR8, value.get<double>());
   if (type == "BOOL" && value.is_boolean()) return Bool(value.get<bool>());
   if (type == "BSTR" && value.is_string()) return Bstr(value.get<std::string>());
   if (type == "DATE" && value.is_number()) return Date(value.get<double>());

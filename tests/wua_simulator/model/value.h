@@ -14,11 +14,11 @@ namespace wua_sim {
 class Object;
 
 struct Value {
-  enum class Kind { kEmpty, kNull, kI2, kI4, kI8, kBool, kBstr, kDate, kDispatch };
+  enum class Kind { kEmpty, kNull, kI1, kI2, kI4, kI8, kUi1, kUi2, kUi4, kUi8, kR4, kR8, kBool, kBstr, kDate, kDispatch };
 
   Kind kind = Kind::kEmpty;
-  int64_t number = 0;  // I2, I4, I8; 0 or 1 for Bool
-  double date = 0;     // automation date: days since 1899-12-30
+  int64_t number = 0;  // the integers (UI8 as its bits); 0 or 1 for Bool
+  double date = 0;     // automation date: days since 1899-12-30; the number of R4 and R8
   std::string text;
   std::shared_ptr<Object> object;  // null for a VT_DISPATCH without object
 
@@ -27,12 +27,15 @@ struct Value {
   static Value I2(int16_t v);
   static Value I4(int32_t v);
   static Value I8(int64_t v);
+  // The other integer kinds and R4, R8: `kind` with the number as given.
+  static Value Integer(Kind kind, int64_t v);
+  static Value Real(Kind kind, double v);
   static Value Bool(bool v);
   static Value Bstr(std::string v);
   static Value Date(double days);
   static Value Dispatch(std::shared_ptr<Object> object);
 
-  // Integers of any width, for arguments that automation would coerce.
+  // The signed integers I2, I4, I8, for arguments that automation would coerce.
   std::optional<int64_t> AsInteger() const;
   std::optional<std::string> AsText() const;
   std::optional<bool> AsBool() const;

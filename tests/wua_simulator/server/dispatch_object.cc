@@ -121,6 +121,7 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
     args.push_back(std::move(*value));
   }
   const wua_sim::Outcome outcome = object_->Invoke(id, kind, args);
+  Server::Get().KeepFaultCounts();
   if (!outcome.ok()) {
     if (outcome.bad_argument && arg_error != nullptr) *arg_error = n - 1 - *outcome.bad_argument;
     if (outcome.excepinfo && excepinfo != nullptr) FillExcepInfo(*outcome.excepinfo, excepinfo);

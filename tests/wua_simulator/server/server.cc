@@ -12,6 +12,18 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
+// "<pid>:<count>,<count>,...": the process's own, never a parent's.
+constexpr wchar_t kFaultCountsVariable[] = L"WUA_SIM_FAULT_COUNTS";
+
+std::string FaultCountsOfThisProcess() {
+  wchar_t buf[32768];
+  const DWORD n = GetEnvironmentVariableW(kFaultCountsVariable, buf, sizeof buf / sizeof buf[0]);
+  if (n == 0 || n >= sizeof buf / sizeof buf[0]) return "";
+  const std::string text(buf, buf + n);
+  const std::string pid = std::to_string(GetCurrentProcessId()) + ":";
+  return text.rfind(pid, 0) == 0 ? text.substr(pid.size()) : "";
+}
+
 }  // namespace
 
 Server& Server::Get() {
@@ -38,7 +50,30 @@ wua_sim::Agent* Server::agent() {
   journal_->Write({{"ev", "scenario"}, {"path", path}, {"name", scenario.value.name}});
   auto context = std::make_shared<wua_sim::Context>(journal_);
   agent_ = std::make_unique<wua_sim::Agent>(std::move(scenario.value), context);
+  RestoreFaultCounts();
   return agent_.get();
+}
+
+void Server::RestoreFaultCounts() {
+  std::vector<wua_sim::Fault>& faults = agent_->context().faults();
+  const std::string counts = FaultCountsOfThisProcess();
+  size_t i = 0;
+  for (size_t pos = 0; pos < counts.size() && i < faults.size(); ++i) {
+    size_t end = counts.find(',', pos);
+    if (end == std::string::npos) end = counts.size();
+    faults[i].seen = std::atoi(counts.substr(pos, end - pos).c_str());
+    pos = end + 1;
+  }
+  kept_fault_counts_ = agent_->context().fault_counts_changed();
+}
+
+void Server::KeepFaultCounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!agent_ || agent_->context().fault_counts_changed() == kept_fault_counts_) return;
+  kept_fault_counts_ = agent_->context().fault_counts_changed();
+  std::string text = std::to_string(GetCurrentProcessId()) + ":";
+  for (const wua_sim::Fault& f : agent_->context().faults()) text += std::to_string(f.seen) + ",";
+  SetEnvironmentVariableW(kFaultCountsVariable, std::wstring(text.begin(), text.end()).c_str());
 }
 
 IDispatch* Server::Wrap(const std::shared_ptr<wua_sim::Object>& object) {

@@ -33,6 +33,12 @@ class Server {
   std::shared_ptr<wua_sim::Object> Unwrap(IDispatch* dispatch);
   void Destroyed(DispatchObject* object);
 
+  // Keeps the call counts of the scenario's class faults in the process
+  // environment, so that `skip` and `times` count the calls of the whole
+  // process: COM unloads the DLL whenever its client's COM ends, and the next
+  // load reads the scenario afresh. Called after every call.
+  void KeepFaultCounts();
+
   long LiveObjects();
   void Lock(bool lock) { InterlockedAdd(&locks_, lock ? 1 : -1); }
   long Locks() const { return locks_; }
@@ -41,8 +47,11 @@ class Server {
   Server();
 
   std::shared_ptr<wua_sim::Journal> journal_;
+  void RestoreFaultCounts();
+
   std::unique_ptr<wua_sim::Agent> agent_;
   bool agent_failed_ = false;
+  uint64_t kept_fault_counts_ = 0;
   std::mutex mutex_;
   std::map<wua_sim::Object*, DispatchObject*> objects_;
   volatile long locks_ = 0;

@@ -23,6 +23,14 @@ std::optional<wua_sim::Value> FromVariant(const VARIANT& v) {
   switch (v.vt & ~VT_BYREF) {
     case VT_EMPTY: return wua_sim::Value::Empty();
     case VT_NULL: return wua_sim::Value::Null();
+    case VT_I1: return wua_sim::Value::Integer(wua_sim::Value::Kind::kI1, ref ? *v.pcVal : v.cVal);
+    case VT_UI1: return wua_sim::Value::Integer(wua_sim::Value::Kind::kUi1, ref ? *v.pbVal : v.bVal);
+    case VT_UI2: return wua_sim::Value::Integer(wua_sim::Value::Kind::kUi2, ref ? *v.puiVal : v.uiVal);
+    case VT_UI4: return wua_sim::Value::Integer(wua_sim::Value::Kind::kUi4, ref ? *v.pulVal : v.ulVal);
+    case VT_UI8:
+      return wua_sim::Value::Integer(wua_sim::Value::Kind::kUi8, static_cast<int64_t>(ref ? *v.pullVal : v.ullVal));
+    case VT_R4: return wua_sim::Value::Real(wua_sim::Value::Kind::kR4, ref ? *v.pfltVal : v.fltVal);
+    case VT_R8: return wua_sim::Value::Real(wua_sim::Value::Kind::kR8, ref ? *v.pdblVal : v.dblVal);
     case VT_I2: return wua_sim::Value::I2(ref ? *v.piVal : v.iVal);
     case VT_I4: return wua_sim::Value::I4(ref ? *v.plVal : v.lVal);
     case VT_I8: return wua_sim::Value::I8(ref ? *v.pllVal : v.llVal);
@@ -44,9 +52,37 @@ void ToVariant(const wua_sim::Value& value, VARIANT* out) {
   switch (value.kind) {
     case wua_sim::Value::Kind::kEmpty: out->vt = VT_EMPTY; break;
     case wua_sim::Value::Kind::kNull: out->vt = VT_NULL; break;
+    case wua_sim::Value::Kind::kI1:
+      out->vt = VT_I1;
+      out->cVal = static_cast<CHAR>(value.number);
+      break;
     case wua_sim::Value::Kind::kI2:
       out->vt = VT_I2;
       out->iVal = static_cast<SHORT>(value.number);
+      break;
+    case wua_sim::Value::Kind::kUi1:
+      out->vt = VT_UI1;
+      out->bVal = static_cast<BYTE>(value.number);
+      break;
+    case wua_sim::Value::Kind::kUi2:
+      out->vt = VT_UI2;
+      out->uiVal = static_cast<USHORT>(value.number);
+      break;
+    case wua_sim::Value::Kind::kUi4:
+      out->vt = VT_UI4;
+      out->ulVal = static_cast<ULONG>(value.number);
+      break;
+    case wua_sim::Value::Kind::kUi8:
+      out->vt = VT_UI8;
+      out->ullVal = static_cast<ULONGLONG>(value.number);
+      break;
+    case wua_sim::Value::Kind::kR4:
+      out->vt = VT_R4;
+      out->fltVal = static_cast<FLOAT>(value.date);
+      break;
+    case wua_sim::Value::Kind::kR8:
+      out->vt = VT_R8;
+      out->dblVal = value.date;
       break;
     case wua_sim::Value::Kind::kI4:
       out->vt = VT_I4;

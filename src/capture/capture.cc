@@ -1,0 +1,187 @@
+#include "src/capture/capture.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+#include "common/app/metadata.h"
+#include "common/base/atomic_file.h"
+#include "common/base/background_task.h"
+#include "common/base/format.h"
+#include "common/base/one_shot.h"
+#include "common/base/time.h"
+#include "common/runtime/util/hostname.h"
+#include "src/capture/output_path.h"
+#include "src/capture/recording_ole.h"
+#include "src/capture/recording_registry.h"
+#include "src/capture/scenario_builder.h"
+#include "src/handler/assessment.h"
+#include "src/microsoft/olewrapper/ole_service.h"
+#include "src/microsoft/olewrapper/ole_util_service.h"
+#include "src/microsoft/wua/service.h"
+#include "src/startup.h"
+
+namespace capture {
+namespace {
+
+// The assessment's reads run without their last step: the reboot tasks stay
+// as they are.
+class NoRebootDisabler final : public handler::RebootDisabler {
+ public:
+  void Disable(const std::string&) override {}
+};
+
+base::Error Usage(const std::string& why) { return base::NewError(why + "; " + kUsage); }
+
+std::string DurationText(base::Duration d) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return ms % 1000 == 0 ? base::Sprintf("%ds", ms / 1000) : base::Sprintf("%dms", ms);
+}
+
+CaptureFacts Facts(base::Duration limit, bool complete) {
+  const app::Metadata metadata = app::GetMetadata().value;
+  CaptureFacts facts;
+  facts.host = util::Hostname("unknown host");
+  facts.program = metadata.StringInfo.Filename + " " + metadata.StringInfo.ProductVersion;
+  facts.captured_at = base::Time::FromUnix(base::Time::Now().UnixSeconds(), 0);
+  facts.time_limit = DurationText(limit);
+  facts.complete = complete;
+  return facts;
+}
+
+// The limit and the logger: --timeout wins over the configuration, whose
+// log level the capture's lines follow when it is read.
+struct Setting {
+  config::OsPatchingPluginConfig cfg;
+  base::Duration limit{0};
+  std::shared_ptr<logger::Log> log;
+};
+
+base::Result<Setting> Settle(const Options& options) {
+  Setting s;
+  s.log = logger::Get();
+  if (options.timeout && options.config.empty()) {
+    s.limit = *options.timeout;
+    return {s, {}};
+  }
+  const std::string path = options.config.empty() ? plugin::DefaultConfigFileName() : options.config;
+  auto [cfg, err] = config::Load(path);
+  if (err) return {s, base::Errorf("the time limit comes from --timeout or the configuration: %w", err)};
+  auto [log, log_err] = plugin::updateLogger(cfg);
+  if (log_err) return {s, log_err};
+  s.cfg = cfg;
+  s.log = log;
+  s.limit = options.timeout.value_or(cfg.AssessmentTimeout);
+  return {s, {}};
+}
+
+std::string Summary(const std::string& path, const BuiltScenario& built, const std::string& limit) {
+  std::string line = base::Sprintf("capture written to %s: %d installed updates, %d missing, %d history entries",
+                                   path, built.installed, built.missing, built.history);
+  if (built.not_read.empty()) return line + "\n";
+  line += "; cut short by the time limit of " + limit + ", not read:";
+  for (size_t i = 0; i < built.not_read.size(); ++i) line += (i ? ", " : " ") + built.not_read[i];
+  return line + "\n";
+}
+
+}  // namespace
+
+base::Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help" || a == "-help") {
+      o.help = true;
+    } else if (a == "--timeout" || a == "--config") {
+      if (i + 1 == args.size()) return {o, Usage(a + " needs a value")};
+      const std::string& value = args[++i];
+      if (a == "--config") {
+        o.config = value;
+        continue;
+      }
+      auto [limit, err] = base::ParseDuration(value);
+      if (err) return {o, Usage("--timeout: " + err.Text())};
+      o.timeout = limit;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return {o, Usage("unknown option " + a)};
+    } else if (!o.output.empty()) {
+      return {o, Usage("one output file only")};
+    } else {
+      o.output = a;
+    }
+  }
+  if (o.output.empty() && !o.help) return {o, Usage("no output file")};
+  return {o, {}};
+}
+
+Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
+                 base::Duration limit) {
+  Recording r;
+  r.log = std::make_shared<CallLog>();
+  const auto deadline = base::DeadlineAfter(limit);
+  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
+                                                std::make_shared<RecordingOle>(r.log, endpoint.ole),
+                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log);
+  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(), "",
+                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
+  auto done = std::make_shared<base::OneShot<bool>>();
+  std::shared_ptr<CallLog> calls = r.log;
+  const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
+    try {
+      static_cast<void>(assessment->getAssessmentResponse(kTransactionId));
+    } catch (const std::exception& e) {
+      calls->Note(std::string("the assessment's reads ended with an unexpected failure: ") + e.what());
+    } catch (...) {
+      calls->Note("the assessment's reads ended with an unexpected failure");
+    }
+    done->Set(true);
+  });
+  if (started) r.log->Note("the capture could not start its task: " + started.Text());
+  r.complete = !started && done->WaitUntil(deadline).has_value();
+  r.log->Close();
+  return r;
+}
+
+Endpoint SystemEndpoint() {
+  return {std::make_shared<olewrapper::OleService>(), std::make_shared<olewrapper::OleUtilService>(),
+          base::LocalMachineRegistry()};
+}
+
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print) {
+  return RunCommand(args, print, SystemEndpoint());
+}
+
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
+                       const Endpoint& endpoint) {
+  auto fail = [&](const base::Error& err) {
+    print("Error while capturing: " + err.Text() + "\n");
+    return err;
+  };
+  auto [options, err] = ParseOptions(args);
+  if (err) return fail(err);
+  if (options.help) {
+    print(std::string(kUsage) + "\n");
+    return {};
+  }
+  if (base::Error path_err = CheckOutputPath(options.output)) return fail(path_err);
+  auto [path, resolve_err] = ResolveOutputPath(options.output);
+  if (resolve_err) return fail(resolve_err);
+  auto [setting, setting_err] = Settle(options);
+  if (setting_err) return fail(setting_err);
+
+  const Recording recording = Record(endpoint, setting.cfg, setting.log, setting.limit);
+  const BuiltScenario built = BuildScenario(*recording.log, Facts(setting.limit, recording.complete));
+  const std::string text = built.scenario.dump(1, ' ', false, json::Value::error_handler_t::replace) + "\n";
+  if (base::Error write_err = base::WriteFileAtomically(path, text)) return fail(write_err);
+  print(Summary(path, built, DurationText(setting.limit)));
+  return {};
+}
+
+app::Command AppCommand() {
+  return {kCommandName, "Writes what an assessment reads from this endpoint as a scenario file (Capture --help)",
+          [](const std::vector<std::string>& args) {
+            return RunCommand(args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); });
+          }};
+}
+
+}  // namespace capture

@@ -1,0 +1,87 @@
+#pragma once
+// The "Capture" command: reads what an assessment reads from this endpoint's
+// Windows Update Agent and registry, by running the assessment's own reading
+// code through recording decorators, and writes it as one scenario file of
+// the update-agent simulator, so that the endpoint's assessment can be
+// replayed under Wine. It changes nothing on the endpoint: no download, no
+// install, no policy or task change; the reboot tasks are left alone. Like
+// an assessment it registers the Microsoft Update service with the agent
+// (AddService2), the one call of the assessment that the agent keeps. It
+// writes only its output file, atomically.
+//
+//   vtl_os_patching_plugin.exe Capture [--timeout DURATION] [--config FILE] OUTPUT
+//
+// The time limit is --timeout (a duration such as "90s" or "30m"), else the
+// configuration's "assessmentTimeout" (--config, else the plugin's default
+// configuration file in the working folder). A capture cut short by it is
+// still a complete scenario file that says so.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/app/app.h"
+#include "common/base/duration.h"
+#include "common/base/error.h"
+#include "common/base/registry.h"
+#include "common/runtime/logger/logger.h"
+#include "src/capture/call_log.h"
+#include "src/config/config.h"
+#include "src/microsoft/olewrapper/ole.h"
+#include "src/microsoft/olewrapper/ole_util.h"
+
+namespace capture {
+
+inline constexpr char kCommandName[] = "Capture";
+inline constexpr char kUsage[] =
+    "usage: vtl_os_patching_plugin.exe Capture [--timeout DURATION] [--config FILE] OUTPUT";
+// The transaction id of the capture's log lines.
+inline constexpr char kTransactionId[] = "capture";
+
+struct Options {
+  std::string output;
+  std::optional<base::Duration> timeout;
+  std::string config;  // empty: the default configuration file
+  bool help = false;
+};
+
+// The arguments after the command name.
+base::Result<Options> ParseOptions(const std::vector<std::string>& args);
+
+// What the capture reads the endpoint through: the system's COM and registry
+// in the program, substitutes in tests.
+struct Endpoint {
+  std::shared_ptr<olewrapper::Ole> ole;
+  std::shared_ptr<olewrapper::OleUtil> ole_util;
+  std::shared_ptr<base::Registry> registry;
+};
+
+struct Recording {
+  std::shared_ptr<CallLog> log;  // closed
+  bool complete = false;         // false: the time limit came first
+};
+
+// Runs the assessment's reads (the update agent, then the pending-reboot
+// keys) against `endpoint` on a task of its own and records them, for at
+// most `limit`.
+Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig& cfg,
+                 std::shared_ptr<logger::Log> log, base::Duration limit);
+
+// The whole command. `print` receives the one line that says what was
+// written; an error is returned (and printed) when nothing was.
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print);
+
+// The same on the given endpoint, for tests.
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
+                       const Endpoint& endpoint);
+
+// The system's COM and registry.
+Endpoint SystemEndpoint();
+
+// The command as the program's command line offers it, printing on standard output.
+app::Command AppCommand();
+
+}  // namespace capture
