@@ -16,6 +16,10 @@ MARKER = "plugin-prefix-ready"
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class SetupError(RuntimeError):
+    """The prefix cannot be set up for the build under test on this machine."""
+
+
 def make(prefix, marker=MARKER):
     """Makes a prefix once (the marker file says it is done). With Wine's 32-bit
     side installed, `wine64 wineboot -i` makes a WOW64 prefix."""
@@ -41,11 +45,12 @@ def register_servers(prefix=None, build_dir=None, build_bits=None):
 
 def setup():
     if wine.bits() == 32 and wine.missing_32bit_loader():
-        sys.exit("the 32-bit build cannot run: " + wine.missing_32bit_loader())
+        raise SetupError("the 32-bit build cannot run: " + wine.missing_32bit_loader())
     prefix = os.environ["WINEPREFIX"]
     make(prefix)
     if wine.bits() == 32 and not os.path.isdir(wine.drive_c("windows", "syswow64")):
-        sys.exit("%s is not a WOW64 prefix (no C:\\windows\\syswow64): remove it to have it made again" % prefix)
+        raise SetupError("%s is not a WOW64 prefix (no C:\\windows\\syswow64): remove it to have it made again"
+                         % prefix)
     wine.ensure_server()
     register_servers()
     print("prefix ready:", prefix)
@@ -101,4 +106,7 @@ def cleanup():
 
 
 if __name__ == "__main__":
-    {"setup": setup, "cleanup": cleanup}[sys.argv[1]]()
+    try:
+        {"setup": setup, "cleanup": cleanup}[sys.argv[1]]()
+    except SetupError as e:
+        sys.exit(str(e))
