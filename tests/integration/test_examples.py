@@ -147,8 +147,10 @@ class RequestToolTest(unittest.TestCase):
 
 
 def runner(*args):
+    """The runner serving with the build under test (its default is build/win64, which the 32-bit suite
+    may run before)."""
     try:
-        return tool("run_plugin.py", *args)
+        return tool("run_plugin.py", "--build-dir", wine.build_dir(), *args)
     finally:
         # The runner stops the prefix's wineserver on its way out; the
         # harness must start a detached one again for the next run.
