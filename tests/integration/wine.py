@@ -51,8 +51,8 @@ def loader(build_bits=None):
 def missing_32bit_loader():
     """Why a 32-bit build cannot run here, or None when it can."""
     if not os.path.exists(WINE32):
-        return (("%s is missing (wine32:i386 is not installed; scripts/setup.sh installs it where this machine runs "
-                 "32-bit code, natively or emulated)") % WINE32)
+        return ("%s is missing (wine32:i386 is not installed; scripts/setup.sh installs it where this machine runs "
+                "32-bit code, natively or emulated)" % WINE32)
     return None
 
 
