@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Exit status 0 when this kernel executes 32-bit x86 programs, 1 otherwise.
-# The probe is the smallest static i386 Linux program (exit(0) through int 0x80);
-# a kernel without IA-32 emulation refuses it with "Exec format error".
-# `--why` prints the kernel's refusal on failure.
+# How this machine runs 32-bit x86 programs; prints one line:
+#   native     the kernel executes them
+#   emulated   QEMU's user-mode emulator does (the binfmt_misc entry qemu-i386,
+#              scripts/qemu_i386.sh, is enabled): about a minute per 32-bit
+#              process start. A binfmt_misc handler is consulted before the
+#              kernel's own loader, so this holds on any kernel.
+#   none: WHY  neither; WHY is the refusal
+# Exit status 0 for native and emulated, 1 for none. The probe is the smallest
+# static i386 Linux program (exit(0) through int 0x80); a kernel without IA-32
+# emulation refuses it with "Exec format error".
 set -uo pipefail
 probe=$(mktemp /tmp/x86-probe.XXXXXX)
 trap 'rm -f "$probe"' EXIT
@@ -18,6 +24,12 @@ with open(sys.argv[1], "wb") as f:
     f.write(header + segment + code)
 PY
 chmod +x "$probe"
-if why=$("$probe" 2>&1); then exit 0; fi
-[ "${1:-}" = "--why" ] && echo "${why##*: }"
+entry=$(bash "$(dirname "$0")/qemu_i386.sh" state)
+if why=$("$probe" 2>&1); then
+  [ "$entry" = enabled ] && echo emulated || echo native
+  exit 0
+fi
+why=${why##*: }
+[ "$entry" = absent ] || why="$why; the qemu-i386 entry is $entry"
+echo "none: $why"
 exit 1

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the builds and tests need. Idempotent and quiet:
 # packages already present are not fetched again. The 32-bit Wine loader
-# (wine32:i386), which runs the release program, is added only where the
-# kernel executes 32-bit x86 code (scripts/can_run_x86.sh); elsewhere one line
-# says it was left out.
+# (wine32:i386), which runs the release program, is added where this machine
+# runs 32-bit x86 code (scripts/can_run_x86.sh). Where the kernel does not,
+# QEMU's user-mode emulator (qemu-user-static) is installed and registered for
+# i386 programs (scripts/qemu_i386.sh) so that they run emulated; where even
+# that fails, one line says that wine32:i386 was left out.
 set -euo pipefail
+scripts=$(dirname "$0")
 
 packages=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev
@@ -20,22 +23,32 @@ sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-if why=$(bash "$(dirname "$0")/can_run_x86.sh" --why); then
-  packages+=(wine32:i386)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    # wine32:i386 is then missing, so the package lists are fetched again below.
-    $sudo_cmd dpkg --add-architecture i386
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    installed "$p" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    $sudo_cmd apt-get update -qq
+    $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
-else
-  echo "setup: this kernel does not execute 32-bit x86 code ($why): wine32:i386 not installed, the 32-bit release program cannot run under Wine on this machine"
+}
+
+x86=$(bash "$scripts/can_run_x86.sh") || true
+[ "${x86%%:*}" != none ] || packages+=(qemu-user-static)
+install_missing "${packages[@]}"
+
+if [ "${x86%%:*}" = none ]; then
+  if bash "$scripts/qemu_i386.sh" register; then
+    x86=$(bash "$scripts/can_run_x86.sh") || true
+  fi
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+case "$x86" in
+  native | emulated)
+    [ "$x86" = native ] || echo "setup: this kernel does not execute 32-bit x86 code; QEMU's user-mode emulator runs it (binfmt_misc entry qemu-i386, for the whole machine until reboot), about a minute per 32-bit process start"
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
+    install_missing wine32:i386 ;;
+  *)
+    echo "setup: this machine runs no 32-bit x86 code (${x86#none: }), not even emulated: wine32:i386 not installed, the 32-bit release program cannot run under Wine on this machine" ;;
+esac

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: set-up, the include rules, Linux
 # unit tests, the same under ASan+UBSan, the threaded ones under TSan, short
-# fuzz runs, both Windows builds, and the Wine integration tests. Those run
-# the release program, the 32-bit build, in a WOW64 prefix, and the x64 build
-# only through its smoke subset (ctest label "smoke"). Where the kernel cannot
-# execute 32-bit x86 code, one line says the 32-bit suite was not run and the
-# x64 build runs the whole Wine suite instead. Last, the release programs of
-# both builds are made again in a copy of the tree at another path and must
-# come out byte for byte the same. Every build treats warnings in the
+# fuzz runs, both Windows builds, and the Wine integration tests. Which Wine
+# suite runs follows how the machine runs 32-bit x86 code
+# (scripts/can_run_x86.sh, after set-up):
+#   native    the release program, the 32-bit build, runs the whole suite in a
+#             WOW64 prefix, the x64 build only its smoke subset (label "smoke");
+#   emulated  (QEMU, about a minute per 32-bit process start) the x64 build
+#             runs the whole suite with the emulator switched off, so that its
+#             prefixes' 32-bit set-up does not run emulated; then, switched on
+#             again, the release program runs the WOW64 smoke (label
+#             "wow64-smoke") with the harness's time limits scaled;
+#   none      one line says the 32-bit suite was not run, and the x64 build
+#             runs the whole suite instead.
+# Last, the release programs of both builds are made again in a copy of the
+# tree at another path and must come out byte for byte the same. The closing
+# count names the path. Every build treats warnings in the
 # project's own code as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,19 +28,23 @@ summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
 not_run=""
-
-if why=$(bash scripts/can_run_x86.sh --why) && [ -x /usr/lib/wine/wine ]; then
-  wine32_suite=yes
-  x64_preset=win64-smoke
-else
-  wine32_suite=no
-  x64_preset=win64
-  [ -n "$why" ] || why="/usr/lib/wine/wine (wine32:i386) is missing"
-  not_run="NOT RUN: the Wine suite of the 32-bit release program (ctest --preset win32; its test programs not built): this machine cannot run 32-bit x86 code ($why); the x64 build ran the whole Wine suite in its place"
-fi
+# How much longer the Wine harness may wait where 32-bit processes run emulated.
+EMULATED_TIME_FACTOR=5
 
 step "set-up"
 bash scripts/setup.sh
+x86=$(bash scripts/can_run_x86.sh) || true
+[ -x /usr/lib/wine/wine ] || [ "${x86%%:*}" = none ] || x86="none: /usr/lib/wine/wine (wine32:i386) is missing"
+time_factor=1
+case "$x86" in
+  native) x64_preset=win64-smoke
+    path="the native path: the release program ran the whole Wine suite, the x64 build its smoke subset" ;;
+  emulated) x64_preset=win64 time_factor=$EMULATED_TIME_FACTOR
+    path="the emulated path: the x64 build ran the whole Wine suite, the release program the WOW64 smoke under QEMU" ;;
+  *) x64_preset=win64
+    path="the path without 32-bit code: the x64 build ran the whole Wine suite"
+    not_run="NOT RUN: the Wine suite of the 32-bit release program (ctest --preset win32; its test programs not built): this machine cannot run 32-bit x86 code (${x86#none: }); the x64 build ran the whole Wine suite in its place" ;;
+esac
 
 step "include rules"
 bash scripts/check_includes.sh
@@ -58,24 +70,40 @@ cmake --build --preset fuzz
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 
 step "Windows x86: the release artifact, and its test programs where they can run"
-cmake --preset win32 -DPLUGIN_WERROR=ON >/dev/null
-if [ "$wine32_suite" = yes ]; then
+cmake --preset win32 -DPLUGIN_WERROR=ON -DPLUGIN_WINE_TIME_FACTOR=$time_factor >/dev/null
+if [ "$x86" = native ] || [ "$x86" = emulated ]; then
   cmake --build --preset win32
 else
   cmake --build --preset win32 --target vtl_os_patching_plugin
 fi
 ls -l build/win32/src/vtl_os_patching_plugin.exe
-if [ "$wine32_suite" = yes ]; then
+if [ "$x86" = native ]; then
   step "Windows x86 in a WOW64 prefix: integration tests"
   run_ctest --preset win32
-else
+elif [ -n "$not_run" ]; then
   echo "$not_run"
 fi
 
 step "Windows x64: build, and its integration tests under wine64 (preset $x64_preset)"
 cmake --preset win64 -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset win64
+if [ "$x86" = emulated ]; then
+  # Off for the whole machine until the smoke; back on whatever happens.
+  trap 'bash scripts/qemu_i386.sh on; rm -f "$summary"' EXIT
+  bash scripts/qemu_i386.sh off
+  echo "the qemu-i386 entry is off while the x64 suite runs"
+fi
+start=$SECONDS
 run_ctest --preset "$x64_preset"
+x64_seconds=$((SECONDS - start))
+
+if [ "$x86" = emulated ]; then
+  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor)"
+  bash scripts/qemu_i386.sh on
+  start=$SECONDS
+  run_ctest --preset win32-wow64-smoke
+  emulated_seconds=$((SECONDS - start))
+fi
 
 step "release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte (the slow part)"
 release_start=$SECONDS
@@ -85,5 +113,8 @@ echo "reproducible release test: $((SECONDS - release_start)) s"
 step "all tests passed"
 total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')
 failed=$(grep -Eo '[0-9]+ tests failed out of' "$summary" | awk '{n += $1} END {print n + 0}')
-echo "$((total - failed)) passed, $failed failed"
+echo "$((total - failed)) passed, $failed failed ($path)"
+times="the whole run ${SECONDS} s, ctest --preset $x64_preset ${x64_seconds} s"
+[ "$x86" != emulated ] || times="$times, the emulated part (ctest --preset win32-wow64-smoke) ${emulated_seconds} s"
+echo "times: $times"
 [ -z "$not_run" ] || echo "$not_run"

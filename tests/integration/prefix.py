@@ -16,6 +16,10 @@ MARKER = "plugin-prefix-ready"
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class SetupError(RuntimeError):
+    """The prefix cannot be set up for the build under test on this machine."""
+
+
 def make(prefix, marker=MARKER):
     """Makes a prefix once (the marker file says it is done). With Wine's 32-bit
     side installed, `wine64 wineboot -i` makes a WOW64 prefix."""
@@ -24,28 +28,32 @@ def make(prefix, marker=MARKER):
     env = wine.env({"WINEPREFIX": prefix})
     os.makedirs(prefix, exist_ok=True)
     # Without wine32, wineboot reports a harmless error about syswow64.
-    subprocess.run([wine.WINE64, "wineboot", "-i"], env=env, check=True, timeout=240, **QUIET)
-    subprocess.run([wine.WINESERVER, "-w"], env=env, timeout=120, **QUIET)
+    subprocess.run([wine.WINE64, "wineboot", "-i"], env=env, check=True, timeout=wine.limit(240), **QUIET)
+    subprocess.run([wine.WINESERVER, "-w"], env=env, timeout=wine.limit(120), **QUIET)
     open(os.path.join(prefix, marker), "w").close()
 
 
 def register_servers(prefix=None, build_dir=None, build_bits=None):
     """Registers the test servers: every registry file the build put in
-    <build>/wine-registry, applied after any wineboot with the regedit of the
-    build's bitness, so that a 32-bit build's classes land in the 32-bit view
-    where its COM clients look."""
+    <build>/wine-registry, applied after any wineboot to the registry view of
+    the build's bitness, so that a 32-bit build's classes land in the 32-bit
+    view where its COM clients look. The 64-bit `reg import` writes either view
+    (/reg:32, /reg:64) and needs no 32-bit process, which takes a minute to
+    start where 32-bit code runs emulated."""
     env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
+    view = "/reg:%d" % (build_bits or wine.bits())
     for reg in sorted(glob.glob(os.path.join(build_dir or wine.build_dir(), "wine-registry", "*.reg"))):
-        subprocess.run([wine.loader(build_bits), "regedit", "/S", reg], env=env, check=True, timeout=60, **QUIET)
+        subprocess.run([wine.WINE64, "reg", "import", reg, view], env=env, check=True, timeout=wine.limit(60), **QUIET)
 
 
 def setup():
     if wine.bits() == 32 and wine.missing_32bit_loader():
-        sys.exit("the 32-bit build cannot run: " + wine.missing_32bit_loader())
+        raise SetupError("the 32-bit build cannot run: " + wine.missing_32bit_loader())
     prefix = os.environ["WINEPREFIX"]
     make(prefix)
     if wine.bits() == 32 and not os.path.isdir(wine.drive_c("windows", "syswow64")):
-        sys.exit("%s is not a WOW64 prefix (no C:\\windows\\syswow64): remove it to have it made again" % prefix)
+        raise SetupError("%s is not a WOW64 prefix (no C:\\windows\\syswow64): remove it to have it made again"
+                         % prefix)
     wine.ensure_server()
     register_servers()
     print("prefix ready:", prefix)
@@ -81,7 +89,7 @@ def install_offline_standins(prefix=None, build_dir=None):
             shutil.copyfile(standin_exe(name, build_dir, bits), os.path.join(folder, name + ".exe"))
     for name in ("dism", "expand"):
         subprocess.run([wine.WINE64, "reg", "add", r"HKCU\Software\Wine\DllOverrides", "/v", name + ".exe",
-                        "/d", "native", "/f"], env=env, check=True, timeout=60, **QUIET)
+                        "/d", "native", "/f"], env=env, check=True, timeout=wine.limit(60), **QUIET)
 
 
 def powershell_paths(prefix=None):
@@ -135,4 +143,7 @@ def cleanup():
 
 
 if __name__ == "__main__":
-    {"setup": setup, "cleanup": cleanup}[sys.argv[1]]()
+    try:
+        {"setup": setup, "cleanup": cleanup}[sys.argv[1]]()
+    except SetupError as e:
+        sys.exit(str(e))

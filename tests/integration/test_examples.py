@@ -10,7 +10,9 @@ replaced with "<per-run>" in both replies (plugin.mask_per_run).
 A reply that changed on purpose is refreshed with
     python3 tools/run_plugin.py examples/<name>.http --make-package --reply-out examples/<name>.reply
 """
+import contextlib
 import difflib
+import io
 import json
 import os
 import re
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 import plugin
 import wine
@@ -139,8 +142,10 @@ class RequestToolTest(unittest.TestCase):
 
 
 def runner(*args):
+    """The runner serving with the build under test (its default is build/win64, which the 32-bit suite
+    may run before)."""
     try:
-        return tool("run_plugin.py", *args)
+        return tool("run_plugin.py", "--build-dir", wine.build_dir(), *args)
     finally:
         # The runner stops the prefix's wineserver on its way out; the
         # harness must start a detached one again for the next run.
@@ -253,6 +258,30 @@ class RunnerTest(unittest.TestCase):
         self.assertRegex(r.stdout.decode(), r"^status 500 Internal Server Error, route install, error \"invalid "
                                             r"character 'n' looking for beginning of object key string\", plugin "
                                             r"exit 0, \d+\.\d\d s\n$")
+
+    def test_a_prefix_that_cannot_be_set_up_gives_status_3(self):
+        with tempfile.TemporaryDirectory(prefix="runner-setup-") as d:
+            # A 32-bit build tree whose program is a bare PE header: nothing of it can start.
+            build = os.path.join(d, "build")
+            os.makedirs(os.path.join(build, "src"))
+            with open(os.path.join(build, "src", "vtl_os_patching_plugin.exe"), "wb") as f:
+                f.write(b"MZ".ljust(0x3C, b"\0") + (0x40).to_bytes(4, "little") + b"PE\0\0" + (0x14C).to_bytes(2, "little"))
+            not_wow64 = os.path.join(d, "not-wow64")
+            os.makedirs(not_wow64)
+            open(os.path.join(not_wow64, run_plugin.wine_prefix.MARKER), "w").close()
+            no_loader = os.path.join(d, "no-such-wine")
+            cases = [
+                # (Wine's 32-bit loader, prefix, start of the error)
+                (no_loader, os.path.join(d, "new-prefix"), "the 32-bit build cannot run: %s is missing" % no_loader),
+                (sys.executable, not_wow64, "%s is not a WOW64 prefix (no C:\\windows\\syswow64)" % not_wow64),
+            ]
+            for loader, prefix_dir, error in cases:
+                with self.subTest(error), mock.patch.object(wine, "WINE32", loader), mock.patch.dict(os.environ), \
+                        contextlib.redirect_stdout(io.StringIO()) as out, contextlib.redirect_stderr(io.StringIO()) as err:
+                    status = run_plugin.main(["assessment", "--build-dir", build, "--prefix", prefix_dir])
+                self.assertEqual((status, out.getvalue()), (run_plugin.NOT_RUN, ""), err.getvalue())
+                self.assertTrue(err.getvalue().splitlines()[-1].startswith("run_plugin.py: error: " + error),
+                                err.getvalue())
 
     def test_usage_errors_give_status_2_without_starting_wine(self):
         cases = [

@@ -32,7 +32,7 @@ def setUpModule():
     env = wine.env(prefix_env())
     prefix.make(PREFIX, marker="install-prefix-ready")
     subprocess.run([wine.WINESERVER, "-p"], env=env, **QUIET)
-    subprocess.run([wine.WINE64, "cmd.exe", "/c", "exit"], env=env, timeout=120, **QUIET)
+    subprocess.run([wine.WINE64, "cmd.exe", "/c", "exit"], env=env, timeout=wine.limit(120), **QUIET)
     prefix.register_servers(PREFIX)
     prefix.install_offline_standins(PREFIX)
 
@@ -96,7 +96,7 @@ class InstallTest(unittest.TestCase):
         hdrs.update(headers or {})
         request = plugin.request("/os-patching/install", hdrs)
         p = subprocess.run([wine.loader(), wine.plugin_exe(), self.ws.config, "plugin.log"], input=request,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=wine.limit(timeout),
                            env=wine.env(prefix_env(env)), cwd=self.dir)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.log = p.stderr.decode("utf-8", "replace")

@@ -15,7 +15,7 @@ AU = WU + r"\AU"
 def reg(*args):
     wine.ensure_server()
     return subprocess.run([wine.WINE64, "reg", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          env=wine.env(), timeout=60)
+                          env=wine.env(), timeout=wine.limit(60))
 
 
 def dword(key, name):

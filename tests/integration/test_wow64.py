@@ -43,7 +43,7 @@ def env(extra=None):
 def reg(bits, *args, check=True):
     """`reg` of the given bitness, which sees that registry view."""
     return subprocess.run([wine.loader(bits), "reg", *args], env=env(), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=check, timeout=60)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=check, timeout=wine.limit(60))
 
 
 def value_names(bits, key):
@@ -127,54 +127,69 @@ class InstallRouteTest(install.InstallTest):
         self.assertFalse(os.path.exists(cab))
 
 
-class RebootTaskTest(Wow64Test):
-    def test_disabler_renames_in_the_64bit_folder_only(self):
-        native = wine.drive_c("windows", "system32", *ORCHESTRATOR, prefix=install.PREFIX)
-        wow = wine.drive_c("windows", "syswow64", *ORCHESTRATOR, prefix=install.PREFIX)
-        made = [d for d in (native, wow) if not os.path.isdir(d)]
-        for folder, text in ((native, "64-bit "), (wow, "32-bit ")):
+class RebootTasks:
+    """The reboot tasks in both task folders of the prefix, each file telling its
+    side; close() removes them, and the folders it had to make."""
+
+    def __init__(self):
+        self.native = wine.drive_c("windows", "system32", *ORCHESTRATOR, prefix=install.PREFIX)
+        self.wow = wine.drive_c("windows", "syswow64", *ORCHESTRATOR, prefix=install.PREFIX)
+        self.made = [d for d in (self.native, self.wow) if not os.path.isdir(d)]
+        for folder, text in ((self.native, "64-bit "), (self.wow, "32-bit ")):
             os.makedirs(folder, exist_ok=True)
             for task in TASKS:
                 with open(os.path.join(folder, task), "w") as f:
                     f.write(text + task)
+
+    def check_renamed_in_64bit_folder_only(self, test, log):
+        test.assertIn("INFO   successfully disabled auto-reboot for windows endpoint", log)
+        for task in TASKS:
+            test.assertTrue(os.path.isdir(os.path.join(self.native, task)), task)
+            with open(os.path.join(self.native, task + ".BAK")) as f:
+                test.assertEqual(f.read(), "64-bit " + task)
+        test.assertEqual(sorted(os.listdir(self.wow)), sorted(TASKS))
+        for task in TASKS:
+            with open(os.path.join(self.wow, task)) as f:
+                test.assertEqual(f.read(), "32-bit " + task)
+
+    def close(self):
+        for folder in (self.native, self.wow):
+            for task in TASKS:
+                for name in (task, task + ".BAK"):
+                    path = os.path.join(folder, name)
+                    if os.path.isdir(path):
+                        shutil.rmtree(path)
+                    elif os.path.exists(path):
+                        os.remove(path)
+        for folder in self.made:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class RebootTaskTest(Wow64Test):
+    def test_disabler_renames_in_the_64bit_folder_only(self):
+        tasks = RebootTasks()
         try:
             _, log = self.assess()
-            self.assertIn("INFO   successfully disabled auto-reboot for windows endpoint", log)
-            for task in TASKS:
-                self.assertTrue(os.path.isdir(os.path.join(native, task)), task)
-                with open(os.path.join(native, task + ".BAK")) as f:
-                    self.assertEqual(f.read(), "64-bit " + task)
-            self.assertEqual(sorted(os.listdir(wow)), sorted(TASKS))
-            for task in TASKS:
-                with open(os.path.join(wow, task)) as f:
-                    self.assertEqual(f.read(), "32-bit " + task)
+            tasks.check_renamed_in_64bit_folder_only(self, log)
         finally:
-            for folder in (native, wow):
-                for task in TASKS:
-                    for name in (task, task + ".BAK"):
-                        path = os.path.join(folder, name)
-                        if os.path.isdir(path):
-                            shutil.rmtree(path)
-                        elif os.path.exists(path):
-                            os.remove(path)
-            for folder in made:
-                shutil.rmtree(folder, ignore_errors=True)
+            tasks.close()
+
+
+def clear_pending_keys():
+    for key in (AUTO_UPDATE, CBS, WOW_AUTO_UPDATE, WOW_CBS):
+        reg(64, "delete", "HKLM\\" + key, "/f", check=False)
 
 
 class PendingRebootTest(Wow64Test):
     def setUp(self):
         super().setUp()
-        self.clear()
+        clear_pending_keys()
 
     def tearDown(self):
         try:
-            self.clear()
+            clear_pending_keys()
         finally:
             super().tearDown()
-
-    def clear(self):
-        for key in (AUTO_UPDATE, CBS, WOW_AUTO_UPDATE, WOW_CBS):
-            reg(64, "delete", "HKLM\\" + key, "/f", check=False)
 
     def test_ids_come_from_the_64bit_view_and_wow6432node_keys_add_markers(self):
         # (writes as (bits, key, value name), pendingRebootPatches, ids of missing patches marked pending)
@@ -188,7 +203,7 @@ class PendingRebootTest(Wow64Test):
         ]
         for writes, pending, marked in cases:
             with self.subTest(writes=writes):
-                self.clear()
+                clear_pending_keys()
                 for bits, key, name in writes:
                     reg(bits, "add", "HKLM\\" + key, "/v", name, "/t", "REG_DWORD", "/d", "1", "/f")
                     # Where the write landed, as the 64-bit side sees it.

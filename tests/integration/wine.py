@@ -5,6 +5,7 @@ keeps a persistent wineserver running so that each start costs little.
 PLUGIN_BITS (32 or 64, set by ctest) names the build under test: a 32-bit
 build runs in a WOW64 prefix through Wine's 32-bit loader, and its tools
 (regedit, reg) see the 32-bit registry view, as the program does.
+PLUGIN_WINE_TIME_FACTOR scales every time limit of the harness (limit()).
 """
 import os
 import subprocess
@@ -18,6 +19,13 @@ WINESERVER = "/usr/lib/wine/wineserver"
 
 def bits():
     return int(os.environ.get("PLUGIN_BITS", "64"))
+
+
+def limit(seconds):
+    """A time limit of the harness in seconds, times PLUGIN_WINE_TIME_FACTOR: where 32-bit
+    programs run emulated, each of their starts takes about a minute. Not for times that a
+    test is about."""
+    return seconds * int(os.environ.get("PLUGIN_WINE_TIME_FACTOR", "1"))
 
 
 def exe_bits(path):
@@ -43,7 +51,8 @@ def loader(build_bits=None):
 def missing_32bit_loader():
     """Why a 32-bit build cannot run here, or None when it can."""
     if not os.path.exists(WINE32):
-        return "%s is missing (wine32:i386 is not installed; scripts/setup.sh installs it where the kernel runs 32-bit code)" % WINE32
+        return ("%s is missing (wine32:i386 is not installed; scripts/setup.sh installs it where this machine runs "
+                "32-bit code, natively or emulated)" % WINE32)
     return None
 
 
@@ -91,7 +100,7 @@ def ensure_server():
         # explorer.exe, ...), which live on with the server: start them here
         # with detached streams too.
         subprocess.run([WINE64, "cmd.exe", "/c", "exit"], env=env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit(120))
         _server_started = True
 
 
@@ -114,7 +123,7 @@ def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None, quiet
     ensure_server()
     start = time.monotonic()
     p = subprocess.run([loader(), program, *args], input=stdin, stdout=subprocess.PIPE,
-                       stderr=subprocess.DEVNULL if quiet else subprocess.PIPE, timeout=timeout,
+                       stderr=subprocess.DEVNULL if quiet else subprocess.PIPE, timeout=limit(timeout),
                        env=env(extra_env), cwd=cwd)
     return Run(p.stdout, p.stderr or b"", p.returncode, time.monotonic() - start)
 
