@@ -8,6 +8,19 @@
 # link time. The address-space layout and data-execution marks are the
 # linker's defaults today; stating them keeps a changed default or a stray
 # flag from dropping them.
+
+# plugin_no_seh(<target>): marks a 32-bit program that registers no structured
+# exception handler of its own, so that Windows calls no handler inside it (a
+# forged exception record on the stack then leads nowhere). GCC's 32-bit
+# MinGW code unwinds with DWARF tables and the runtime it links sets only
+# vectored handlers and the top-level filter, which the mark does not cover;
+# tests/release/test_pe_headers.py keeps the program free of %fs:0 frames.
+function(plugin_no_seh target)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE LINKER:--no-seh)
+  endif()
+endfunction()
+
 if(NOT WIN32)
   return()
 endif()
@@ -18,15 +31,3 @@ add_link_options(-fstack-protector-strong LINKER:--dynamicbase LINKER:--nxcompat
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_link_options(LINKER:--high-entropy-va)
 endif()
-
-# plugin_no_seh(<target>): marks a 32-bit program that registers no structured
-# exception handler of its own, so that Windows calls no handler inside it (a
-# forged exception record on the stack then leads nowhere). GCC's 32-bit
-# MinGW code unwinds with DWARF tables and the runtime it links sets only
-# vectored handlers and the top-level filter, which the mark does not cover;
-# tests/release/test_pe_headers.py keeps the program free of %fs:0 frames.
-function(plugin_no_seh target)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    target_link_options(${target} PRIVATE LINKER:--no-seh)
-  endif()
-endfunction()
