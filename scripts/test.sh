@@ -27,6 +27,11 @@ step() { printf '\n=== %s\n' "$*"; }
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
+# A Wine module that fails runs once more: under load Wine now and then fails
+# to start a process at all (exit status 1 within 0.02 s, nothing on either
+# stream; docs/benchmarks.md, the soaks), which no code of ours can answer.
+# A module that fails twice fails the run.
+run_wine_ctest() { run_ctest --repeat until-pass:2 "$@"; }
 not_run=""
 # How much longer the Wine harness may wait where 32-bit processes run emulated.
 EMULATED_TIME_FACTOR=5
@@ -79,7 +84,7 @@ fi
 ls -l build/win32/src/vtl_os_patching_plugin.exe
 if [ "$x86" = native ]; then
   step "Windows x86 in a WOW64 prefix: integration tests"
-  run_ctest --preset win32
+  run_wine_ctest --preset win32
 elif [ -n "$not_run" ]; then
   echo "$not_run"
 fi
@@ -94,14 +99,14 @@ if [ "$x86" = emulated ]; then
   echo "the qemu-i386 entry is off while the x64 suite runs"
 fi
 start=$SECONDS
-run_ctest --preset "$x64_preset"
+run_wine_ctest --preset "$x64_preset"
 x64_seconds=$((SECONDS - start))
 
 if [ "$x86" = emulated ]; then
   step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor)"
   bash scripts/qemu_i386.sh on
   start=$SECONDS
-  run_ctest --preset win32-wow64-smoke
+  run_wine_ctest --preset win32-wow64-smoke
   emulated_seconds=$((SECONDS - start))
 fi
 
