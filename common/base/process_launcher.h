@@ -4,6 +4,7 @@
 // be tested with a substitute (tests/fakes/process).
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,7 +43,10 @@ class ProcessLauncher {
   // short grace (kOutputGrace). The clock is read on every pass, so output
   // that keeps coming stretches neither the deadline nor the grace. The
   // program inherits its three streams and no other handle; where that
-  // cannot be arranged it is not started. The error is set only when the
+  // cannot be arranged it is not started. Of each output the first
+  // kMaxOutputBytes are kept and the rest is read and dropped, so that a
+  // program that writes without end cannot exhaust the plugin's memory. The
+  // error is set only when the
   // program could not be started; a non-zero exit code is no error here.
   virtual Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
                                      std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
@@ -56,6 +60,10 @@ std::shared_ptr<ProcessLauncher> SystemProcessLauncher();
 
 // How long a program's outputs are still read after it has ended.
 inline constexpr std::chrono::milliseconds kOutputGrace{2000};
+
+// How much of each output of a program is kept: far more than DISM or expand
+// ever write, and little enough for a 32-bit process.
+inline constexpr std::size_t kMaxOutputBytes = std::size_t{16} << 20;
 
 // The run error of a program that ended with a non-zero code: "exit status "
 // and the code in decimal below 65536, else "0x" and lower-case hexadecimal.

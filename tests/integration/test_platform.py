@@ -46,16 +46,18 @@ def drive(commands, extra_env=None, cwd=None, timeout=120, quiet=False):
     return out
 
 
-def reg(*args):
-    """`reg` of the build's own bitness: it sees the registry view the driver sees."""
-    p = subprocess.run([wine.loader(), "reg", *args], env=wine.env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+def reg(*args, view=None):
+    """`reg` of the build's own bitness, which sees the registry view the driver
+    sees; with `view` (32 or 64) the 64-bit `reg` in that view."""
+    command = [wine.loader(), "reg", *args] if view is None else [wine.WINE64, "reg", *args, "/reg:%d" % view]
+    p = subprocess.run(command, env=wine.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=wine.limit(60))
     return p.returncode, p.stdout.decode("utf-8", "replace")
 
 
-def reg_values(key):
+def reg_values(key, view=None):
     """name -> (type, data) as `reg query` lists them."""
-    code, out = reg("query", "HKLM\\" + key)
+    code, out = reg("query", "HKLM\\" + key, view=view)
     if code != 0:
         return None
     values = {}
@@ -84,6 +86,7 @@ class RegistryTest(unittest.TestCase):
 
     def tearDown(self):
         reg("delete", "HKLM\\" + self.key, "/f")
+        reg("delete", "HKLM\\" + self.key, "/f", view=64)
 
     def test_round_trip_seen_by_reg_query(self):
         access = KEY_ALL_ACCESS | KEY_WOW64_64KEY
@@ -108,7 +111,8 @@ class RegistryTest(unittest.TestCase):
         self.assertEqual((out[8]["ok"], out[8]["code"]), (False, 6))  # ERROR_INVALID_HANDLE: already closed
         self.assertEqual(out[9], {"ok": True, "existed": True})
 
-        values = reg_values(self.key)
+        # Written with KEY_WOW64_64KEY: in the 64-bit view, also from a 32-bit build.
+        values = reg_values(self.key, view=64)
         self.assertEqual(values["Alpha"], ("REG_DWORD", "0xdeadbeef"))
         self.assertEqual(values["beta"], ("REG_SZ", "plain text"))
 
@@ -183,14 +187,20 @@ class LauncherTest(unittest.TestCase):
             self.assertEqual((r["exit_code"], r["exit_error"], r["killed"]), (code, text, False))
         self.assertEqual(self.run_child(["exit", "0"])["exit_code"], 0)
 
-    def test_ten_megabytes_on_each_pipe_at_once(self):
-        size = 10 * 1024 * 1024
-        r = self.run_child(["flood", str(size)], deadline_ms=300000)
-        self.assertTrue(r["ok"], r)
-        self.assertFalse(r["killed"], r)
-        self.assertEqual(r["exit_code"], 0)
-        self.assertEqual((r["stdout_len"], r["stdout_fnv"]), (size, fnv1a(flood_bytes(size, "a"))))
-        self.assertEqual((r["stderr_len"], r["stderr_fnv"]), (size, fnv1a(flood_bytes(size, "A"))))
+    # What the launcher keeps of each output (kMaxOutputBytes).
+    MAX_OUTPUT = 16 * 1024 * 1024
+
+    def test_megabytes_on_each_pipe_at_once_kept_up_to_the_bound(self):
+        for size in (10 * 1024 * 1024, self.MAX_OUTPUT + 3 * 1024 * 1024 + 7):
+            with self.subTest(size=size):
+                r = self.run_child(["flood", str(size)], deadline_ms=300000)
+                self.assertTrue(r["ok"], r)
+                self.assertFalse(r["killed"], r)
+                self.assertEqual(r["exit_code"], 0)
+                # The rest is read to the end and dropped: the program is not held.
+                kept = min(size, self.MAX_OUTPUT)
+                self.assertEqual((r["stdout_len"], r["stdout_fnv"]), (kept, fnv1a(flood_bytes(size, "a")[:kept])))
+                self.assertEqual((r["stderr_len"], r["stderr_fnv"]), (kept, fnv1a(flood_bytes(size, "A")[:kept])))
 
     def test_deadline_kills_the_child_and_its_grandchild(self):
         tmp = tempfile.mkdtemp(prefix="platform-")
@@ -281,6 +291,7 @@ class LauncherTest(unittest.TestCase):
         self.assertTrue(r["ok"], r)
         self.assertTrue(r["killed"], r)
         self.assertGreater(r["stdout_len"], 0, r)
+        self.assertLessEqual(r["stdout_len"], self.MAX_OUTPUT, r)
         self.assertLess(r["seconds"], 3 + self.MARGIN, r)
         self.assertLess(wall, 3 + self.MARGIN + 10, r)  # the driver's own start and end
 

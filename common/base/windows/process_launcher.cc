@@ -131,7 +131,7 @@ class PipeDrain {
     for (int i = 0; open_ && i < kReadsPerPass; ++i) {
       DWORD got = 0;
       if (ReadFile(pipe_, io_->buf.data(), static_cast<DWORD>(io_->buf.size()), &got, &io_->overlapped)) {
-        out_->append(io_->buf.data(), got);
+        Keep(got);
         continue;
       }
       if (GetLastError() == ERROR_IO_PENDING) {
@@ -152,8 +152,14 @@ class PipeDrain {
       open_ = false;
       return;
     }
-    out_->append(io_->buf.data(), got);
+    Keep(got);
     Start();
+  }
+
+  // Keeps what a read got, up to kMaxOutputBytes in all.
+  void Keep(DWORD got) {
+    const std::size_t room = out_->size() < kMaxOutputBytes ? kMaxOutputBytes - out_->size() : 0;
+    out_->append(io_->buf.data(), std::min<std::size_t>(got, room));
   }
 
   // Gives up: a pending read is asked to end; AwaitCancelled waits for that.
