@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite on a fresh machine: set-up, the include rules, Linux
-# unit tests, the same under ASan+UBSan, the threaded ones under TSan, short
+# The whole test suite on a fresh machine: set-up, the include rules, the
+# Linux unit tests and docs checks under ASan+UBSan, the threaded ones under TSan, short
 # fuzz runs, both Windows builds, and the Wine integration tests. Which Wine
 # suite runs follows how the machine runs 32-bit x86 code
 # (scripts/can_run_x86.sh, after set-up):
@@ -54,13 +54,11 @@ esac
 step "include rules"
 bash scripts/check_includes.sh
 
-step "Linux: build and unit tests"
-cmake --preset linux -DPLUGIN_WERROR=ON >/dev/null
-cmake --build --preset linux
-run_ctest --preset linux
-
-step "Linux: unit tests under ASan+UBSan"
-cmake --preset linux-asan -DPLUGIN_WERROR=ON >/dev/null
+# One Linux build serves the unit tests and the docs checks, under the
+# sanitizers; the Windows builds compile the same portable code optimised, with
+# warnings as errors. The benchmarks are built so that they keep compiling.
+step "Linux: build, unit tests and docs checks under ASan+UBSan"
+cmake --preset linux-asan -DPLUGIN_WERROR=ON -DPLUGIN_BENCHMARKS=ON >/dev/null
 cmake --build --preset linux-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest --preset linux-asan
 
@@ -102,18 +100,34 @@ start=$SECONDS
 run_wine_ctest --preset "$x64_preset"
 x64_seconds=$((SECONDS - start))
 
+release_test() { /usr/bin/python3 tests/release/test_reproducible.py -v; }
+release_step="release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte"
 if [ "$x86" = emulated ]; then
-  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor)"
+  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor), the release test beside it"
   bash scripts/qemu_i386.sh on
+  # The smoke runs one emulated process at a time, on one core; the release
+  # test's builds (which leave the smoke's build tree as it is) take the rest.
+  release_log=$(mktemp)
+  release_start=$SECONDS
+  release_test >"$release_log" 2>&1 &
+  release_pid=$!
   start=$SECONDS
-  run_wine_ctest --preset win32-wow64-smoke
+  smoke_status=0
+  run_wine_ctest --preset win32-wow64-smoke || smoke_status=$?
   emulated_seconds=$((SECONDS - start))
+  release_status=0
+  wait "$release_pid" || release_status=$?
+  step "$release_step (beside the smoke)"
+  cat "$release_log"
+  rm -f "$release_log"
+  echo "reproducible release test: $((SECONDS - release_start)) s"
+  [ "$smoke_status" -eq 0 ] && [ "$release_status" -eq 0 ] || exit 1
+else
+  step "$release_step (the slow part)"
+  release_start=$SECONDS
+  release_test
+  echo "reproducible release test: $((SECONDS - release_start)) s"
 fi
-
-step "release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte (the slow part)"
-release_start=$SECONDS
-/usr/bin/python3 tests/release/test_reproducible.py -v
-echo "reproducible release test: $((SECONDS - release_start)) s"
 
 step "all tests passed"
 total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')
