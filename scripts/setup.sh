@@ -46,7 +46,7 @@ fi
 
 case "$x86" in
   native | emulated)
-    [ "$x86" = native ] || echo "setup: this kernel does not execute 32-bit x86 code; QEMU's user-mode emulator runs it (binfmt_misc entry qemu-i386, for the whole machine until reboot), about a minute per 32-bit process start"
+    [ "$x86" = native ] || echo "setup: 32-bit x86 code runs through QEMU's user-mode emulator (binfmt_misc entry qemu-i386, for the whole machine until reboot), about a minute per 32-bit process start"
     dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
     install_missing wine32:i386 ;;
   *)
