@@ -2,10 +2,9 @@
 # Installs every Debian package the builds and tests need. Idempotent and quiet:
 # packages already present are not fetched again. The 32-bit Wine loader
 # (wine32:i386), which runs the release program, is added where this machine
-# runs 32-bit x86 code (scripts/can_run_x86.sh). Where the kernel does not,
-# QEMU's user-mode emulator (qemu-user-static) is installed and registered for
-# i386 programs (scripts/qemu_i386.sh) so that they run emulated; where even
-# that fails, one line says that wine32:i386 was left out.
+# runs 32-bit x86 code (scripts/can_run_x86.sh), natively or through QEMU's
+# emulator registered by hand; elsewhere one line says that wine32:i386 was
+# left out.
 set -euo pipefail
 scripts=$(dirname "$0")
 
@@ -35,14 +34,11 @@ install_missing() {
 }
 
 x86=$(bash "$scripts/can_run_x86.sh") || true
-[ "${x86%%:*}" != none ] || packages+=(qemu-user-static)
 install_missing "${packages[@]}"
-
-if [ "${x86%%:*}" = none ]; then
-  if bash "$scripts/qemu_i386.sh" register; then
-    x86=$(bash "$scripts/can_run_x86.sh") || true
-  fi
-fi
+# QEMU's emulator is not registered here: the WOW64 smoke's .cab install
+# waits without end under it (docs/contributing.md). Registered by hand
+# (apt-get install qemu-user-static; bash scripts/qemu_i386.sh register), it
+# makes the emulated path of test.sh.
 
 case "$x86" in
   native | emulated)
@@ -50,5 +46,5 @@ case "$x86" in
     dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
     install_missing wine32:i386 ;;
   *)
-    echo "setup: this machine runs no 32-bit x86 code (${x86#none: }), not even emulated: wine32:i386 not installed, the 32-bit release program cannot run under Wine on this machine" ;;
+    echo "setup: this machine runs no 32-bit x86 code (${x86#none: }): wine32:i386 not installed, the 32-bit release program cannot run under Wine on this machine" ;;
 esac
