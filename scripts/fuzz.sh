@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of build/fuzz for the given number of seconds
+# Runs every libFuzzer target of a build for the given number of seconds
 # over a copy of its committed seed corpus (the seeds stay as committed).
 #   scripts/fuzz.sh [seconds] [target]   only the named target when given
 #   FUZZ_RUNS=10000000 scripts/fuzz.sh   a fixed number of executions instead
+#   FUZZ_BUILD=build/linux-asan scripts/fuzz.sh
+#                                        the fuzzers of another build than the
+#                                        optimised build/fuzz (test.sh's short
+#                                        runs use the unit tests' build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 only="${2:-}"
-list=build/fuzz/fuzzers.txt
+list="${FUZZ_BUILD:-build/fuzz}/fuzzers.txt"
 [ -f "$list" ] || { echo "no fuzzers built (run the fuzz preset first)"; exit 1; }
 if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); what="$FUZZ_RUNS runs"; else bound=(-max_total_time="$seconds"); what="${seconds}s"; fi
 while IFS='|' read -r exe corpus; do

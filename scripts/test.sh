@@ -54,23 +54,22 @@ esac
 step "include rules"
 bash scripts/check_includes.sh
 
-# One Linux build serves the unit tests and the docs checks, under the
-# sanitizers; the Windows builds compile the same portable code optimised, with
+# One Linux build serves the unit tests, the docs checks and the fuzzers, under
+# the sanitizers (clang, which compiles them in about half of g++'s time); the
+# Windows builds compile the same portable code optimised with g++, with
 # warnings as errors. The benchmarks are built so that they keep compiling.
 step "Linux: build, unit tests and docs checks under ASan+UBSan"
 cmake --preset linux-asan -DPLUGIN_WERROR=ON -DPLUGIN_BENCHMARKS=ON >/dev/null
 cmake --build --preset linux-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest --preset linux-asan
 
+step "fuzzers: short runs over the committed seeds (the unoptimised build above)"
+FUZZ_BUILD=build/linux-asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
+
 step "Linux: the threaded unit tests (server, time limit, logger) under TSan"
 cmake --preset linux-tsan -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset linux-tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest --preset linux-tsan
-
-step "fuzzers: short runs over the committed seeds"
-cmake --preset fuzz -DPLUGIN_WERROR=ON >/dev/null
-cmake --build --preset fuzz
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 
 step "Windows x86: the release artifact, and its test programs where they can run"
 cmake --preset win32 -DPLUGIN_WERROR=ON -DPLUGIN_WINE_TIME_FACTOR=$time_factor >/dev/null

@@ -284,7 +284,7 @@ TEST(CaptureTest, RegistryStateLines) {
   const BuiltScenario built = CaptureOf(DefaultScenario(), reg);
   const std::string root = "HKEY_LOCAL_MACHINE\\";
   EXPECT_EQ(built.scenario["registry"],
-            json({kRegistryFileHeader, "", "[-" + root + rebootpending::kRebootRequiredKey + "]",
+            ::json::Value({kRegistryFileHeader, "", "[-" + root + rebootpending::kRebootRequiredKey + "]",
                   "[" + root + rebootpending::kRebootRequiredKey + "]", "\"a\\\"b\\\\c\"=dword:00000001", "",
                   "[-" + root + kWowRequired + "]", "[" + root + kWowRequired + "]", "",
                   "[" + root + kSessionManager + "]", "\"PendingFileRenameOperations\"=-", "",

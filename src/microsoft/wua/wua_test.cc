@@ -21,7 +21,6 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr char kInstalledId[] = "11111111-1111-1111-1111-111111111111";
-constexpr char kMissingId[] = "22222222-2222-2222-2222-222222222222";
 
 // One installed and one missing update, well formed, and one successful
 // history entry; `update_extra` is spliced into the installed update.
