@@ -40,6 +40,9 @@ step "set-up"
 bash scripts/setup.sh
 x86=$(bash scripts/can_run_x86.sh) || true
 [ -x /usr/lib/wine/wine ] || [ "${x86%%:*}" = none ] || x86="none: /usr/lib/wine/wine (wine32:i386) is missing"
+# PLUGIN_X86=none takes the path of a machine without 32-bit code, to see
+# (and time) here what such a CI machine runs.
+[ "${PLUGIN_X86:-}" != none ] || x86="none: PLUGIN_X86=none"
 time_factor=1
 case "$x86" in
   native) x64_preset=win64-smoke

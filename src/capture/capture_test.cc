@@ -176,15 +176,20 @@ std::string WithFaults(const json& faults) {
 // The default scenario cut down to a few updates of each kind and a part of
 // its history, faults added: small enough to be swept many times over.
 std::string SmallWithFaults(const json& faults) {
-  json s = json::parse(WithFaults(faults));
-  json updates = json::array();
-  size_t installed = 0, missing = 0;
-  for (const json& u : s["updates"]) {
-    size_t& n = u.value("installed", false) ? installed : missing;
-    if (n++ < 4) updates.push_back(u);
-  }
-  s["updates"] = updates;
-  s["history"].erase(s["history"].begin() + 12, s["history"].end());
+  static const json small = [] {
+    json s = json::parse(DefaultScenario());
+    json updates = json::array();
+    size_t installed = 0, missing = 0;
+    for (const json& u : s["updates"]) {
+      size_t& n = u.value("installed", false) ? installed : missing;
+      if (n++ < 4) updates.push_back(u);
+    }
+    s["updates"] = updates;
+    s["history"].erase(s["history"].begin() + 12, s["history"].end());
+    return s;
+  }();
+  json s = small;
+  s["faults"] = faults;
   return s.dump();
 }
 
@@ -229,26 +234,39 @@ std::set<std::tuple<std::string, std::string, std::string>> MembersCalled() {
   return members;
 }
 
-TEST(CaptureTest, EveryMemberTheAssessmentCallsReplaysEveryWayItFails) {
+// One way a member can fail; the sweep gives it to every member the
+// assessment calls, one at a time. One test per way, so that ctest runs them
+// side by side.
+struct FailureWay {
+  const char* name;
+  const char* fault;  // the fault's fields besides object, member and kind
+};
+
+class EveryMemberFails : public ::testing::TestWithParam<FailureWay> {};
+
+TEST_P(EveryMemberFails, AndTheCaptureReplaysIt) {
   const auto members = MembersCalled();
   ASSERT_GT(members.size(), 30u);
-  const json ways[] = {
-      {{"hresult", "0x80004005"}},
-      {{"excepinfo", {{"description", "capture sweep"}, {"source", "agent"}, {"scode", "0x8024402C"}}}},
-      {{"excepinfo", {{"wcode", 1001}}}, {"hresult", "0x80020009"}},
-      {{"value", {{"type", "I2"}, {"value", 5}}}},
-      {{"value", {{"type", "EMPTY"}}}},
-      {{"value", {{"type", "BSTR"}, {"value", "odd"}}}, {"skip", 1}, {"times", 2}},
-      {{"value", {{"type", "I4"}, {"value", 3}}}, {"skip", 2}},
-  };
+  const json way = json::parse(GetParam().fault);
   for (const auto& [cls, member, kind] : members) {
-    for (const json& way : ways) {
-      json fault = {{"object", cls}, {"member", member}, {"kind", kind}};
-      fault.update(way);
-      ExpectSameReplay(SmallWithFaults(json::array({fault})), NoSigns(), fault.dump());
-    }
+    json fault = {{"object", cls}, {"member", member}, {"kind", kind}};
+    fault.update(way);
+    ExpectSameReplay(SmallWithFaults(json::array({fault})), NoSigns(), fault.dump());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureTest, EveryMemberFails,
+    ::testing::Values(
+        FailureWay{"HResult", R"({"hresult": "0x80004005"})"},
+        FailureWay{"ExcepInfo",
+                   R"({"excepinfo": {"description": "capture sweep", "source": "agent", "scode": "0x8024402C"}})"},
+        FailureWay{"ExcepInfoWCode", R"({"excepinfo": {"wcode": 1001}, "hresult": "0x80020009"})"},
+        FailureWay{"ValueOfAnotherType", R"({"value": {"type": "I2", "value": 5}})"},
+        FailureWay{"EmptyValue", R"({"value": {"type": "EMPTY"}})"},
+        FailureWay{"StringAfterOneCallTwice", R"({"value": {"type": "BSTR", "value": "odd"}, "skip": 1, "times": 2})"},
+        FailureWay{"NumberAfterTwoCalls", R"({"value": {"type": "I4", "value": 3}, "skip": 2})"}),
+    [](const ::testing::TestParamInfo<FailureWay>& info) { return std::string(info.param.name); });
 
 TEST(CaptureTest, EdgesReplay) {
   ExpectSameReplay(R"({"registered_services": [], "updates": [], "history": []})", NoSigns(),
