@@ -13,8 +13,9 @@
 #             "wow64-smoke") with the harness's time limits scaled;
 #   none      one line says the 32-bit suite was not run, and the x64 build
 #             runs the whole suite instead.
-# Last, the release programs of both builds are made again in a copy of the
-# tree at another path and must come out byte for byte the same. The closing
+# Beside the last Wine suites, the release programs of both builds are made
+# again in a copy of the tree at another path and must come out byte for
+# byte the same. The closing
 # count names the path. Every build treats warnings in the
 # project's own code as errors.
 set -euo pipefail
@@ -92,44 +93,42 @@ fi
 step "Windows x64: build, and its integration tests under wine64 (preset $x64_preset)"
 cmake --preset win64 -DPLUGIN_WERROR=ON >/dev/null
 cmake --build --preset win64
+
+# The Wine suites leave most of the CPU idle (they wait on the programs they
+# run, 50-90% idle measured on 2 cores): the reproducible release test's
+# builds take it meanwhile, at the lowest priority so that the suites' time
+# limits do not feel them. Its run in this tree leaves the suites' build trees
+# as they are (same commit, nothing to rebuild).
+release_log=$(mktemp)
+trap 'rm -f "$summary" "$release_log"' EXIT
+release_start=$SECONDS
+nice -n 19 /usr/bin/python3 tests/release/test_reproducible.py -v >"$release_log" 2>&1 &
+release_pid=$!
+
+suites_status=0
 if [ "$x86" = emulated ]; then
   # Off for the whole machine until the smoke; back on whatever happens.
-  trap 'bash scripts/qemu_i386.sh on; rm -f "$summary"' EXIT
+  trap 'bash scripts/qemu_i386.sh on; rm -f "$summary" "$release_log"' EXIT
   bash scripts/qemu_i386.sh off
   echo "the qemu-i386 entry is off while the x64 suite runs"
 fi
 start=$SECONDS
-run_wine_ctest --preset "$x64_preset"
+run_wine_ctest --preset "$x64_preset" || suites_status=$?
 x64_seconds=$((SECONDS - start))
-
-release_test() { /usr/bin/python3 tests/release/test_reproducible.py -v; }
-release_step="release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte"
 if [ "$x86" = emulated ]; then
-  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor), the release test beside it"
+  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor)"
   bash scripts/qemu_i386.sh on
-  # The smoke runs one emulated process at a time, on one core; the release
-  # test's builds (which leave the smoke's build tree as it is) take the rest.
-  release_log=$(mktemp)
-  release_start=$SECONDS
-  release_test >"$release_log" 2>&1 &
-  release_pid=$!
   start=$SECONDS
-  smoke_status=0
-  run_wine_ctest --preset win32-wow64-smoke || smoke_status=$?
+  run_wine_ctest --preset win32-wow64-smoke || suites_status=$?
   emulated_seconds=$((SECONDS - start))
-  release_status=0
-  wait "$release_pid" || release_status=$?
-  step "$release_step (beside the smoke)"
-  cat "$release_log"
-  rm -f "$release_log"
-  echo "reproducible release test: $((SECONDS - release_start)) s"
-  [ "$smoke_status" -eq 0 ] && [ "$release_status" -eq 0 ] || exit 1
-else
-  step "$release_step (the slow part)"
-  release_start=$SECONDS
-  release_test
-  echo "reproducible release test: $((SECONDS - release_start)) s"
 fi
+
+release_status=0
+wait "$release_pid" || release_status=$?
+step "release: scripts/release.sh here and in a copy of the tree elsewhere, byte for byte (beside the Wine suite)"
+cat "$release_log"
+echo "reproducible release test: $((SECONDS - release_start)) s"
+[ "$suites_status" -eq 0 ] && [ "$release_status" -eq 0 ] || exit 1
 
 step "all tests passed"
 total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')

@@ -9,7 +9,7 @@ of tests/release/test_pe_headers.py.
 
 This builds the plugin twice more for each architecture where the tree's own
 builds are up to date, once: the slow part of the suite (scripts/test.sh runs
-it after the Windows builds).
+it after the Windows builds, beside the last Wine suite).
 
     python3 -m unittest -v tests/release/test_reproducible.py
 """
