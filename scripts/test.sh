@@ -15,9 +15,8 @@
 #             runs the whole suite instead.
 # Beside the last Wine suites, the release programs of both builds are made
 # again in a copy of the tree at another path and must come out byte for
-# byte the same. The closing
-# count names the path. Every build treats warnings in the
-# project's own code as errors.
+# byte the same. The closing count names the path. Every build treats
+# warnings in the project's own code as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CI="${CI:-}"
@@ -59,7 +58,7 @@ step "include rules"
 bash scripts/check_includes.sh
 
 # One Linux build serves the unit tests, the docs checks and the fuzzers, under
-# the sanitizers (clang, which compiles them in about half of g++'s time); the
+# the sanitizers (clang, which libFuzzer needs: no second build for them); the
 # Windows builds compile the same portable code optimised with g++, with
 # warnings as errors. The benchmarks are built so that they keep compiling.
 step "Linux: build, unit tests and docs checks under ASan+UBSan"
