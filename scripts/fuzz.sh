@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 only="${2:-}"
 list="${FUZZ_BUILD:-build/fuzz}/fuzzers.txt"
-[ -f "$list" ] || { echo "no fuzzers built (run the fuzz preset first)"; exit 1; }
+[ -f "$list" ] || { echo "no fuzzers built: $list is missing (build the fuzz or linux-asan preset first)"; exit 1; }
 if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); what="$FUZZ_RUNS runs"; else bound=(-max_total_time="$seconds"); what="${seconds}s"; fi
 while IFS='|' read -r exe corpus; do
   [ -n "$exe" ] || continue

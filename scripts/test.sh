@@ -25,7 +25,15 @@ step() { printf '\n=== %s\n' "$*"; }
 
 # Every ctest run's summary is kept for the closing count.
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+release_log=""
+qemu_back_on=""
+# On any exit: the temporary files go, and the qemu-i386 entry, when this run
+# switched it off, is switched on again.
+cleanup() {
+  [ -z "$qemu_back_on" ] || bash scripts/qemu_i386.sh on
+  rm -f "$summary" ${release_log:+"$release_log"}
+}
+trap cleanup EXIT
 run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
 # A Wine module that fails runs once more: under load Wine now and then fails
 # to start a process at all (exit status 1 within 0.02 s, nothing on either
@@ -99,7 +107,6 @@ cmake --build --preset win64
 # limits do not feel them. Its run in this tree leaves the suites' build trees
 # as they are (same commit, nothing to rebuild).
 release_log=$(mktemp)
-trap 'rm -f "$summary" "$release_log"' EXIT
 release_start=$SECONDS
 nice -n 19 /usr/bin/python3 tests/release/test_reproducible.py -v >"$release_log" 2>&1 &
 release_pid=$!
@@ -107,7 +114,7 @@ release_pid=$!
 suites_status=0
 if [ "$x86" = emulated ]; then
   # Off for the whole machine until the smoke; back on whatever happens.
-  trap 'bash scripts/qemu_i386.sh on; rm -f "$summary" "$release_log"' EXIT
+  qemu_back_on=yes
   bash scripts/qemu_i386.sh off
   echo "the qemu-i386 entry is off while the x64 suite runs"
 fi

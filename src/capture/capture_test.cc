@@ -167,11 +167,13 @@ std::shared_ptr<fakes::FakeRegistry> NoSigns() {
   return reg;
 }
 
-std::string WithFaults(const json& faults) {
-  json s = json::parse(DefaultScenario());
-  s["faults"] = faults;
-  return s.dump();
+// The scenario's text with `faults` as its fault list.
+std::string Faulted(json scenario, const json& faults) {
+  scenario["faults"] = faults;
+  return scenario.dump();
 }
+
+std::string WithFaults(const json& faults) { return Faulted(json::parse(DefaultScenario()), faults); }
 
 // The default scenario cut down to a few updates of each kind and a part of
 // its history, faults added: small enough to be swept many times over.
@@ -188,9 +190,7 @@ std::string SmallWithFaults(const json& faults) {
     s["history"].erase(s["history"].begin() + 12, s["history"].end());
     return s;
   }();
-  json s = small;
-  s["faults"] = faults;
-  return s.dump();
+  return Faulted(small, faults);
 }
 
 TEST(CaptureTest, DefaultScenarioReplaysWithEveryRegistrySign) {
@@ -241,6 +241,8 @@ struct FailureWay {
   const char* name;
   const char* fault;  // the fault's fields besides object, member and kind
 };
+
+void PrintTo(const FailureWay& way, std::ostream* os) { *os << way.fault; }
 
 class EveryMemberFails : public ::testing::TestWithParam<FailureWay> {};
 
