@@ -35,10 +35,11 @@ install_missing() {
 
 x86=$(bash "$scripts/can_run_x86.sh") || true
 install_missing "${packages[@]}"
-# QEMU's emulator is not registered here: the WOW64 smoke's .cab install
-# waits without end under it (docs/contributing.md). Registered by hand
-# (apt-get install qemu-user-static; bash scripts/qemu_i386.sh register), it
-# makes the emulated path of test.sh.
+# QEMU's emulator is not registered here: Debian's QEMU 7.2 shares a
+# thread's TLS entry between the threads of a process, so 32-bit Wine's
+# threads can take each other's TEB and hang (docs/contributing.md).
+# Registered by hand (apt-get install qemu-user-static; bash
+# scripts/qemu_i386.sh register), it makes the emulated path of test.sh.
 
 case "$x86" in
   native | emulated)
