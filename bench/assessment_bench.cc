@@ -99,13 +99,13 @@ void BM_Assessment(benchmark::State& state) {
   auto registry = std::make_shared<fakes::FakeRegistry>();
   registry->SetValue(rebootpending::kRebootRequiredKey, Id(3, 1), uint32_t{1});
   auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), service,
-                                                          std::make_shared<NoDisabler>(), "", registry);
+                                                          std::make_shared<NoDisabler>(), registry);
   size_t reply_bytes = 0;
   int64_t peak_above = 0;
   for (auto _ : state) {
     const int64_t base = g_current.load();
     g_peak.store(base);
-    auto result = assessment->handleAssessment("bench");
+    auto result = assessment->HandleAssessment("bench");
     reply_bytes = protocol::ReadAll(*result.value->Body).value.size();
     peak_above = std::max(peak_above, g_peak.load() - base);
     benchmark::DoNotOptimize(result);

@@ -122,13 +122,13 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::make_shared<RecordingOle>(r.log, endpoint.ole),
                                                 std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log);
-  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(), "",
+  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
                                            std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
     try {
-      static_cast<void>(assessment->getAssessmentResponse(kTransactionId));
+      static_cast<void>(assessment->GetAssessmentResponse(kTransactionId));
     } catch (const std::exception& e) {
       calls->Note(std::string("the assessment's reads ended with an unexpected failure: ") + e.what());
     } catch (...) {

@@ -90,8 +90,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                                                 std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log);
-  auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), "", registry);
-  patching::AssessmentMessage message = assessment->getAssessmentResponse("tx");
+  auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry);
+  patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;
   a.message = patching::Encode(message);
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureWay{"EmptyValue", R"({"value": {"type": "EMPTY"}})"},
         FailureWay{"StringAfterOneCallTwice", R"({"value": {"type": "BSTR", "value": "odd"}, "skip": 1, "times": 2})"},
         FailureWay{"NumberAfterTwoCalls", R"({"value": {"type": "I4", "value": 3}, "skip": 2})"}),
-    [](const ::testing::TestParamInfo<FailureWay>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureWay>& way) { return std::string(way.param.name); });
 
 TEST(CaptureTest, EdgesReplay) {
   ExpectSameReplay(R"({"registered_services": [], "updates": [], "history": []})", NoSigns(),

@@ -90,7 +90,7 @@ class AssessmentTest : public ::testing::Test {
   }
   std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, "home", registry_);
+    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_);
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;
@@ -236,7 +236,7 @@ TEST_F(AssessmentTest, TimeOutReply) {
 
 class ThrowingTimeHandler final : public HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const protocol::Request&, const protocol::HandleRoute&,
+  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request&, const protocol::HandleRoute&,
                                     const protocol::HandleRoute&) override {
     throw std::runtime_error("boom");
   }

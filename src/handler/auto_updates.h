@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "common/base/error.h"
 #include "common/plugin/protocol/route.h"
@@ -12,6 +13,7 @@
 #include "model/patching/auto_updates_message.h"
 #include "src/config/config.h"
 #include "src/handler/os_auto_updates_handler.h"
+#include "src/handler/route.h"
 
 namespace handler {
 
@@ -26,9 +28,9 @@ class OSAutoUpdates {
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  base::Error readRequest(const std::string& txid, const protocol::Request& request,
-                          patching::OSPatchingAutoUpdatesInputMessage& message);
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err, protocol::ResponseStatus status);
+  std::variant<patching::OSPatchingAutoUpdatesInputMessage, protocol::RouteResult> ReadRequest(
+      const std::string& txid, const protocol::Request& request);
+  protocol::RouteResult Apply(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
@@ -41,6 +43,6 @@ std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginCo
 
 // The policy worker of this platform: the registry worker on Windows, none
 // elsewhere.
-std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler();
+std::shared_ptr<OSAutoUpdatesHandler> NewOSAutoUpdatesHandler();
 
 }  // namespace handler

@@ -10,6 +10,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
 #include "src/handler/os_auto_updates_handler.h"
+#include "src/handler/route.h"
 
 namespace handler {
 
@@ -24,8 +25,7 @@ class DisableOSUpdates {
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  bool isImplementedForCurrentOS() const { return disabler_ != nullptr; }
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
+  protocol::RouteResult Disable(const std::string& txid);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;

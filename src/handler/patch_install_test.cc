@@ -71,13 +71,13 @@ class PatchInstallTest : public ::testing::Test {
 
   PatchInstall Make() {
     PatchInstallDeps deps;
-    deps.newService = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
+    deps.new_service = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
     deps.launcher = launcher_;
     deps.lookup = [](uint32_t code) -> std::optional<std::string> {
       if (code == 1460) return std::string("Timeout.");
       return std::nullopt;
     };
-    return PatchInstall(cfg_, log_, "C:\\plugin\\", deps);
+    return PatchInstall(cfg_, log_, deps);
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();
@@ -135,7 +135,7 @@ TEST(ParseWUAErrorsTest, SplitsByCode) {
        "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR"},
   };
   for (const Case& c : cases) {
-    const auto [download, stderr_text] = parseWUAErrors(c.text);
+    const auto [download, stderr_text] = ParseWUAErrors(c.text);
     EXPECT_EQ(download, c.download) << c.text;
     EXPECT_EQ(stderr_text, c.stderr_text) << c.text;
   }
@@ -158,7 +158,7 @@ TEST(FormResponseBodyTest, StatusAndSplitRules) {
   for (const Case& c : cases) {
     patching::OSPatchingMailboxMetadata metadata;
     metadata.InstallerType = c.installer_type;
-    const auto m = formResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
+    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
     EXPECT_EQ(m.Status, c.status) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.Stderr, c.reply_stderr) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.DownloadError, c.download_error) << c.installer_type << " " << c.stderr_text;

@@ -159,7 +159,10 @@ TEST_F(ServerTest, HandlerWhoseRouteCaughtAFailureGetsA500) {
   Request("/a");
   const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
   Serve({RouteTo("/a", [this, panic](const protocol::Request& r) {
-    return RunRoute(*log_, r, panic, [](const std::string&) -> protocol::RouteResult { throw std::runtime_error("boom"); });
+    RouteDeclaration<NoInput> route;
+    route.panic = panic;
+    route.work = [](const std::string&, const NoInput&) -> protocol::RouteResult { throw std::runtime_error("boom"); };
+    return RunRoute(log_, route, r);
   })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);

@@ -46,8 +46,8 @@ class RecordingUpdater final : public featureupdate::FeatureUpdater {
 // Runs the work at once: the time limit is not what is fuzzed here.
 class NoTimeLimit final : public handler::HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
-                                    const protocol::HandleRoute&) override {
+  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request& request,
+                                    const protocol::HandleRoute& work, const protocol::HandleRoute&) override {
     return work(request);
   }
 };

@@ -9,6 +9,32 @@
 namespace rebootpending {
 namespace {
 
+// The value names of `key_path`; none when the key does not exist.
+base::Result<std::vector<std::string>> ValueNamesOrNone(const char* key_path,
+                                                        const std::shared_ptr<base::Registry>& registry) {
+  auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
+  if (err && errors::IsNotExists(err)) return {{}, {}};
+  return {std::move(names), err};
+}
+
+// Appends the marker of each further sign that holds.
+PendingIDs AppendMarkers(logger::Log& log, const std::string& txid, const std::shared_ptr<base::Registry>& registry,
+                         PendingIDs ids) {
+  for (const ExtraCheck& check : kExtraChecks) {
+    auto [present, err] = NewRebootChecker(check.key_path, registry).CheckIfTheKeyExists();
+    if (err) {
+      log.Debug(txid, "error while checking the key: %v", err);
+      continue;
+    }
+    log.Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
+    if (present) {
+      if (!ids) ids.emplace();
+      ids->push_back(check.marker);
+    }
+  }
+  return ids;
+}
+
 // True when `a` is strictly later than `b`.
 bool after(const base::Time& a, const base::Time& b) {
   return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
@@ -74,6 +100,32 @@ base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
   if (open_err) return {false, base::Errorf("key doesn't exists: %w", open_err)};
   if (base::Error close_err = key->Close()) return {false, base::Errorf("key doesn't exists: %w", close_err)};
   return {true, {}};
+}
+
+base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry) {
+  auto [required, err] = ValueNamesOrNone(kRebootRequiredKey, registry);
+  if (err) return {std::nullopt, err};
+  if (!required.empty()) return {std::move(required), {}};
+
+  auto [pending, pending_err] = NewRebootChecker(kRebootPendingKey, registry).RebootPendingIDs();
+  if (pending_err) {
+    if (errors::IsNotExists(pending_err)) return {std::vector<std::string>{}, {}};
+    return {std::nullopt, pending_err};
+  }
+  if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};
+  return {std::move(pending), {}};
+}
+
+PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
+                              const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
+                              entity::PatchDetails& details) {
+  const Filter filter = NewRebootPendingFilter(ids.value_or(std::vector<std::string>{}));
+  if (details.InstalledPatches && details.HistoricalPatches) {
+    Filter::FilterHistoryPatches(*details.InstalledPatches, *details.HistoricalPatches);
+  }
+  if (details.InstalledPatches) filter.FilterRebootPendingPatches(*details.InstalledPatches);
+  if (details.MissingPatches) filter.FilterRebootPendingPatches(*details.MissingPatches);
+  return AppendMarkers(log, txid, registry, std::move(ids));
 }
 
 }  // namespace rebootpending

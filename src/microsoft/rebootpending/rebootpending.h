@@ -3,12 +3,15 @@
 // assessment's patch lists.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/base/error.h"
 #include "common/base/registry.h"
+#include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
+#include "src/entity/patch_details.h"
 
 namespace rebootpending {
 
@@ -77,5 +80,22 @@ class RebootChecker {
 
 // A checker of `key_path` on `registry` (the system's registry when null).
 RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry = nullptr);
+
+// The pending-reboot list of an assessment; nullopt when it could not be read.
+using PendingIDs = std::optional<std::vector<std::string>>;
+
+// The ids of the first key with values: the Windows Update key, else the
+// servicing key; a servicing key without values gives its marker
+// (kRebootPendingForReg), and missing keys give an empty list. `registry`:
+// the system's when null.
+base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry);
+
+// Puts the pending-reboot marks and the history's installation data on the
+// patches of `details`, then appends the markers of kExtraChecks that hold
+// (logging each check at debug level): the markers come after the marking,
+// so they never mark a patch. The assessment's pending-reboot list.
+PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
+                              const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
+                              entity::PatchDetails& details);
 
 }  // namespace rebootpending
