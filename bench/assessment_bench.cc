@@ -81,7 +81,7 @@ wua_sim::Scenario MakeScenario(int installed, int missing, int history) {
   return s;
 }
 
-class NoDisabler final : public handler::RebootDisabler {
+class NoDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };

@@ -26,7 +26,7 @@ namespace {
 
 // The assessment's reads run without their last step: the reboot tasks stay
 // as they are.
-class NoRebootDisabler final : public handler::RebootDisabler {
+class NoRebootDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };

@@ -16,7 +16,7 @@
 #include "src/capture/registry_state.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -45,7 +45,7 @@ std::string SimulatorScenario(const std::string& name) {
 
 std::string DefaultScenario() { return SimulatorScenario("default"); }
 
-class NoDisabler final : public handler::RebootDisabler {
+class NoDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };
@@ -86,7 +86,7 @@ struct Assessed {
 };
 
 Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
-  auto log = std::make_shared<handler::testing::RecordingLog>();
+  auto log = std::make_shared<fakes::RecordingLog>();
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                                                 std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log);
@@ -111,7 +111,7 @@ BuiltScenario CaptureOf(const std::string& scenario, const std::shared_ptr<base:
   auto world = World(scenario);
   Endpoint endpoint{std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                     std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), registry};
-  const Recording r = Record(endpoint, {}, std::make_shared<handler::testing::RecordingLog>(), limit);
+  const Recording r = Record(endpoint, {}, std::make_shared<fakes::RecordingLog>(), limit);
   CaptureFacts facts;
   facts.host = "host-1";
   facts.complete = r.complete;

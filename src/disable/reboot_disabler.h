@@ -9,7 +9,7 @@
 
 #include "common/base/file_system.h"
 #include "common/runtime/logger/logger.h"
-#include "src/handler/reboot_disabler.h"
+#include "src/interfaces/reboot_disabler.h"
 
 namespace disable {
 
@@ -29,7 +29,7 @@ struct TaskFolders {
 // lives elsewhere, a user could make "C:\Windows" and steer the renames.
 base::Result<TaskFolders> SystemTaskFolders();
 
-class WindowsRebootDisabler final : public handler::RebootDisabler {
+class WindowsRebootDisabler final : public interfaces::RebootDisabler {
  public:
   using EnvReader = std::function<base::EnvValue(const std::string& name)>;
 

@@ -10,7 +10,7 @@
 #include "common/base/error.h"
 #include "common/runtime/logger/logger.h"
 #include "src/disable/registry.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
 
 namespace disable {
 
@@ -22,7 +22,7 @@ inline constexpr char kNoAutoUpdate[] = "NoAutoUpdate";
 inline constexpr char kSetDisableUXWUAccess[] = "SetDisableUXWUAccess";
 inline constexpr char kWinAutoUpdatesAPIError[] = "WinAutoUpdatesAPIError";
 
-class WindowsUpdatesHandler final : public handler::OSAutoUpdatesHandler {
+class WindowsUpdatesHandler final : public interfaces::OSAutoUpdatesHandler {
  public:
   WindowsUpdatesHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<WindowsRegistry> registry_worker)
       : log_(std::move(log)), registryWorker_(std::move(registry_worker)) {}

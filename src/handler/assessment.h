@@ -15,7 +15,7 @@
 #include "model/patching/assessment_message.h"
 #include "src/config/config.h"
 #include "src/entity/patch_details.h"
-#include "src/handler/reboot_disabler.h"
+#include "src/interfaces/reboot_disabler.h"
 #include "src/handler/route.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
@@ -29,7 +29,7 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
  public:
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
              std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-             std::shared_ptr<RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry)
+             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry)
       : time_handler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
         wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
         registry_(std::move(registry)) {}
@@ -53,7 +53,7 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
-  std::shared_ptr<RebootDisabler> reboot_disabler_;
+  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // The registry the pending-reboot keys are read from; null for the system's.
   std::shared_ptr<base::Registry> registry_;
 };
@@ -64,7 +64,7 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
                                           std::shared_ptr<logger::Log> logger,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<RebootDisabler> reboot_disabler,
+                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
                                           std::shared_ptr<base::Registry> registry = nullptr);
 
 }  // namespace handler

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "tests/fakes/registry/fake_registry.h"
 
@@ -55,7 +55,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
          {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
     return {d, {}};
   }
-  wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
+  interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
 
   base::Error failure;
   bool throws = false;
@@ -63,7 +63,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
   std::string seen_txid;
 };
 
-class CountingDisabler final : public RebootDisabler {
+class CountingDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string& txid) override {
     {
@@ -117,7 +117,7 @@ class AssessmentTest : public ::testing::Test {
   }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
   std::shared_ptr<CountingDisabler> disabler_ = std::make_shared<CountingDisabler>();
   std::shared_ptr<fakes::FakeRegistry> registry_ = std::make_shared<fakes::FakeRegistry>();
@@ -260,7 +260,7 @@ TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto result = Make()->Handle(Request());
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
-  const std::vector<testing::LogRecord> panics = log_->records("ERROR");
+  const std::vector<fakes::LogRecord> panics = log_->records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
@@ -296,7 +296,7 @@ TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) 
         "called from handler.Assessment.Handle"}},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     agent_->throws = c.work_throws;
     disabler_->throws = true;
     auto result = Make()->Handle(Request());

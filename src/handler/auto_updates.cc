@@ -75,7 +75,7 @@ protocol::RouteResult OSAutoUpdates::Apply(const std::string& txid,
 
 std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<OSAutoUpdatesHandler> handler) {
+                                                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler) {
   return std::make_shared<OSAutoUpdates>(cfg, std::move(logger), std::move(handler));
 }
 

@@ -12,7 +12,7 @@
 #include "common/runtime/logger/logger.h"
 #include "model/patching/auto_updates_message.h"
 #include "src/config/config.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
 #include "src/handler/route.h"
 
 namespace handler {
@@ -22,7 +22,7 @@ inline constexpr char kOSAutoUpdatesBody[] = "OS AUTO UPDATES";
 class OSAutoUpdates {
  public:
   OSAutoUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                std::shared_ptr<OSAutoUpdatesHandler> handler)
+                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler)
       : cfg_(std::move(cfg)), logger_(std::move(logger)), handler_(std::move(handler)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
@@ -34,15 +34,15 @@ class OSAutoUpdates {
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::shared_ptr<OSAutoUpdatesHandler> handler_;
+  std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler_;
 };
 
 std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<OSAutoUpdatesHandler> handler);
+                                                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler);
 
 // The policy worker of this platform: the registry worker on Windows, none
 // elsewhere.
-std::shared_ptr<OSAutoUpdatesHandler> NewOSAutoUpdatesHandler();
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler();
 
 }  // namespace handler

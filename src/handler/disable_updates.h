@@ -9,7 +9,7 @@
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
 #include "src/handler/route.h"
 
 namespace handler {
@@ -19,7 +19,7 @@ inline constexpr char kDisableOSUpdatesBody[] = "DISABLE OS UPDATES";
 class DisableOSUpdates {
  public:
   DisableOSUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                   std::shared_ptr<OSAutoUpdatesHandler> disabler)
+                   std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler)
       : cfg_(std::move(cfg)), logger_(std::move(logger)), disabler_(std::move(disabler)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
@@ -29,7 +29,7 @@ class DisableOSUpdates {
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::shared_ptr<OSAutoUpdatesHandler> disabler_;
+  std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler_;
 };
 
 // A handler with its own policy worker; `logger` is the process-wide one.

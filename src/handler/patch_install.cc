@@ -99,7 +99,7 @@ protocol::RouteResult PatchInstall::Install(const std::string& txid, const Insta
   logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
                 cfg_.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
                 metadata.KBArticleID);
-  const InstallOutcome outcome = ExecuteInstall(txid, input.FilePath, install.timeout, metadata);
+  const interfaces::InstallOutcome outcome = ExecuteInstall(txid, input.FilePath, install.timeout, metadata);
   if (outcome.error) return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", outcome.error.Text()));
   return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text));
 }
@@ -111,7 +111,7 @@ base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
   return cfg_.InstallTimeout;
 }
 
-InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid, const std::string& file_path,
+interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid, const std::string& file_path,
                                             base::Duration timeout,
                                             const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("handler.PatchInstall.executeInstall");
@@ -120,7 +120,7 @@ InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid, const std::
   logger_->Info(txid, "dism installation for windows patch with id: %s has started", update_id);
   auto [installer, err] = GetPatchInstaller(txid, file_path, timeout, metadata);
   if (err) return {"", "", err};
-  InstallOutcome outcome = installer->Run(txid);
+  interfaces::InstallOutcome outcome = installer->Run(txid);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -130,11 +130,11 @@ InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid, const std::
   return outcome;
 }
 
-InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
+interfaces::InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "wua installation for windows patch with id %s has started", update_id);
   const std::shared_ptr<wua::WindowsUpdateAgent> service = deps_.new_service(logger_);
-  InstallOutcome outcome = service->RunInstall(txid, update_id);
+  interfaces::InstallOutcome outcome = service->RunInstall(txid, update_id);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -144,7 +144,7 @@ InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching:
   return {outcome.stdout_text, outcome.stderr_text, {}};
 }
 
-base::Result<std::unique_ptr<Installer>> PatchInstall::GetPatchInstaller(
+base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInstaller(
     const std::string& txid, const std::string& file_path, base::Duration timeout,
     const patching::OSPatchingMailboxMetadata& metadata) {
   if (metadata.InstallerType != kInstallerDISM && !metadata.InstallerType.empty()) {

@@ -15,7 +15,7 @@
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
-#include "src/handler/installer.h"
+#include "src/interfaces/installer.h"
 #include "src/handler/route.h"
 #include "src/microsoft/dism/dism_output.h"
 #include "src/microsoft/wua/windows_update_agent.h"
@@ -55,10 +55,10 @@ class PatchInstall {
                                                                 const protocol::Request& request);
   protocol::RouteResult Install(const std::string& txid, const InstallInput& install);
   base::Duration GetTimeoutValue(const protocol::Request& request);
-  InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
+  interfaces::InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
                                 const patching::OSPatchingMailboxMetadata& metadata);
-  InstallOutcome WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
-  base::Result<std::unique_ptr<Installer>> GetPatchInstaller(const std::string& txid, const std::string& file_path,
+  interfaces::InstallOutcome WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
+  base::Result<std::unique_ptr<interfaces::Installer>> GetPatchInstaller(const std::string& txid, const std::string& file_path,
                                                              base::Duration timeout,
                                                              const patching::OSPatchingMailboxMetadata& metadata);
   base::Error CheckFilepath(const std::string& path);

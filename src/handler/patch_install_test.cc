@@ -13,7 +13,7 @@
 #include "common/base/base64.h"
 #include "common/base/format.h"
 #include "common/plugin/protocol/byte_stream.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
 
 namespace handler {
@@ -32,12 +32,12 @@ constexpr char kUpdateID[] = "dde3aa61-4163-4669-8c34-52832ef936ae";
 class FakeAgent final : public wua::WindowsUpdateAgent {
  public:
   base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
-  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
+  interfaces::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
     asked.push_back(txid + " " + update_id);
     if (throws) throw std::runtime_error("agent exploded");
     return answer;
   }
-  wua::InstallOutcome answer;
+  interfaces::InstallOutcome answer;
   bool throws = false;
   std::vector<std::string> asked;
 };
@@ -52,7 +52,7 @@ struct Reply {
 class PatchInstallTest : public ::testing::Test {
  protected:
   PatchInstallTest()
-      : log_(std::make_shared<testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
+      : log_(std::make_shared<fakes::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
         agent_(std::make_shared<FakeAgent>()), dir_(MakeTempDir()) {
     launcher_->AddProgram("dism", kDismPath);
     cfg_.PluginPath.Install = "/os-patching/install";
@@ -115,7 +115,7 @@ class PatchInstallTest : public ::testing::Test {
   }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_;
+  std::shared_ptr<fakes::RecordingLog> log_;
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::shared_ptr<FakeAgent> agent_;
   std::filesystem::path dir_;
@@ -302,7 +302,7 @@ TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
 TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
   struct Case {
     std::string name;
-    wua::InstallOutcome answer;
+    interfaces::InstallOutcome answer;
     std::string status, stderr_text, download_error;
   };
   const std::string dl = "OS_PATCHING_DOWNLOAD_ERROR: failed to get update from collection: failed to find missing "

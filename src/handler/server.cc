@@ -51,7 +51,7 @@ class Outbox {
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
                      std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<RebootDisabler> reboot_disabler) {
+                     std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
   cfg_ = cfg;
   logger_ = logger;
   wua_service_ = std::move(wua_service);

@@ -11,7 +11,7 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/handler/reboot_disabler.h"
+#include "src/interfaces/reboot_disabler.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
@@ -32,7 +32,7 @@ class Server {
   // Serves the request of this process on standard input and output, with
   // the update-agent service and the auto-reboot disabler made at start-up.
   void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-               std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<RebootDisabler> reboot_disabler);
+               std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<interfaces::RebootDisabler> reboot_disabler);
 
   // Serves one request on `transport` with the given routes (the route table
   // in production; tests give their own transport and routes).
@@ -49,7 +49,7 @@ class Server {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
-  std::shared_ptr<RebootDisabler> reboot_disabler_;
+  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };

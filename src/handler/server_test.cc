@@ -8,7 +8,7 @@
 
 #include "common/plugin/protocol/byte_stream.h"
 #include "src/handler/route.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -99,7 +99,7 @@ class ServerTest : public ::testing::Test {
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<FakeTransport> transport_ = std::make_shared<FakeTransport>();
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -172,7 +172,7 @@ TEST_F(ServerTest, HandlerWhoseRouteCaughtAFailureGetsA500) {
 TEST_F(ServerTest, ReplyWithAStatusTheWriterRefusesGetsA500) {
   for (int status : {0, 99, 1000}) {
     transport_ = std::make_shared<FakeTransport>();
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Request("/a");
     Serve({RouteTo("/a", [status](const protocol::Request&) -> protocol::RouteResult {
       protocol::Response reply;

@@ -7,7 +7,7 @@
 
 #include "common/base/one_shot.h"
 #include "src/handler/route.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -52,7 +52,7 @@ class WithTimeoutTest : public ::testing::Test {
     };
   }
 
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
@@ -109,7 +109,7 @@ TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
        "processing time exceeded timeout of -2147483648 seconds"},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 60s);
     const auto start = std::chrono::steady_clock::now();
     auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.value), Replying(200, 30s), Replying(504));
@@ -155,7 +155,7 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
       {"1.5", "Plugin-Execution-Timeout header is invalid: 1.5"},
   };
   for (const auto& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 300ms);
     auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
     EXPECT_EQ(reply->Status, 504);

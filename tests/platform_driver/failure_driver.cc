@@ -73,13 +73,13 @@ class Agent final : public wua::WindowsUpdateAgent {
     none.HistoricalPatches = std::make_shared<std::vector<patching::HistoricalPatchDetails>>();
     return {none, {}};
   }
-  wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
+  interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
 
  private:
   bool throws_;
 };
 
-class ThrowingDisabler final : public handler::RebootDisabler {
+class ThrowingDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override { throw std::runtime_error("disabler exploded"); }
 };

@@ -19,14 +19,14 @@ CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction
       timeout(time_limit), dismExecutor(std::move(dism_executor)), launcher_(std::move(launcher)),
       lookup_(std::move(lookup)) {}
 
-handler::InstallOutcome CabInstall::Run(const std::string&) {
+interfaces::InstallOutcome CabInstall::Run(const std::string&) {
   base::TraceStep step("dism.CabInstall.Run");
   logger->Info(transactionID, "starting installation process for .cab file with path: %s", path);
   // Held from here until it is deleted: what DISM installs is the file
   // that was here now, and the deletion takes nothing else.
   auto [held, hold_err] = base::HoldFile(path);
   if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
-  handler::InstallOutcome outcome = ExecDism(path);
+  interfaces::InstallOutcome outcome = ExecDism(path);
   if (outcome.error || !outcome.stderr_text.empty()) {
     logger->Error(transactionID, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
                   outcome.error, outcome.stderr_text);
@@ -35,7 +35,7 @@ handler::InstallOutcome CabInstall::Run(const std::string&) {
   return outcome;
 }
 
-handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
+interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   base::TraceStep step("dism.CabInstall.ExecDism");
   const auto deadline = base::DeadlineAfter(timeout);
   auto [program, look_err] = launcher_->FindSystemProgram(dismExecutor);

@@ -3,19 +3,13 @@
 #include <vector>
 
 #include "common/base/format.h"
+#include "common/base/strings.h"
 
 namespace dism {
 namespace {
 
 constexpr std::string_view kExitCodePrefix = "Exit code: ";
 constexpr std::string_view kParagraphSeparator = "\r\n\r\n";
-
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
 
 // A decimal number in the range of a system error code.
 std::optional<uint32_t> ParseCode(std::string_view digits) {
@@ -46,7 +40,7 @@ std::string updateMessage(std::string_view text, const MessageLookup& lookup) {
     const std::optional<std::string> message = lookup ? lookup(*code) : std::nullopt;
     if (!message) continue;
     out.resize(out.size() - (end - hit));
-    out += base::Sprintf("Exit code: %d, Message: %s", *code, TrimSpace(*message));
+    out += base::Sprintf("Exit code: %d, Message: %s", *code, base::Trim(*message));
   }
   out.append(text.substr(pos));
   return out;
@@ -67,7 +61,7 @@ DismOutputs formatDismOutputs(const std::string& out, const std::string& err, co
     }
     pieces.push_back(out.substr(start));
   }
-  if (!err.empty()) pieces.push_back(std::string(TrimSpace(updateMessage(err, lookup))));
+  if (!err.empty()) pieces.push_back(std::string(base::Trim(updateMessage(err, lookup))));
   std::string joined;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) joined += '.';

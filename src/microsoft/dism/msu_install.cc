@@ -17,7 +17,7 @@ MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction
       timeout(time_limit), expandExecutor(std::move(expand_executor)), launcher_(std::move(launcher)),
       lookup_(std::move(lookup)), workDir_(std::move(work_dir)) {}
 
-handler::InstallOutcome MsuInstall::Run(const std::string&) {
+interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   base::TraceStep step("dism.MsuInstall.Run");
   logger->Debug(transactionID, "starting installation process for .msu file with path: %s", path);
   // Held until it is deleted, so that expand reads the file that was here.
@@ -46,7 +46,7 @@ handler::InstallOutcome MsuInstall::Run(const std::string&) {
   }
   logger->Info(transactionID, "starting installation process for .msu file with path: %s", path);
   CabInstall cab(logger, transactionID, cab_path, timeout, kDismExecutor, launcher_, lookup_);
-  handler::InstallOutcome outcome = cab.ExecDism(cab_path);
+  interfaces::InstallOutcome outcome = cab.ExecDism(cab_path);
   msuPostInstallCleanup(outcome.error, outcome.stderr_text);
   return outcome;
 }

@@ -12,7 +12,7 @@
 #include "common/base/private_folder.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
-#include "src/handler/installer.h"
+#include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
 
 namespace dism {
@@ -25,7 +25,7 @@ inline constexpr char kWsusScanCab[] = "WSUSSCAN.cab";
 inline constexpr char kMoreThanOneCab[] = "got more than 1 .cab file in .msu file, (except WSUSCAN)";
 inline constexpr char kNoCab[] = "got no .cab files in .msu file, (except WSUSCAN)";
 
-class MsuInstall final : public handler::Installer {
+class MsuInstall final : public interfaces::Installer {
  public:
   // The temporary folder is kMsuTempFolder below `work_dir`, "" for the
   // working directory (tests give a folder of their own).
@@ -34,7 +34,7 @@ class MsuInstall final : public handler::Installer {
              std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
              MessageLookup lookup = SystemMessage, std::string work_dir = "");
 
-  handler::InstallOutcome Run(const std::string& arg) override;
+  interfaces::InstallOutcome Run(const std::string& arg) override;
 
  private:
   base::Result<std::vector<std::string>> unpack();

@@ -1,16 +1,9 @@
 #include "src/microsoft/featureupdate/cmd_executor.h"
 
+#include "common/base/strings.h"
+
 namespace featureupdate {
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimSpace(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && isSpace(s[begin])) ++begin;
-  while (end > begin && isSpace(s[end - 1])) --end;
-  return s.substr(begin, end - begin);
-}
 
 bool hasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
 
@@ -42,7 +35,7 @@ base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::strin
   all.insert(all.end(), args.begin(), args.end());
   auto [out, err] = executor.Output("powershell", all);
   if (err) return {"", err};
-  return {trimSpace(out), {}};
+  return {std::string(base::Trim(out)), {}};
 }
 
 }  // namespace featureupdate

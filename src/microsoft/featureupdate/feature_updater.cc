@@ -123,7 +123,7 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
 
   const std::string update_id = metadata.UpdateID.ToString();
   if (!wuaService_) return base::NewError("no update agent service");
-  wua::InstallOutcome outcome = wuaService_->RunInstall(txid, update_id);
+  interfaces::InstallOutcome outcome = wuaService_->RunInstall(txid, update_id);
   if (outcome.error) return outcome.error;
   if (!outcome.stderr_text.empty()) return base::Errorf("installation failed, stderr: %s", outcome.stderr_text);
   logger_->Info(txid, "wua installation has been executed for feature update: %s", update_id);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace featureupdate {
 namespace {
@@ -38,12 +38,12 @@ class FakeExecutor final : public CmdExecutor {
 class FakeAgent final : public wua::WindowsUpdateAgent {
  public:
   base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
-  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
+  interfaces::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
     installs.push_back(txid + " " + update_id);
     if (on_install) on_install();
     return outcome;
   }
-  wua::InstallOutcome outcome;
+  interfaces::InstallOutcome outcome;
   std::function<void()> on_install;
   std::vector<std::string> installs;
 };
@@ -87,7 +87,7 @@ class FeatureUpdaterTest : public ::testing::Test {
   void PlaceUpdateBox() { std::ofstream(dir_ / "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe") << "x"; }
 
   fs::path old_cwd_, dir_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
   patching::OSPatchingMailboxMetadata metadata_;

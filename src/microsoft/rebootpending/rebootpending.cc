@@ -4,7 +4,6 @@
 
 #include "common/base/format.h"
 #include "common/base/system_error.h"
-#include "src/errors/error.h"
 
 namespace rebootpending {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 base::Result<std::vector<std::string>> ValueNamesOrNone(const char* key_path,
                                                         const std::shared_ptr<base::Registry>& registry) {
   auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
-  if (err && errors::IsNotExists(err)) return {{}, {}};
+  if (err && base::IsNotExist(err)) return {{}, {}};
   return {std::move(names), err};
 }
 
@@ -77,11 +76,7 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
   auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
   if (open_err) {
-    // The message copies the failure's text without keeping the failure, so
-    // the verdict of the one missing-key test travels in the record's flag.
-    if (base::IsNotExist(open_err)) {
-      return {{}, errors::Error::New(base::Sprintf("rebootPendingIDs: %s", open_err), true)};
-    }
+    // Wrapped, so that base::IsNotExist still tells a missing key.
     return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};
   }
   auto [names, names_err] = key->ValueNames();
@@ -109,7 +104,7 @@ base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& r
 
   auto [pending, pending_err] = NewRebootChecker(kRebootPendingKey, registry).RebootPendingIDs();
   if (pending_err) {
-    if (errors::IsNotExists(pending_err)) return {std::vector<std::string>{}, {}};
+    if (base::IsNotExist(pending_err)) return {std::vector<std::string>{}, {}};
     return {std::nullopt, pending_err};
   }
   if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};

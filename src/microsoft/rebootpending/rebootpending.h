@@ -66,8 +66,8 @@ class RebootChecker {
   RebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry)
       : keyPath(std::move(key_path)), registry_(std::move(registry)) {}
 
-  // The key's value names. A key that does not exist gives an errors::Error
-  // with its missing-key flag set.
+  // The key's value names. A key that does not exist gives an error for
+  // which base::IsNotExist holds.
   base::Result<std::vector<std::string>> RebootPendingIDs();
   // True when the key can be opened; for the Session Manager key, when its
   // multi-string "PendingFileRenameOperations" can be read.

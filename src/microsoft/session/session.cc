@@ -1,8 +1,7 @@
 #include "src/microsoft/session/session.h"
 
 #include "common/base/format.h"
-#include "src/errors/error.h"
-#include "src/errors/parse_ole_err.h"
+#include "src/microsoft/olewrapper/parse_ole_err.h"
 #include "src/microsoft/olewrapper/guid.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/scoped_ole_init.h"
@@ -55,7 +54,7 @@ base::Result<int32_t> DispatchCollection::Count() {
   if (err) return {0, errors::ParseOleErr(err)};
   const olewrapper::TypedValue value = count->Value();
   if (const int32_t* n = std::get_if<int32_t>(&value)) return {*n, {}};
-  return {0, errors::Error::New("failed to convert count property to integer")};
+  return {0, base::NewError("failed to convert count property to integer")};
 }
 
 base::Result<std::unique_ptr<MicrosoftUpdateSession>> NewMicrosoftUpdateSession(

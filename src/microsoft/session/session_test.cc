@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/errors/error.h"
-#include "src/handler/testing/recording_log.h"
+#include "common/base/system_error.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/ole/fake_world.h"
 
 namespace session {
@@ -59,7 +59,7 @@ class SessionTest : public ::testing::Test {
   std::shared_ptr<fake_ole::FakeWorld> world_;
   std::unique_ptr<olewrapper::Ole> ole_;
   std::unique_ptr<olewrapper::OleUtil> util_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
@@ -215,8 +215,7 @@ TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
   ASSERT_FALSE(history.error);
   auto count = history.value->Count();
   EXPECT_EQ(count.error.Text(), "failed to convert count property to integer");
-  ASSERT_NE(count.error.Find<errors::Error>(), nullptr);
-  EXPECT_FALSE(errors::IsNotExists(count.error));
+  EXPECT_FALSE(base::IsNotExist(count.error));
   history.value->Release();
   session->Close(*ole_);
   ExpectClean();

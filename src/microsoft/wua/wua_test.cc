@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 #include "src/microsoft/wua/service.h"
@@ -73,7 +73,7 @@ class WuaTest : public ::testing::Test {
 
   std::shared_ptr<fake_ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(WuaTest, MapsAWellFormedUpdate) {
@@ -132,7 +132,7 @@ TEST_F(WuaTest, FieldRules) {
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(c.update_extra));
     EXPECT_EQ(c.field(Installed()), c.expected);
     ExpectClean();
@@ -172,7 +172,7 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
   };
   for (const auto& [extra, line] : cases) {
     SCOPED_TRACE(extra);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(extra));
     auto [details, err] = Run();
     ASSERT_FALSE(err) << err.Text();
@@ -230,7 +230,7 @@ TEST_F(WuaTest, HistoryFilters) {
   };
   for (const HistoryCase& c : cases) {
     SCOPED_TRACE(c.entry_extra);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     std::string entry = std::string(R"({"update_id": "11111111-1111-1111-1111-111111111111", "title": "Installed one",
         "date": "2024-01-09T18:00:00Z", "result_code": 2, "client_application_id": "UpdateOrchestrator", )") +
                         c.entry_extra + "}";
@@ -336,7 +336,7 @@ TEST_F(WuaTest, CountIsNoAllocationSize) {
        false, "WUA_SERVICE_INFO failed to extract history patches: "},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario("", std::string(R"("faults": [)") + c.fault + "]"));
     auto [details, err] = Run();
     if (c.assessment_fails) {
@@ -442,7 +442,7 @@ TEST_F(WuaTest, FaultSweep) {
       const bool wrong = std::string(how) == "wrong value";
       const Outcome expected = wrong ? row.on_wrong_value : row.on_failure;
       const std::string text = wrong ? row.wrong_text : row.failure_text;
-      log_ = std::make_shared<handler::testing::RecordingLog>();
+      log_ = std::make_shared<fakes::RecordingLog>();
       Load(Scenario("", std::string(R"("faults": [{"object": ")") + row.object + R"(", "member": ")" + row.member +
                             R"(", "kind": ")" + row.kind + R"(", )" + fault + "}]"));
       auto [details, err] = Run();
