@@ -43,15 +43,15 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
   std::string TaskFolder() const;
 
  private:
-  base::Error disableForDesktops(const std::string& txid, const std::string& folder);
-  base::Error disableForLaptops(const std::string& txid, const std::string& folder);
-  base::Error disableTask(const std::string& txid, const std::string& path);
-  static base::Error renameAndCreate(const std::string& path, const std::string& backup_path);
+  base::Error DisableForDesktops(const std::string& txid, const std::string& folder);
+  base::Error DisableForLaptops(const std::string& txid, const std::string& folder);
+  base::Error DisableTask(const std::string& txid, const std::string& path);
+  static base::Error RenameAndCreate(const std::string& path, const std::string& backup_path);
   struct Existence {
     bool exists = false;
     bool is_dir = false;
   };
-  Existence ifFileExists(const std::string& txid, const std::string& path);
+  Existence IfFileExists(const std::string& txid, const std::string& path);
 
   std::shared_ptr<logger::Log> log_;
   base::Result<TaskFolders> folders_;

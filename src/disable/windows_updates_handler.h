@@ -25,19 +25,19 @@ inline constexpr char kWinAutoUpdatesAPIError[] = "WinAutoUpdatesAPIError";
 class WindowsUpdatesHandler final : public interfaces::OSAutoUpdatesHandler {
  public:
   WindowsUpdatesHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<WindowsRegistry> registry_worker)
-      : log_(std::move(log)), registryWorker_(std::move(registry_worker)) {}
+      : log_(std::move(log)), registry_worker_(std::move(registry_worker)) {}
 
   void Handle(const std::string& transaction_id, const patching::OSPatchingAutoUpdatesInputMessage& message) override;
 
  private:
-  base::Error handleUpdates(const std::string& txid, const std::string& key_path, const std::string& name, bool flag);
-  base::Error manageRegistry(const std::string& txid, const std::string& key_path, const std::string& name,
+  base::Error HandleUpdates(const std::string& txid, const std::string& key_path, const std::string& name, bool flag);
+  base::Error ManageRegistry(const std::string& txid, const std::string& key_path, const std::string& name,
                              uint32_t value);
-  base::Error createNewKeyAndSetValue(const std::string& txid, const std::string& key_path, const std::string& name,
+  base::Error CreateNewKeyAndSetValue(const std::string& txid, const std::string& key_path, const std::string& name,
                                       uint32_t value);
 
   std::shared_ptr<logger::Log> log_;
-  std::shared_ptr<WindowsRegistry> registryWorker_;
+  std::shared_ptr<WindowsRegistry> registry_worker_;
 };
 
 // A worker on the process-wide logger and the machine's registry.

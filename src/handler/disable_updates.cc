@@ -35,9 +35,8 @@ protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
   return {CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
 }
 
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg,
-                                                      std::shared_ptr<logger::Log> logger) {
-  return std::make_shared<DisableOSUpdates>(cfg, std::move(logger), NewOSAutoUpdatesHandler());
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger) {
+  return std::make_shared<DisableOSUpdates>(std::move(logger), NewOSAutoUpdatesHandler());
 }
 
 }  // namespace handler

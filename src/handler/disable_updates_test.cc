@@ -24,7 +24,7 @@ class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
 TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
   auto log = std::make_shared<fakes::RecordingLog>();
   auto worker = std::make_shared<RecordingWorker>();
-  DisableOSUpdates route({}, log, worker);
+  DisableOSUpdates route(log, worker);
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-2");
   r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", "eyJlbmFibGVBdXRvVXBkYXRlcyI6dHJ1ZX0=");
@@ -50,7 +50,7 @@ class ThrowingWorker final : public interfaces::OSAutoUpdatesHandler {
 // The route's own spelling of the panic line: capital T, a blank after the colon.
 TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route({}, log, std::make_shared<ThrowingWorker>());
+  DisableOSUpdates route(log, std::make_shared<ThrowingWorker>());
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-4");
   auto [reply, err] = route.Handle(r);
@@ -65,7 +65,7 @@ TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
 
 TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route({}, log, nullptr);
+  DisableOSUpdates route(log, nullptr);
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-3");
   auto [reply, err] = route.Handle(r);

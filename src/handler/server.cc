@@ -84,10 +84,10 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   auto install = NewPatchInstall(logger_, cfg_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
   // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(cfg_, logger_);
+  auto disable_windows = NewDisableOSUpdates(logger_);
   add(cfg_.PluginPath.DisableWindowsUpdates,
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(cfg_, logger_);
+  auto disable_os = NewDisableOSUpdates(logger_);
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler());
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });

@@ -23,7 +23,7 @@ std::optional<uint32_t> ParseCode(std::string_view digits) {
 
 }  // namespace
 
-std::string updateMessage(std::string_view text, const MessageLookup& lookup) {
+std::string UpdateMessage(std::string_view text, const MessageLookup& lookup) {
   std::string out;
   size_t pos = 0;
   while (true) {
@@ -46,7 +46,7 @@ std::string updateMessage(std::string_view text, const MessageLookup& lookup) {
   return out;
 }
 
-DismOutputs formatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
+DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                               std::optional<uint32_t> exit_code, const MessageLookup& lookup) {
   if (run_error && exit_code == 3010u) return {run_error.Text(), ""};
   std::vector<std::string> pieces;
@@ -61,7 +61,7 @@ DismOutputs formatDismOutputs(const std::string& out, const std::string& err, co
     }
     pieces.push_back(out.substr(start));
   }
-  if (!err.empty()) pieces.push_back(std::string(base::Trim(updateMessage(err, lookup))));
+  if (!err.empty()) pieces.push_back(std::string(base::Trim(UpdateMessage(err, lookup))));
   std::string joined;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) joined += '.';

@@ -74,14 +74,14 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 }
 
 void CheckUpdate(const std::string& text) {
-  Check(dism::updateMessage(text, nullptr) == text);
-  Check(dism::updateMessage(text, [](uint32_t) { return std::nullopt; }) == text);
-  Check(dism::updateMessage(text, Lookup) == ReferenceUpdate(text));
+  Check(dism::UpdateMessage(text, nullptr) == text);
+  Check(dism::UpdateMessage(text, [](uint32_t) { return std::nullopt; }) == text);
+  Check(dism::UpdateMessage(text, Lookup) == ReferenceUpdate(text));
 }
 
 void CheckOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                   std::optional<uint32_t> exit_code) {
-  const dism::DismOutputs got = dism::formatDismOutputs(out, err, run_error, exit_code, Lookup);
+  const dism::DismOutputs got = dism::FormatDismOutputs(out, err, run_error, exit_code, Lookup);
   if (run_error && exit_code == 3010u) {
     Check(got.stdout_text == run_error.Text() && got.stderr_text.empty());
     return;
@@ -89,7 +89,7 @@ void CheckOutputs(const std::string& out, const std::string& err, const base::Er
   Check(got.stdout_text.empty());
   std::string want;
   if (run_error) want = run_error.Text() + "." + ReplaceAll(out, "\r\n\r\n", ".");
-  if (!err.empty()) want += (run_error ? "." : "") + std::string(base::Trim(dism::updateMessage(err, Lookup)));
+  if (!err.empty()) want += (run_error ? "." : "") + std::string(base::Trim(dism::UpdateMessage(err, Lookup)));
   Check(got.stderr_text == want);
 }
 

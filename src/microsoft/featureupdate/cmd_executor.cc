@@ -5,17 +5,17 @@
 namespace featureupdate {
 namespace {
 
-bool hasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
+bool HasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
 
 }  // namespace
 
-base::Result<std::string> execImpl::resolve(const std::string& program) {
-  if (hasFolder(program)) return {program, {}};
+base::Result<std::string> ExecImpl::Resolve(const std::string& program) {
+  if (HasFolder(program)) return {program, {}};
   return launcher_->FindSystemProgram(program);
 }
 
-base::Result<std::string> execImpl::Output(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Result<std::string> ExecImpl::Output(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return {"", look_err};
   auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
   if (run_err) return {"", run_err};
@@ -23,8 +23,8 @@ base::Result<std::string> execImpl::Output(const std::string& program, const std
   return {outcome.stdout_text, {}};
 }
 
-base::Error execImpl::Start(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Error ExecImpl::Start(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return look_err;
   return launcher_->Start(path, args);
 }

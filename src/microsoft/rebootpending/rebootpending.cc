@@ -35,7 +35,7 @@ PendingIDs AppendMarkers(logger::Log& log, const std::string& txid, const std::s
 }
 
 // True when `a` is strictly later than `b`.
-bool after(const base::Time& a, const base::Time& b) {
+bool After(const base::Time& a, const base::Time& b) {
   return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
 }
 
@@ -46,7 +46,7 @@ Filter NewRebootPendingFilter(std::vector<std::string> ids) { return Filter(std:
 void Filter::FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const {
   std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
   for (auto& patch : patches) by_id[patch.UpdateID.ToString()] = &patch;  // the later one wins
-  for (const std::string& id : pendingIDs) {
+  for (const std::string& id : pending_ids_) {
     if (auto it = by_id.find(id); it != by_id.end()) it->second->PendingReboot = true;
   }
 }
@@ -57,7 +57,7 @@ void Filter::FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>&
   std::unordered_map<std::string, const patching::HistoricalPatchDetails*> latest;
   for (const auto& entry : history) {
     auto [it, inserted] = latest.try_emplace(entry.UpdateID.ToString(), &entry);
-    if (!inserted && after(entry.PatchInstallationDate, it->second->PatchInstallationDate)) it->second = &entry;
+    if (!inserted && After(entry.PatchInstallationDate, it->second->PatchInstallationDate)) it->second = &entry;
   }
   std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
   for (auto& patch : installed) by_id[patch.UpdateID.ToString()] = &patch;
@@ -74,7 +74,7 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 }
 
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
   if (open_err) {
     // Wrapped, so that base::IsNotExist still tells a missing key.
     return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};
@@ -86,8 +86,8 @@ base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
 }
 
 base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
-  if (keyPath == kSessionManagerKey) {
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
+  if (key_path_ == kSessionManagerKey) {
     // Only the value tells; the strings themselves do not matter.
     if (open_err) return {false, open_err};
     if (auto value = key->ReadMultiString(kPendingFileRenameOperations); value.error) return {false, value.error};
