@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureWay{"EmptyValue", R"({"value": {"type": "EMPTY"}})"},
         FailureWay{"StringAfterOneCallTwice", R"({"value": {"type": "BSTR", "value": "odd"}, "skip": 1, "times": 2})"},
         FailureWay{"NumberAfterTwoCalls", R"({"value": {"type": "I4", "value": 3}, "skip": 2})"}),
-    [](const ::testing::TestParamInfo<FailureWay>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureWay>& way) { return std::string(way.param.name); });
 
 TEST(CaptureTest, EdgesReplay) {
   ExpectSameReplay(R"({"registered_services": [], "updates": [], "history": []})", NoSigns(),
