@@ -43,8 +43,8 @@ class SessionTest : public ::testing::Test {
     ole_ = world_->NewOle();
     util_ = world_->NewOleUtil();
   }
-  base::Result<std::unique_ptr<MicrosoftUpdateSession>> Open() {
-    return NewMicrosoftUpdateSession("tx-1", *ole_, *util_, log_);
+  base::Result<std::unique_ptr<UpdateSession>> Open() {
+    return UpdateSession::OpenRegistered("tx-1", *ole_, *util_, log_);
   }
   void ExpectClean() {
     EXPECT_EQ(world_->LiveReferences(), 0);
@@ -75,7 +75,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   EXPECT_EQ(missing.value->Count().value, 2);
   missing.value->Release();
 
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error) << history.error.Text();
   EXPECT_EQ(history.value->Count().value, 1);
   history.value->Release();
@@ -85,7 +85,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   EXPECT_TRUE(downloader.value->GetDispatch());
   downloader.value.Reset();
 
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
   EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 1);
   EXPECT_THAT(log_->records(), IsEmpty());
@@ -97,10 +97,10 @@ TEST_F(SessionTest, EmptyHistoryFailsWithoutQuery) {
   Load(Scenario("", false));
   auto [session, err] = Open();
   ASSERT_FALSE(err);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   EXPECT_THAT(history.error.Text(), StartsWith("error getting history Count method for CreateUpdateSearcher: "));
   EXPECT_EQ(Calls("UpdateSearcher.QueryHistory"), 0);
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -125,7 +125,7 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   ASSERT_FALSE(search.error) << search.error.Text();
   search.value->Release();
   EXPECT_EQ(log_->messages("WARN").size(), 2u + 4u);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error) << history.error.Text();
   history.value->Release();
   warnings = log_->messages("WARN");
@@ -134,7 +134,7 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   EXPECT_THAT(warnings[3], StartsWith("failed to set ServerSelection: "));
   EXPECT_THAT(warnings[4], StartsWith("failed to set ClientApplicationID: "));
   EXPECT_THAT(warnings[5], StartsWith("failed to set online property: "));
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -194,7 +194,7 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
   auto search = session->SearchUpdatesByQuery("IsInstalled=1");
   EXPECT_THAT(search.error.Text(), StartsWith("error calling method Search on IUpdateSearcher: "));
   EXPECT_THAT(search.error.Text(), HasSubstr("HResult: 80020009, 80240032"));
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   EXPECT_THAT(history.error.Text(),
               StartsWith("error calling method QueryHistoryCount for CreateUpdateSearcher:: "
                          "error calling method QueryHistory on IUpdateSearcher: "));
@@ -202,7 +202,7 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
   auto third = session->SearchUpdatesByQuery("IsInstalled=1");
   EXPECT_THAT(third.error.Text(), StartsWith("error calling method CreateUpdateSearcher: "));
   EXPECT_THAT(third.error.Text(), HasSubstr("HResult: 80004005"));
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -211,14 +211,14 @@ TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
                                "value": {"type": "I2", "value": 1}}])"));
   auto [session, err] = Open();
   ASSERT_FALSE(err);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error);
   auto count = history.value->Count();
   EXPECT_EQ(count.error.Text(), "failed to convert count property to integer");
   ASSERT_NE(count.error.Find<errors::Error>(), nullptr);
   EXPECT_FALSE(errors::IsNotExists(count.error));
   history.value->Release();
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 

@@ -118,19 +118,20 @@ base::Result<patching::HistoricalPatchDetails> mapHistoryPatches(const std::stri
 
 base::Result<std::vector<patching::HistoricalPatchDetails>> fetchHistory(Service& service, const std::string& txid) {
   base::TraceStep step("wua.fetchHistory");
-  // Released last, after the collection and the session.
+  // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  auto [session, err] = session::NewMicrosoftUpdateSession(txid, service.Ole(), service.OleUtil(), service.Logger());
+  auto [session, err] =
+      session::UpdateSession::OpenRegistered(txid, service.Ole(), service.OleUtil(), service.Logger());
   if (err) return {{}, err};
-  session::ScopedSessionClose close(session.get(), service.Ole());
-  auto [history, query_err] = session->QueryHistoryCount();
+  // Given up before the session.
+  auto [history, query_err] = session->QueryHistory();
   if (query_err) return {{}, query_err};
   auto [total, count_err] = history->Count();
   if (count_err) return {{}, count_err};
 
   // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
-  base::Error item_err = olewrapper::ForEachObject(*history, total, [&](int32_t, Dispatch& entry) {
+  base::Error item_err = history->ForEachObject(total, [&](int32_t, Dispatch& entry) {
     auto mapped = mapHistoryPatches(txid, entry);
     if (!mapped.error) entries.push_back(std::move(mapped.value));
     return base::Error();

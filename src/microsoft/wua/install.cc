@@ -28,12 +28,12 @@ class InstallRun {
  public:
   explicit InstallRun(Service& service) : service_(service) {}
 
-  base::Result<ScopedDispatch> findUpdateByID(const std::string& update_id, session::MicrosoftUpdateSession& session);
+  base::Result<ScopedDispatch> findUpdateByID(const std::string& update_id, session::UpdateSession& session);
   base::Result<ScopedDispatch> getUpdateFromCollection(const std::string& update_id,
-                                                       session::DispatchCollection& collection);
+                                                       session::UpdateCollection& collection);
   base::Error downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
-                                       session::MicrosoftUpdateSession& session);
-  base::Error execute(session::MicrosoftUpdateSession& session, Dispatch& collection, const std::string& creator);
+                                       session::UpdateSession& session);
+  base::Error execute(session::UpdateSession& session, Dispatch& collection, const std::string& creator);
   base::Error acceptEULA(Dispatch& update);
 
  private:
@@ -63,7 +63,7 @@ base::Error appendCollection(Dispatch& collection, Dispatch& update) {
 }
 
 base::Result<ScopedDispatch> InstallRun::findUpdateByID(const std::string& update_id,
-                                                        session::MicrosoftUpdateSession& session) {
+                                                        session::UpdateSession& session) {
   TraceStep step("wua.findUpdateByID");
   // The search's collection is given up on return; the found update is the caller's.
   auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
@@ -76,14 +76,13 @@ base::Result<ScopedDispatch> InstallRun::findUpdateByID(const std::string& updat
 }
 
 base::Result<ScopedDispatch> InstallRun::getUpdateFromCollection(const std::string& update_id,
-                                                                 session::DispatchCollection& collection) {
+                                                                 session::UpdateCollection& collection) {
   TraceStep step("wua.getUpdateFromCollection");
   auto [count, count_err] = collection.Count();
   if (count_err) return {{}, count_err};
   for (int32_t i = 0; i < count; ++i) {
-    auto [item, item_err] = collection.GetProperty("Item", {i});
+    auto [update, item_err] = collection.Item(i);
     if (item_err) return {{}, item_err};
-    ScopedDispatch update(item->ToIDispatch());
     auto [id, id_err] = getUpdateUUID(*update);
     if (id_err) return {{}, base::Errorf("failed to get Update ID. Error: %w", id_err)};
     // Exact comparison: the caller passes the canonical lower-case form.
@@ -94,7 +93,7 @@ base::Result<ScopedDispatch> InstallRun::getUpdateFromCollection(const std::stri
 }
 
 base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
-                                                 session::MicrosoftUpdateSession& session) {
+                                                 session::UpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
   // Given up when this step ends, whatever its outcome.
   auto [collection, create_err] = createCollection(service_.OleUtil());
@@ -116,7 +115,7 @@ base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispat
   return {};
 }
 
-base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispatch& collection,
+base::Error InstallRun::execute(session::UpdateSession& session, Dispatch& collection,
                                 const std::string& creator) {
   TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
   // Given up on return in the reverse order of taking: the call's result,
@@ -162,17 +161,16 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
     TraceStep step("wua.Service.RunInstall");
     InstallRun run(*this);
     auto [session, session_err] =
-        session::NewMicrosoftUpdateSession(transaction_id, *oleService, *oleUtilService, logger_);
+        session::UpdateSession::OpenRegistered(transaction_id, *oleService, *oleUtilService, logger_);
     if (session_err) {
       return {"", "", base::Errorf("download failed: error calling method CreateSession: %w", session_err)};
     }
-    // Declared after the session's closer, so the update goes first.
-    session::ScopedSessionClose close(session.get(), *oleService);
+    // Declared after the session, so the update goes first.
     auto [update, find_err] = run.findUpdateByID(update_id, *session);
     if (find_err) return {"", "", find_err};
     return {"", "", run.downloadAndInstallUpdate(transaction_id, *update, *session)};
   } catch (...) {
-    // The update was released and the session closed while the failure unwound.
+    // The update and the session were given up while the failure unwound.
     return {"", "panic: " + base::CurrentFailureText() + "\n" + trail.Describe(),
             base::NewError("recovered from panic")};
   }

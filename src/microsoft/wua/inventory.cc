@@ -1,12 +1,8 @@
 #include <array>
-#include <utility>
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
-#include "src/microsoft/olewrapper/guid.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/scoped_ole_init.h"
-#include "src/microsoft/olewrapper/unknown.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
 #include "src/microsoft/wua/hooks.h"
@@ -30,29 +26,23 @@ constexpr std::array<const char*, 3> kRebootBehaviorNames = {"Never Reboots", "A
 base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service, const std::string& txid,
                                                                            int filter) {
   base::TraceStep step("wua.extractPatches");
-  // Released last, after COM.
+  // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  olewrapper::ScopedOleInit init(service.Ole());
-  if (!init.Succeeded()) return {{}, init.error()};
-  // Declared in the reverse order of their release: the updates, the
-  // session's IDispatch, the session's IUnknown, then COM.
-  auto [session_obj, create_err] = olewrapper::Hold(service.OleUtil().CreateObject("Microsoft.Update.Session"));
-  if (create_err) return {{}, base::Errorf("failed to create session object: %w", create_err)};
-  auto [session, query_err] = olewrapper::Hold(session_obj->ToIDispatch(olewrapper::kIidIDispatch));
-  if (query_err) return {{}, base::Errorf("failed to convert session object to IDispatch: %w", query_err)};
-  logger::Log& log = *service.Logger();
-  auto [updates, search_err] = getIdentifiedPatches(log, txid, *session, filter);
+  auto [session, open_err] =
+      session::UpdateSession::OpenPlain(txid, service.Ole(), service.OleUtil(), service.Logger());
+  if (open_err) return {{}, open_err};
+  // Given up before the session.
+  auto [updates, search_err] = session->SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", filter));
   if (search_err) return {{}, search_err};
-
-  auto [count_value, count_err] = olewrapper::ReadPayload(*updates, "Count");
+  auto [total, count_err] = updates->CountBits();
   if (count_err) return {{}, count_err};
-  const auto total = static_cast<int32_t>(static_cast<uint32_t>(count_value));
+  logger::Log& log = *service.Logger();
   log.Debug(txid, "total patches identified for filter value %d : %d", filter, total);
 
   // The list grows as items are read: the agent's count is no allocation
   // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
-  base::Error item_err = olewrapper::ForEachObject(*updates, total, [&](int32_t, Dispatch& update) {
+  base::Error item_err = updates->ForEachObject(total, [&](int32_t, Dispatch& update) {
     auto [patch, map_err] = mapPatches(log, txid, update);
     if (map_err) {
       log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
@@ -63,31 +53,6 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Servi
   });
   if (item_err) return {{}, item_err};
   return {std::move(patches), {}};
-}
-
-base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                              Dispatch& session, int filter) {
-  auto [searcher_value, create_err] = session.CallMethod("CreateUpdateSearcher");
-  if (create_err) return {{}, base::Errorf("error creating update searcher: %w", create_err)};
-  olewrapper::ScopedDispatch searcher(searcher_value->ToIDispatch());
-  const std::pair<const char*, olewrapper::Argument> properties[] = {
-      {"ServiceID", session::kMicrosoftUpdateServiceID},
-      {"ServerSelection", session::kServerSelection},
-      {"ClientApplicationID", session::kClientApplicationID},
-      {"Online", true},
-  };
-  for (const auto& [name, value] : properties) {
-    if (auto put = searcher->PutProperty(name, {value}); put.error) {
-      log.Warn(txid, "failed to set property %s: %s", name, put.error);
-    }
-  }
-  auto [result, search_err] = searcher->CallMethod("Search", {base::Sprintf("IsInstalled=%d", filter)});
-  if (search_err) return {{}, base::Errorf("error executing search: %w", search_err)};
-  // Given up on return: the search result first, then the searcher.
-  olewrapper::ScopedDispatch search_result(result->ToIDispatch());
-  auto [updates, updates_err] = olewrapper::ReadObject(*search_result, "Updates");
-  if (updates_err) return {{}, base::Errorf("error retrieving updates: %w", updates_err)};
-  return {std::move(updates), {}};
 }
 
 base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,

@@ -32,9 +32,6 @@ struct category {
 // be mapped are logged and left out.
 base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service,
                                                                            const std::string& txid, int filter);
-// The "Updates" collection of a search for "IsInstalled=<filter>" on a plain session.
-base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                              olewrapper::Dispatch& session, int filter);
 base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
                                                           olewrapper::Dispatch& update);
 
