@@ -33,13 +33,13 @@ class CabInstall final : public handler::Installer {
   handler::InstallOutcome ExecDism(const std::string& package_path);
 
  private:
-  void cleanUpExecutable(base::HeldFile* held);
+  void CleanUpExecutable(base::HeldFile* held);
 
-  std::shared_ptr<logger::Log> logger;
-  std::string transactionID;
-  std::string path;
-  base::Duration timeout;
-  std::string dismExecutor;
+  std::shared_ptr<logger::Log> logger_;
+  std::string transaction_id_;
+  std::string path_;
+  base::Duration timeout_;
+  std::string dism_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   MessageLookup lookup_;
 };

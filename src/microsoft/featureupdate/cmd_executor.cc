@@ -16,13 +16,13 @@ bool hasFolder(const std::string& program) { return program.find_first_of(":\\/"
 
 }  // namespace
 
-base::Result<std::string> execImpl::resolve(const std::string& program) {
+base::Result<std::string> SystemCmdExecutor::Resolve(const std::string& program) {
   if (hasFolder(program)) return {program, {}};
   return launcher_->FindSystemProgram(program);
 }
 
-base::Result<std::string> execImpl::Output(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Result<std::string> SystemCmdExecutor::Output(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return {"", look_err};
   auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
   if (run_err) return {"", run_err};
@@ -30,8 +30,8 @@ base::Result<std::string> execImpl::Output(const std::string& program, const std
   return {outcome.stdout_text, {}};
 }
 
-base::Error execImpl::Start(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Error SystemCmdExecutor::Start(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return look_err;
   return launcher_->Start(path, args);
 }

@@ -73,8 +73,8 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }
-  FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
-    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
+  WindowsFeatureUpdater Updater(base::EnvValue drive = {"C:", true}) {
+    return WindowsFeatureUpdater(log_, agent_, exec_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
                               [drive] { return drive; }, [this](const std::string& path) {
                                 checked_.push_back(path);
                                 return refused_ == path ? base::NewError(path + " lets S-1-5-11 change it")
@@ -248,11 +248,11 @@ std::string Utf16(const std::string& ascii, bool bom) {
 }
 
 TEST(DecodeUTF16Test, UnitsOneByOne) {
-  EXPECT_EQ(decodeUTF16(Utf16("ab", true)), "\xEF\xBB\xBF" "ab");
-  EXPECT_EQ(decodeUTF16(std::string("\xE9\x00\xAC\x20", 4)), "\xC3\xA9\xE2\x82\xAC");     // é €
-  EXPECT_EQ(decodeUTF16(std::string("\x3D\xD8\x00\xDE", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a pair: two U+FFFD
-  EXPECT_EQ(decodeUTF16(std::string("a\0b", 3)), "a");
-  EXPECT_EQ(decodeUTF16(""), "");
+  EXPECT_EQ(DecodeUtf16(Utf16("ab", true)), "\xEF\xBB\xBF" "ab");
+  EXPECT_EQ(DecodeUtf16(std::string("\xE9\x00\xAC\x20", 4)), "\xC3\xA9\xE2\x82\xAC");     // é €
+  EXPECT_EQ(DecodeUtf16(std::string("\x3D\xD8\x00\xDE", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a pair: two U+FFFD
+  EXPECT_EQ(DecodeUtf16(std::string("a\0b", 3)), "a");
+  EXPECT_EQ(DecodeUtf16(""), "");
 }
 
 TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
@@ -271,7 +271,7 @@ TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
   };
   for (const Case& c : cases) {
     std::string got;
-    const bool found = findWimSourcePath(c.text, &got);
+    const bool found = FindWimSourcePath(c.text, &got);
     EXPECT_EQ(found, c.want != nullptr) << c.text;
     if (c.want) {
       EXPECT_EQ(got, c.want) << c.text;
@@ -280,10 +280,10 @@ TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
 }
 
 TEST(WindowsDirTest, FolderPartCleaned) {
-  EXPECT_EQ(windowsDir("C:\\$WINDOWS.~BT\\Sources\\install.esd"), "C:\\$WINDOWS.~BT\\Sources");
-  EXPECT_EQ(windowsDir("C:/x//y/./z.esd"), "C:\\x\\y");
-  EXPECT_EQ(windowsDir("C:\\install.esd"), "C:\\");
-  EXPECT_EQ(windowsDir("install.esd"), ".");
+  EXPECT_EQ(WindowsDir("C:\\$WINDOWS.~BT\\Sources\\install.esd"), "C:\\$WINDOWS.~BT\\Sources");
+  EXPECT_EQ(WindowsDir("C:/x//y/./z.esd"), "C:\\x\\y");
+  EXPECT_EQ(WindowsDir("C:\\install.esd"), "C:\\");
+  EXPECT_EQ(WindowsDir("install.esd"), ".");
 }
 
 TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
@@ -304,7 +304,7 @@ TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
-    auto [folder, err] = readWindowsUpdateBoxPath("C:", "/state.xml");
+    auto [folder, err] = ReadWindowsUpdateBoxPath("C:", "/state.xml");
     EXPECT_EQ(err ? err.Text() : folder, c.want);
   }
 }

@@ -21,7 +21,7 @@ Filter NewRebootPendingFilter(std::vector<std::string> ids) { return Filter(std:
 void Filter::FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const {
   std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
   for (auto& patch : patches) by_id[patch.UpdateID.ToString()] = &patch;  // the later one wins
-  for (const std::string& id : pendingIDs) {
+  for (const std::string& id : pending_ids_) {
     if (auto it = by_id.find(id); it != by_id.end()) it->second->PendingReboot = true;
   }
 }
@@ -49,7 +49,7 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 }
 
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
   if (open_err) {
     // The message copies the failure's text without keeping the failure, so
     // the verdict of the one missing-key test travels in the record's flag.
@@ -65,8 +65,8 @@ base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
 }
 
 base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
-  if (keyPath == kSessionManagerKey) {
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
+  if (key_path_ == kSessionManagerKey) {
     // Only the value tells; the strings themselves do not matter.
     if (open_err) return {false, open_err};
     if (auto value = key->ReadMultiString(kPendingFileRenameOperations); value.error) return {false, value.error};

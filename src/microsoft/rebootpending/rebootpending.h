@@ -45,14 +45,14 @@ inline constexpr ExtraCheck kExtraChecks[] = {
 // text form, with case.
 class Filter {
  public:
-  explicit Filter(std::vector<std::string> pending_ids) : pendingIDs(std::move(pending_ids)) {}
+  explicit Filter(std::vector<std::string> pending_ids) : pending_ids_(std::move(pending_ids)) {}
 
   void FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const;
   static void FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>& installed,
                                    const std::vector<patching::HistoricalPatchDetails>& history);
 
  private:
-  std::vector<std::string> pendingIDs;
+  std::vector<std::string> pending_ids_;
 };
 
 Filter NewRebootPendingFilter(std::vector<std::string> ids);
@@ -61,7 +61,7 @@ Filter NewRebootPendingFilter(std::vector<std::string> ids);
 class RebootChecker {
  public:
   RebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry)
-      : keyPath(std::move(key_path)), registry_(std::move(registry)) {}
+      : key_path_(std::move(key_path)), registry_(std::move(registry)) {}
 
   // The key's value names. A key that does not exist gives an errors::Error
   // with its missing-key flag set.
@@ -71,7 +71,7 @@ class RebootChecker {
   base::Result<bool> CheckIfTheKeyExists();
 
  private:
-  std::string keyPath;
+  std::string key_path_;
   std::shared_ptr<base::Registry> registry_;
 };
 

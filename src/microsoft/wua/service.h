@@ -18,23 +18,21 @@ class Service final : public WindowsUpdateAgent {
  public:
   Service(std::shared_ptr<std::mutex> mutex, std::shared_ptr<olewrapper::Ole> ole,
           std::shared_ptr<olewrapper::OleUtil> ole_util, std::shared_ptr<logger::Log> logger)
-      : mutex_(std::move(mutex)), oleService(std::move(ole)), oleUtilService(std::move(ole_util)),
+      : mutex_(std::move(mutex)), ole_(std::move(ole)), ole_util_(std::move(ole_util)),
         logger_(std::move(logger)) {}
 
-  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // assessment.cc
+  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // service.cc
   InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) override;  // install.cc
 
   std::mutex& Mutex() const { return *mutex_; }
-  olewrapper::Ole& Ole() const { return *oleService; }
-  olewrapper::OleUtil& OleUtil() const { return *oleUtilService; }
-  const std::shared_ptr<olewrapper::Ole>& OleShared() const { return oleService; }
-  const std::shared_ptr<olewrapper::OleUtil>& OleUtilShared() const { return oleUtilService; }
+  olewrapper::Ole& Ole() const { return *ole_; }
+  olewrapper::OleUtil& OleUtil() const { return *ole_util_; }
   const std::shared_ptr<logger::Log>& Logger() const { return logger_; }
 
  private:
   std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<olewrapper::Ole> oleService;
-  std::shared_ptr<olewrapper::OleUtil> oleUtilService;
+  std::shared_ptr<olewrapper::Ole> ole_;
+  std::shared_ptr<olewrapper::OleUtil> ole_util_;
   std::shared_ptr<logger::Log> logger_;
 };
 

@@ -360,8 +360,8 @@ TEST_F(WuaTest, DefaultScenario) {
   EXPECT_EQ(details.InstalledPatches->size(), 37u);
   EXPECT_EQ(details.MissingPatches->size(), 6u);
   for (const auto& h : *details.HistoricalPatches) {
-    EXPECT_FALSE(matchesDefender(h.PatchInstalledBy));
-    EXPECT_FALSE(matchesSecurityIntelligenceUpdate(h.Title));
+    EXPECT_FALSE(MatchesDefender(h.PatchInstalledBy));
+    EXPECT_FALSE(MatchesSecurityIntelligenceUpdate(h.Title));
   }
   EXPECT_FALSE(details.HistoricalPatches->empty());
   EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
