@@ -5,7 +5,6 @@
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
@@ -65,13 +64,13 @@ base::Result<uuid::UUID> GetHistoryUpdateUuid(Dispatch& entry) {
   if (err) return {{}, err};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
   if (id_err) return {{}, id_err};
-  return parseUUID(text);
+  return uuid::Parse(text);
 }
 
-base::Result<base::Time> GetDate(Dispatch& entry) {
+base::Result<base::Time> GetDate(Dispatch& entry, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(entry, "Date");
   if (err) return {{}, err};
-  return getVariantDate(static_cast<uint64_t>(payload));
+  return to_date(static_cast<uint64_t>(payload));
 }
 
 base::Result<int32_t> GetResultCode(Dispatch& entry) {
@@ -99,7 +98,8 @@ std::string ClientApplicationIdText(const std::string& raw) {
   return raw.substr(begin, end - begin);
 }
 
-base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, Dispatch& entry) {
+base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, Dispatch& entry,
+                                                                 DateConverter to_date) {
   auto title = GetTitle(entry);
   if (title.error) return {{}, title.error};
   if (MatchesSecurityIntelligenceUpdate(title.value)) return {{}, base::NewError("security intelligence update")};
@@ -108,7 +108,7 @@ base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::stri
   if (MatchesDefender(client.value)) return {{}, base::NewError("installed by defender")};
   auto id = GetHistoryUpdateUuid(entry);
   if (id.error) return {{}, id.error};
-  auto date = GetDate(entry);
+  auto date = GetDate(entry, to_date);
   if (date.error) return {{}, date.error};
   auto code = GetResultCode(entry);
   if (code.error) return {{}, code.error};
@@ -132,7 +132,7 @@ base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service
   // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
   base::Error item_err = history->ForEachObject(total, [&](int32_t, Dispatch& entry) {
-    auto mapped = MapHistoryPatches(txid, entry);
+    auto mapped = MapHistoryPatches(txid, entry, service.ToDate());
     if (!mapped.error) entries.push_back(std::move(mapped.value));
     return base::Error();
   });

@@ -5,7 +5,6 @@
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
@@ -43,7 +42,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
   // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
   base::Error item_err = updates->ForEachObject(total, [&](int32_t, Dispatch& update) {
-    auto [patch, map_err] = MapPatches(log, txid, update);
+    auto [patch, map_err] = MapPatches(log, txid, update, service.ToDate());
     if (map_err) {
       log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
     } else {
@@ -56,7 +55,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
 }
 
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          Dispatch& update) {
+                                                          Dispatch& update, DateConverter to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
   auto title = GetTitle(update);
@@ -71,7 +70,7 @@ base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, cons
   auto classification = GetClassification(update);
   if (classification.error) return {{}, classification.error};
   patch.Classification = classification.value;
-  auto modified = GetLastModifiedDate(update);
+  auto modified = GetLastModifiedDate(update, to_date);
   if (modified.error) return {{}, modified.error};
   patch.LastModifiedDate = modified.value;
   auto reboot = GetRebootBehavior(update);
@@ -128,7 +127,7 @@ base::Result<uuid::UUID> GetUpdateUuid(Dispatch& update) {
   if (err) return {{}, WithText("failed to get raw identity. Error: ", err)};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
   if (id_err) return {{}, WithText("failed to get Update ID. Error: ", id_err)};
-  auto [id, parse_err] = parseUUID(text);
+  auto [id, parse_err] = uuid::Parse(text);
   if (parse_err) return {{}, WithText("failed to parse Update ID. Error: ", parse_err)};
   return {id, {}};
 }
@@ -147,7 +146,7 @@ base::Result<Category> GetCategory(Dispatch& categories, int32_t index) {
   Category c;
   auto [id_text, id_err] = olewrapper::ReadText(*entry, "CategoryID");
   if (id_err) return {{}, WithText("failed to get CategoryID. Error: ", id_err)};
-  auto [id, parse_err] = parseUUID(id_text);
+  auto [id, parse_err] = uuid::Parse(id_text);
   if (parse_err) return {{}, WithText("failed to parse CategoryID. Error: ", parse_err)};
   c.ID = id;
   auto name = olewrapper::ReadText(*entry, "Name");
@@ -176,10 +175,10 @@ base::Result<patching::Classification> GetClassification(Dispatch& update) {
   return {std::move(found), {}};
 }
 
-base::Result<base::Time> GetLastModifiedDate(Dispatch& update) {
+base::Result<base::Time> GetLastModifiedDate(Dispatch& update, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(update, "LastDeploymentChangeTime");
   if (err) return {{}, err};
-  auto [date, date_err] = getVariantDate(static_cast<uint64_t>(payload));
+  auto [date, date_err] = to_date(static_cast<uint64_t>(payload));
   if (date_err) return {{}, base::Errorf("failed to get last modified date. Error: %w", date_err)};
   return {date, {}};
 }

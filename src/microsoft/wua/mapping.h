@@ -33,7 +33,7 @@ struct Category {
 base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Service& service,
                                                                            const std::string& txid, int filter);
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          olewrapper::Dispatch& update);
+                                                          olewrapper::Dispatch& update, DateConverter to_date);
 
 // The readers of one update.
 base::Result<std::string> GetTitle(olewrapper::Dispatch& update);
@@ -43,7 +43,7 @@ base::Result<uuid::UUID> GetUpdateUuid(olewrapper::Dispatch& update);
 base::Result<patching::Classification> GetClassification(olewrapper::Dispatch& update);
 base::Result<int32_t> ReadCount(olewrapper::Dispatch& collection);
 base::Result<Category> GetCategory(olewrapper::Dispatch& categories, int32_t index);
-base::Result<base::Time> GetLastModifiedDate(olewrapper::Dispatch& update);
+base::Result<base::Time> GetLastModifiedDate(olewrapper::Dispatch& update, DateConverter to_date);
 base::Result<patching::RebootBehavior> GetRebootBehavior(olewrapper::Dispatch& update);
 base::Result<std::string> GetSeverity(olewrapper::Dispatch& update);
 base::Result<bool> GetBrowseOnly(olewrapper::Dispatch& update);
@@ -52,7 +52,7 @@ base::Result<bool> GetBrowseOnly(olewrapper::Dispatch& update);
 base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid);
 // One history entry's record; an error when the entry is left out.
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string& txid,
-                                                                 olewrapper::Dispatch& entry);
+                                                                 olewrapper::Dispatch& entry, DateConverter to_date);
 // The part after the first ":" without surrounding white space; the whole
 // text when it holds no ":".
 std::string ClientApplicationIdText(const std::string& raw);

@@ -5,17 +5,14 @@
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/variant_date.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 
-UUIDParser parseUUID = uuid::Parse;
-VariantDateConverter getVariantDate = olewrapper::GetVariantDate;
-
 std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger) {
   return std::make_shared<Service>(std::make_shared<std::mutex>(), std::make_shared<olewrapper::OleService>(),
-                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger));
+                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger),
+                                   olewrapper::GetVariantDate);
 }
 
 base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
