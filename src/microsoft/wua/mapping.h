@@ -13,7 +13,6 @@
 #include "common/uuid/uuid.h"
 #include "model/patching/assessment_message.h"
 #include "src/microsoft/olewrapper/dispatch.h"
-#include "src/microsoft/olewrapper/scoped_ref.h"
 #include "src/microsoft/wua/service.h"
 
 namespace wua {
