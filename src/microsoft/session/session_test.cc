@@ -1,6 +1,7 @@
 #include "src/microsoft/session/session.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -218,6 +219,52 @@ TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
   ASSERT_NE(count.error.Find<errors::Error>(), nullptr);
   EXPECT_FALSE(errors::IsNotExists(count.error));
   history.value->Release();
+  session.reset();
+  ExpectClean();
+}
+
+// The plain session of the inventory searches: each failure of its opening
+// in its own words, and COM ended on every path that began it.
+TEST_F(SessionTest, PlainSessionOpeningFailures) {
+  struct Case {
+    const char* what;
+    std::function<void(fake_ole::FakeWorld&)> fault;
+    const char* text;  // the start of the error
+  } cases[] = {
+      {"COM", [](fake_ole::FakeWorld& w) { w.FailCoInitialize(0x80010106, 1); }, ""},
+      {"create",
+       [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
+       "failed to create session object: "},
+      {"query", [](fake_ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fake_ole::kENoInterface); },
+       "failed to convert session object to IDispatch: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(Scenario());
+    c.fault(*world_);
+    auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_THAT(err.Text(), StartsWith(c.text));
+    EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 0);
+    ExpectClean();
+  }
+}
+
+// The plain session searches without the service registration or the
+// locale, and words a searcher property it cannot set by the property's name.
+TEST_F(SessionTest, PlainSessionSearchesWithItsOwnWarnings) {
+  Load(Scenario(R"("faults": [{"object": "UpdateSearcher", "member": "Online", "kind": "put", "hresult": "0x80004005"}],
+    "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
+  auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(world_->InitDepth(), 1);
+  auto missing = session->SearchUpdatesByQuery("IsInstalled=0");
+  ASSERT_FALSE(missing.error) << missing.error.Text();
+  EXPECT_EQ(missing.value->CountBits().value, 2);
+  missing.value->Release();
+  EXPECT_THAT(log_->messages("WARN"), ElementsAre(StartsWith("failed to set property Online: ")));
+  EXPECT_EQ(Calls("UpdateSession.UserLocale"), 0);
   session.reset();
   ExpectClean();
 }
