@@ -15,6 +15,7 @@
 
 #include "common/base/format.h"
 #include "src/handler/assessment.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -93,7 +94,7 @@ void BM_Assessment(benchmark::State& state) {
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                                                 std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()),
-                                                logger::Get());
+                                                logger::Get(), olewrapper::GetVariantDate);
   config::OsPatchingPluginConfig cfg;
   cfg.AgentPath.Assessment = "/os_patching_assessment_result";
   auto registry = std::make_shared<fakes::FakeRegistry>();

@@ -18,6 +18,7 @@
 #include "src/handler/assessment.h"
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "src/startup.h"
 
@@ -121,7 +122,8 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   const auto deadline = base::DeadlineAfter(limit);
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::make_shared<RecordingOle>(r.log, endpoint.ole),
-                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log);
+                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log,
+                                                olewrapper::GetVariantDate);
   auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
                                            std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
   auto done = std::make_shared<base::OneShot<bool>>();

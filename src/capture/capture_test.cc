@@ -17,6 +17,7 @@
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
 #include "tests/fakes/logger/recording_log.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -89,7 +90,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   auto log = std::make_shared<fakes::RecordingLog>();
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log);
+                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log,
+                                                olewrapper::GetVariantDate);
   auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};

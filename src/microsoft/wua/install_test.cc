@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/logger/recording_log.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
 
@@ -59,7 +60,8 @@ class RunInstallTest : public ::testing::Test {
     std::shared_ptr<olewrapper::OleUtil> util(world_->NewOleUtil());
     if (throwing) util = std::make_shared<ThrowingOleUtil>(world_->NewOleUtil());
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
-                                         std::shared_ptr<olewrapper::Ole>(world_->NewOle()), util, log_);
+                                         std::shared_ptr<olewrapper::Ole>(world_->NewOle()), util, log_,
+                                         olewrapper::GetVariantDate);
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/logger/recording_log.h"
-#include "src/microsoft/wua/hooks.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -47,12 +47,12 @@ std::string Scenario(const std::string& update_extra = "", const std::string& to
 
 class WuaTest : public ::testing::Test {
  protected:
-  void Load(const std::string& scenario) {
+  void Load(const std::string& scenario, DateConverter to_date = olewrapper::GetVariantDate) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), std::shared_ptr<olewrapper::Ole>(world_->NewOle()),
-                                         std::shared_ptr<olewrapper::OleUtil>(world_->NewOleUtil()), log_);
+                                         std::shared_ptr<olewrapper::OleUtil>(world_->NewOleUtil()), log_, to_date);
   }
   base::Result<entity::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
@@ -184,12 +184,10 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
   }
 }
 
-TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheHook) {
-  ScopedHooks restore;
-  getVariantDate = [](uint64_t) -> base::Result<base::Time> {
+TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheConverter) {
+  Load(Scenario(), [](uint64_t) -> base::Result<base::Time> {
     return {base::Time::Now(), base::NewError("Could not convert to time, passing current time.")};
-  };
-  Load(Scenario());
+  });
   auto [details, err] = Run();
   ASSERT_FALSE(err);
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
@@ -360,8 +358,8 @@ TEST_F(WuaTest, DefaultScenario) {
   EXPECT_EQ(details.InstalledPatches->size(), 37u);
   EXPECT_EQ(details.MissingPatches->size(), 6u);
   for (const auto& h : *details.HistoricalPatches) {
-    EXPECT_FALSE(matchesDefender(h.PatchInstalledBy));
-    EXPECT_FALSE(matchesSecurityIntelligenceUpdate(h.Title));
+    EXPECT_FALSE(MatchesDefender(h.PatchInstalledBy));
+    EXPECT_FALSE(MatchesSecurityIntelligenceUpdate(h.Title));
   }
   EXPECT_FALSE(details.HistoricalPatches->empty());
   EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
