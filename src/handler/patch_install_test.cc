@@ -13,6 +13,7 @@
 #include "common/base/base64.h"
 #include "common/base/format.h"
 #include "common/plugin/protocol/byte_stream.h"
+#include "tests/fakes/agent/fake_agent.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
 
@@ -28,20 +29,6 @@ using namespace std::chrono_literals;
 constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
 constexpr char kUpdateID[] = "dde3aa61-4163-4669-8c34-52832ef936ae";
 
-// An update agent that answers from the test and records what it was asked.
-class FakeAgent final : public wua::WindowsUpdateAgent {
- public:
-  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
-  interfaces::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
-    asked.push_back(txid + " " + update_id);
-    if (throws) throw std::runtime_error("agent exploded");
-    return answer;
-  }
-  interfaces::InstallOutcome answer;
-  bool throws = false;
-  std::vector<std::string> asked;
-};
-
 struct Reply {
   int status = 0;
   protocol::Headers headers;
@@ -53,7 +40,7 @@ class PatchInstallTest : public ::testing::Test {
  protected:
   PatchInstallTest()
       : log_(std::make_shared<fakes::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
-        agent_(std::make_shared<FakeAgent>()), dir_(MakeTempDir()) {
+        agent_(std::make_shared<fakes::FakeAgent>()), dir_(MakeTempDir()) {
     launcher_->AddProgram("dism", kDismPath);
     cfg_.PluginPath.Install = "/os-patching/install";
     cfg_.AgentPath.Install = "/os_patching_installation_result";
@@ -117,7 +104,7 @@ class PatchInstallTest : public ::testing::Test {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<fakes::RecordingLog> log_;
   std::shared_ptr<fakes::FakeLauncher> launcher_;
-  std::shared_ptr<FakeAgent> agent_;
+  std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
 };
 
@@ -232,7 +219,7 @@ TEST_F(PatchInstallTest, RefusalsAreFailedReplies) {
     EXPECT_EQ(reply.json["metadata"], metadata) << c.name;
   }
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
-  EXPECT_TRUE(agent_->asked.empty());
+  EXPECT_TRUE(agent_->Installs().empty());
   EXPECT_TRUE(std::filesystem::exists(upper));
 }
 
@@ -315,7 +302,7 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
       {"Panic", {"", "trace", base::NewError("recovered from panic")}, "Failed", "recovered from panic", ""},
   };
   for (const Case& c : cases) {
-    agent_->answer = c.answer;
+    agent_->install_outcome = c.answer;
     const Reply reply = Handle(Request(Input("", Metadata("WUAPI", "{DDE3AA61-4163-4669-8C34-52832EF936AE}"))));
     EXPECT_EQ(reply.json["status"], c.status) << c.name;
     EXPECT_EQ(reply.json["stderr"], c.stderr_text) << c.name;
@@ -323,7 +310,7 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
     EXPECT_EQ(reply.json["stdout"], "") << c.name;
   }
   // The id goes to the agent in its canonical lower-case form.
-  EXPECT_EQ(agent_->asked.front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
+  EXPECT_EQ(agent_->Installs().front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
   EXPECT_THAT(log_->messages("ERROR"),
               Contains("PATCH_INSTALL_ERROR wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae "
                        "has been failed: " + in));
@@ -335,12 +322,12 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
 
 TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
   Handle(Request(Input("", "{\"installer_type\":\"WUAPI\"}")));
-  ASSERT_EQ(agent_->asked.size(), 1u);
-  EXPECT_EQ(agent_->asked[0], "req-42 00000000-0000-0000-0000-000000000000");
+  ASSERT_EQ(agent_->Installs().size(), 1u);
+  EXPECT_EQ(agent_->Installs()[0], "req-42 00000000-0000-0000-0000-000000000000");
 }
 
 TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
-  agent_->throws = true;
+  agent_->on_install = [] { throw std::runtime_error("agent exploded"); };
   protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
   EXPECT_FALSE(result.error);
   EXPECT_FALSE(result.value.has_value());
