@@ -15,6 +15,7 @@
 
 #include "common/base/format.h"
 #include "src/handler/assessment.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -81,7 +82,7 @@ wua_sim::Scenario MakeScenario(int installed, int missing, int history) {
   return s;
 }
 
-class NoDisabler final : public handler::RebootDisabler {
+class NoDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };
@@ -93,19 +94,19 @@ void BM_Assessment(benchmark::State& state) {
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                                                 std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()),
-                                                logger::Get());
+                                                logger::Get(), olewrapper::GetVariantDate);
   config::OsPatchingPluginConfig cfg;
   cfg.AgentPath.Assessment = "/os_patching_assessment_result";
   auto registry = std::make_shared<fakes::FakeRegistry>();
   registry->SetValue(rebootpending::kRebootRequiredKey, Id(3, 1), uint32_t{1});
   auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), service,
-                                                          std::make_shared<NoDisabler>(), "", registry);
+                                                          std::make_shared<NoDisabler>(), registry);
   size_t reply_bytes = 0;
   int64_t peak_above = 0;
   for (auto _ : state) {
     const int64_t base = g_current.load();
     g_peak.store(base);
-    auto result = assessment->handleAssessment("bench");
+    auto result = assessment->HandleAssessment("bench");
     reply_bytes = protocol::ReadAll(*result.value->Body).value.size();
     peak_above = std::max(peak_above, g_peak.load() - base);
     benchmark::DoNotOptimize(result);

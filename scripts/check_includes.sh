@@ -6,6 +6,10 @@
 #      nothing of the plugin built on it.
 #   2. Only files in a windows/ folder include Windows SDK headers, so the
 #      portable code builds and is tested on Linux unchanged.
+#   3. No library below the handlers includes src/handler/: what the lower
+#      libraries implement for the handlers lives in src/interfaces/. Only
+#      what is built on the handlers does: the program's own files directly
+#      in src/ (start-up) and the capture command (src/capture/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +23,15 @@ report() {
 while IFS= read -r hit; do
   report "common/ includes src/ or model/: $hit"
 done < <(grep -rnE --include=*.h --include=*.cc '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](\.\./)*(src|model)/' common || true)
+
+# Rule 3.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  case "$file" in
+    src/handler/* | src/capture/*) ;;
+    src/*/*) report "a library below the handlers includes src/handler/: $hit" ;;
+  esac
+done < <(grep -rnE --include=*.h --include=*.cc '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](\.\./)*src/handler/' src || true)
 
 # Rule 2. The Windows SDK headers by name (any letter case): the families
 # win*.h, ole*.h, *api.h and the COM, shell and system headers named here.

@@ -64,9 +64,9 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
 
 base::Error StartupAction(const std::vector<std::string>& args) {
   return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
-                                const std::string& home) {
+                                const std::string&) {
     handler::Server server;
-    server.Process(cfg, log, home, wua::NewService(log), disable::NewRebootDisabler());
+    server.Process(cfg, log, wua::NewService(log), disable::NewRebootDisabler());
   });
 }
 

@@ -18,6 +18,7 @@
 #include "src/handler/assessment.h"
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "src/startup.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 // The assessment's reads run without their last step: the reboot tasks stay
 // as they are.
-class NoRebootDisabler final : public handler::RebootDisabler {
+class NoRebootDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };
@@ -121,14 +122,15 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   const auto deadline = base::DeadlineAfter(limit);
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::make_shared<RecordingOle>(r.log, endpoint.ole),
-                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log);
-  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(), "",
+                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log,
+                                                olewrapper::GetVariantDate);
+  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
                                            std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
     try {
-      static_cast<void>(assessment->getAssessmentResponse(kTransactionId));
+      static_cast<void>(assessment->GetAssessmentResponse(kTransactionId));
     } catch (const std::exception& e) {
       calls->Note(std::string("the assessment's reads ended with an unexpected failure: ") + e.what());
     } catch (...) {

@@ -16,7 +16,8 @@
 #include "src/capture/registry_state.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -45,7 +46,7 @@ std::string SimulatorScenario(const std::string& name) {
 
 std::string DefaultScenario() { return SimulatorScenario("default"); }
 
-class NoDisabler final : public handler::RebootDisabler {
+class NoDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override {}
 };
@@ -86,12 +87,13 @@ struct Assessed {
 };
 
 Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
-  auto log = std::make_shared<handler::testing::RecordingLog>();
+  auto log = std::make_shared<fakes::RecordingLog>();
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log);
-  auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), "", registry);
-  patching::AssessmentMessage message = assessment->getAssessmentResponse("tx");
+                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log,
+                                                olewrapper::GetVariantDate);
+  auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry);
+  patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;
   a.message = patching::Encode(message);
@@ -111,7 +113,7 @@ BuiltScenario CaptureOf(const std::string& scenario, const std::shared_ptr<base:
   auto world = World(scenario);
   Endpoint endpoint{std::shared_ptr<olewrapper::Ole>(world->NewOle()),
                     std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), registry};
-  const Recording r = Record(endpoint, {}, std::make_shared<handler::testing::RecordingLog>(), limit);
+  const Recording r = Record(endpoint, {}, std::make_shared<fakes::RecordingLog>(), limit);
   CaptureFacts facts;
   facts.host = "host-1";
   facts.complete = r.complete;
@@ -268,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureWay{"EmptyValue", R"({"value": {"type": "EMPTY"}})"},
         FailureWay{"StringAfterOneCallTwice", R"({"value": {"type": "BSTR", "value": "odd"}, "skip": 1, "times": 2})"},
         FailureWay{"NumberAfterTwoCalls", R"({"value": {"type": "I4", "value": 3}, "skip": 2})"}),
-    [](const ::testing::TestParamInfo<FailureWay>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureWay>& way) { return std::string(way.param.name); });
 
 TEST(CaptureTest, EdgesReplay) {
   ExpectSameReplay(R"({"registered_services": [], "updates": [], "history": []})", NoSigns(),

@@ -29,12 +29,12 @@ void WindowsRebootDisabler::Disable(const std::string& transaction_id) {
     return;
   }
   const std::string folder = TaskFolder();
-  if (base::Error err = disableForDesktops(transaction_id, folder)) {
+  if (base::Error err = DisableForDesktops(transaction_id, folder)) {
     log_->Error(transaction_id, kRebootDisablerError,
                 "failed to disable auto-reboot for desktop windows endpoint, error: %s", err);
     return;
   }
-  if (base::Error err = disableForLaptops(transaction_id, folder)) {
+  if (base::Error err = DisableForLaptops(transaction_id, folder)) {
     log_->Error(transaction_id, kRebootDisablerError,
                 "failed to disable auto-reboot for laptop windows endpoint, error: %s", err);
     return;
@@ -42,29 +42,29 @@ void WindowsRebootDisabler::Disable(const std::string& transaction_id) {
   log_->Info(transaction_id, "successfully disabled auto-reboot for windows endpoint");
 }
 
-base::Error WindowsRebootDisabler::disableForDesktops(const std::string& txid, const std::string& folder) {
-  return disableTask(txid, folder + "\\Reboot");
+base::Error WindowsRebootDisabler::DisableForDesktops(const std::string& txid, const std::string& folder) {
+  return DisableTask(txid, folder + "\\Reboot");
 }
 
-base::Error WindowsRebootDisabler::disableForLaptops(const std::string& txid, const std::string& folder) {
-  if (base::Error err = disableTask(txid, folder + "\\Reboot_AC")) return err;
-  return disableTask(txid, folder + "\\Reboot_Battery");
+base::Error WindowsRebootDisabler::DisableForLaptops(const std::string& txid, const std::string& folder) {
+  if (base::Error err = DisableTask(txid, folder + "\\Reboot_AC")) return err;
+  return DisableTask(txid, folder + "\\Reboot_Battery");
 }
 
-base::Error WindowsRebootDisabler::disableTask(const std::string& txid, const std::string& path) {
-  const Existence found = ifFileExists(txid, path);
+base::Error WindowsRebootDisabler::DisableTask(const std::string& txid, const std::string& path) {
+  const Existence found = IfFileExists(txid, path);
   if (!found.exists || found.is_dir) return {};
-  return renameAndCreate(path, path + ".BAK");
+  return RenameAndCreate(path, path + ".BAK");
 }
 
-base::Error WindowsRebootDisabler::renameAndCreate(const std::string& path, const std::string& backup_path) {
+base::Error WindowsRebootDisabler::RenameAndCreate(const std::string& path, const std::string& backup_path) {
   // One-step replace: the task file or its backup exists at every moment.
   if (base::Error err = base::Rename(path, backup_path)) return base::Errorf("failed to rename file %s: %w", path, err);
   if (base::Error err = base::MakeDir(path)) return base::Errorf("failed to mkdir %s: %w", path, err);
   return {};
 }
 
-WindowsRebootDisabler::Existence WindowsRebootDisabler::ifFileExists(const std::string& txid,
+WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::string& txid,
                                                                      const std::string& path) {
   auto [info, err] = base::Stat(path);
   if (!err) return {true, info.is_dir};

@@ -9,7 +9,7 @@
 
 #include "common/base/file_system.h"
 #include "common/runtime/logger/logger.h"
-#include "src/handler/reboot_disabler.h"
+#include "src/interfaces/reboot_disabler.h"
 
 namespace disable {
 
@@ -29,7 +29,7 @@ struct TaskFolders {
 // lives elsewhere, a user could make "C:\Windows" and steer the renames.
 base::Result<TaskFolders> SystemTaskFolders();
 
-class WindowsRebootDisabler final : public handler::RebootDisabler {
+class WindowsRebootDisabler final : public interfaces::RebootDisabler {
  public:
   using EnvReader = std::function<base::EnvValue(const std::string& name)>;
 
@@ -43,15 +43,15 @@ class WindowsRebootDisabler final : public handler::RebootDisabler {
   std::string TaskFolder() const;
 
  private:
-  base::Error disableForDesktops(const std::string& txid, const std::string& folder);
-  base::Error disableForLaptops(const std::string& txid, const std::string& folder);
-  base::Error disableTask(const std::string& txid, const std::string& path);
-  static base::Error renameAndCreate(const std::string& path, const std::string& backup_path);
+  base::Error DisableForDesktops(const std::string& txid, const std::string& folder);
+  base::Error DisableForLaptops(const std::string& txid, const std::string& folder);
+  base::Error DisableTask(const std::string& txid, const std::string& path);
+  static base::Error RenameAndCreate(const std::string& path, const std::string& backup_path);
   struct Existence {
     bool exists = false;
     bool is_dir = false;
   };
-  Existence ifFileExists(const std::string& txid, const std::string& path);
+  Existence IfFileExists(const std::string& txid, const std::string& path);
 
   std::shared_ptr<logger::Log> log_;
   base::Result<TaskFolders> folders_;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/system_paths.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace disable {
 namespace {
@@ -48,7 +48,7 @@ class RebootDisablerTest : public ::testing::Test {
 
   fs::path dir_;
   TaskFolders folders_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(RebootDisablerTest, FolderFollowsTheArchitectureVariable) {

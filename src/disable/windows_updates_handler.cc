@@ -8,14 +8,14 @@ namespace disable {
 void WindowsUpdatesHandler::Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
   base::TraceStep step("disable.WindowsUpdatesHandler.Handle");
   log_->Debug(txid, "Handling auto updates: %t for windows", message.EnableAutoUpdates);
-  const base::Error auto_err = handleUpdates(txid, kAutoUpdateKeyPath, kNoAutoUpdate, message.EnableAutoUpdates);
+  const base::Error auto_err = HandleUpdates(txid, kAutoUpdateKeyPath, kNoAutoUpdate, message.EnableAutoUpdates);
   if (auto_err) {
     log_->Error(txid, kWinAutoUpdatesAPIError, "failed to perform win auto updates: %t (%s): %s",
                 message.EnableAutoUpdates, kNoAutoUpdate, auto_err);
   }
   log_->Debug(txid, "Handling check updates: %t for windows", message.EnableCheckUpdates);
   const base::Error check_err =
-      handleUpdates(txid, kWindowsUpdateKeyPath, kSetDisableUXWUAccess, message.EnableCheckUpdates);
+      HandleUpdates(txid, kWindowsUpdateKeyPath, kSetDisableUXWUAccess, message.EnableCheckUpdates);
   if (check_err) {
     log_->Error(txid, kWinAutoUpdatesAPIError, "failed to perform win check updates: %t (%s): %s",
                 message.EnableCheckUpdates, kSetDisableUXWUAccess, check_err);
@@ -26,28 +26,28 @@ void WindowsUpdatesHandler::Handle(const std::string& txid, const patching::OSPa
   }
 }
 
-base::Error WindowsUpdatesHandler::handleUpdates(const std::string& txid, const std::string& key_path,
+base::Error WindowsUpdatesHandler::HandleUpdates(const std::string& txid, const std::string& key_path,
                                                  const std::string& name, bool flag) {
   const uint32_t value = flag ? 0 : 1;
-  return manageRegistry(txid, key_path, name, value);
+  return ManageRegistry(txid, key_path, name, value);
 }
 
-base::Error WindowsUpdatesHandler::manageRegistry(const std::string& txid, const std::string& key_path,
+base::Error WindowsUpdatesHandler::ManageRegistry(const std::string& txid, const std::string& key_path,
                                                   const std::string& name, uint32_t value) {
   // The key is closed when it goes out of scope; the close result has no reader.
-  auto [key, err] = registryWorker_->GetKey(key_path);
+  auto [key, err] = registry_worker_->GetKey(key_path);
   // A missing key and a refused access alike: try to create it.
-  if (err) return createNewKeyAndSetValue(txid, key_path, name, value);
+  if (err) return CreateNewKeyAndSetValue(txid, key_path, name, value);
   log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
-  if (base::Error update_err = registryWorker_->UpdateKey(*key, name, RegistryValue(value))) return update_err;
+  if (base::Error update_err = registry_worker_->UpdateKey(*key, name, RegistryValue(value))) return update_err;
   log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);
   return {};
 }
 
-base::Error WindowsUpdatesHandler::createNewKeyAndSetValue(const std::string& txid, const std::string& key_path,
+base::Error WindowsUpdatesHandler::CreateNewKeyAndSetValue(const std::string& txid, const std::string& key_path,
                                                            const std::string& name, uint32_t value) {
   log_->Debug(txid, "Attempting to create new registry key at path: %s", key_path);
-  auto [created, create_err] = registryWorker_->CreateKey(key_path);
+  auto [created, create_err] = registry_worker_->CreateKey(key_path);
   if (create_err) {
     return base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, create_err);
   }
@@ -56,7 +56,7 @@ base::Error WindowsUpdatesHandler::createNewKeyAndSetValue(const std::string& tx
     return {};
   }
   log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
-  if (base::Error err = registryWorker_->UpdateKey(*created.key, name, RegistryValue(value))) {
+  if (base::Error err = registry_worker_->UpdateKey(*created.key, name, RegistryValue(value))) {
     return base::Errorf("unable to set registry value: %d for key: %s, err: %w", value, name, err);
   }
   log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);

@@ -10,7 +10,7 @@
 #include "common/base/error.h"
 #include "common/runtime/logger/logger.h"
 #include "src/disable/registry.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
 
 namespace disable {
 
@@ -22,22 +22,22 @@ inline constexpr char kNoAutoUpdate[] = "NoAutoUpdate";
 inline constexpr char kSetDisableUXWUAccess[] = "SetDisableUXWUAccess";
 inline constexpr char kWinAutoUpdatesAPIError[] = "WinAutoUpdatesAPIError";
 
-class WindowsUpdatesHandler final : public handler::OSAutoUpdatesHandler {
+class WindowsUpdatesHandler final : public interfaces::OSAutoUpdatesHandler {
  public:
   WindowsUpdatesHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<WindowsRegistry> registry_worker)
-      : log_(std::move(log)), registryWorker_(std::move(registry_worker)) {}
+      : log_(std::move(log)), registry_worker_(std::move(registry_worker)) {}
 
   void Handle(const std::string& transaction_id, const patching::OSPatchingAutoUpdatesInputMessage& message) override;
 
  private:
-  base::Error handleUpdates(const std::string& txid, const std::string& key_path, const std::string& name, bool flag);
-  base::Error manageRegistry(const std::string& txid, const std::string& key_path, const std::string& name,
+  base::Error HandleUpdates(const std::string& txid, const std::string& key_path, const std::string& name, bool flag);
+  base::Error ManageRegistry(const std::string& txid, const std::string& key_path, const std::string& name,
                              uint32_t value);
-  base::Error createNewKeyAndSetValue(const std::string& txid, const std::string& key_path, const std::string& name,
+  base::Error CreateNewKeyAndSetValue(const std::string& txid, const std::string& key_path, const std::string& name,
                                       uint32_t value);
 
   std::shared_ptr<logger::Log> log_;
-  std::shared_ptr<WindowsRegistry> registryWorker_;
+  std::shared_ptr<WindowsRegistry> registry_worker_;
 };
 
 // A worker on the process-wide logger and the machine's registry.

@@ -5,7 +5,7 @@
 
 #include "common/base/format.h"
 #include "common/base/system_error.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/registry/fake_registry.h"
 
 namespace disable {
@@ -29,7 +29,7 @@ class WindowsUpdatesHandlerTest : public ::testing::Test {
   }
 
   std::shared_ptr<fakes::FakeRegistry> fake_ = std::make_shared<fakes::FakeRegistry>();
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(WindowsUpdatesHandlerTest, ValueIsOneMinusFlagForEveryCombination) {

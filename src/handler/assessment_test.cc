@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/agent/fake_agent.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "tests/fakes/registry/fake_registry.h"
 
@@ -40,30 +41,21 @@ patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
   return p;
 }
 
-class FakeAgent final : public wua::WindowsUpdateAgent {
- public:
-  base::Result<entity::PatchDetails> RunAssessment(const std::string& txid) override {
-    seen_txid = txid;
-    if (throws) throw std::length_error("vector::reserve");
-    while (block) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (failure) return {{}, failure};
-    entity::PatchDetails d;
-    d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
-    d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
-    d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
-        {{uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
-         {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
-    return {d, {}};
-  }
-  wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
+// The agent's lists: one installed patch with two history entries, one missing.
+entity::PatchDetails Details() {
+  entity::PatchDetails d;
+  d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
+  d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
+  d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
+      {{uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
+       {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
+  return d;
+}
 
-  base::Error failure;
-  bool throws = false;
-  std::atomic<bool> block{false};
-  std::string seen_txid;
-};
+base::Result<entity::PatchDetails> AgentLists() { return {Details(), {}}; }
+base::Result<entity::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
 
-class CountingDisabler final : public RebootDisabler {
+class CountingDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string& txid) override {
     {
@@ -87,10 +79,11 @@ class AssessmentTest : public ::testing::Test {
     cfg_.PluginPath.Assessment = "/os-patching/assessment";
     cfg_.AgentPath.Assessment = "/os_patching_assessment_result";
     cfg_.AssessmentTimeout = std::chrono::seconds(60);
+    agent_->assess = AgentLists;
   }
   std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, "home", registry_);
+    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_);
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;
@@ -117,8 +110,8 @@ class AssessmentTest : public ::testing::Test {
   }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
-  std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
+  std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<CountingDisabler> disabler_ = std::make_shared<CountingDisabler>();
   std::shared_ptr<fakes::FakeRegistry> registry_ = std::make_shared<fakes::FakeRegistry>();
   std::string body_;
@@ -138,7 +131,7 @@ TEST_F(AssessmentTest, SuccessfulAssessment) {
   EXPECT_EQ(body["historicalPatches"].size(), 2u);
   EXPECT_EQ(body["osUpgradeInfo"], json::parse(R"({"productVersion":"","title":"","version":""})"));
   EXPECT_EQ(body["pendingRebootPatches"], json::array({kPendingId}));
-  EXPECT_EQ(agent_->seen_txid, "req-42");
+  EXPECT_THAT(agent_->Assessed(), ElementsAre("req-42"));
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
   EXPECT_THAT(log_->messages("INFO"),
               ElementsAre("received request with path /os-patching/assessment",
@@ -200,7 +193,10 @@ TEST_F(AssessmentTest, PendingRebootList) {
 }
 
 TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
-  agent_->failure = base::NewError("failed to extract installed patches: exec: signal: killed");
+  agent_->assess = [] {
+    return base::Result<entity::PatchDetails>{
+        {}, base::NewError("failed to extract installed patches: exec: signal: killed")};
+  };
   registry_->AddKey(kRebootPendingKey);
   json body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["executionError"], "failed to extract installed patches: exec: signal: killed");
@@ -216,27 +212,34 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   EXPECT_THAT(log_->messages("DEBUG"), ::testing::Contains("error while performing assessment : "
                                                            "failed to extract installed patches: exec: signal: killed"));
 
-  agent_->failure = base::NewError("failed to extract missing patches: boom");
+  agent_->assess = [] {
+    return base::Result<entity::PatchDetails>{{}, base::NewError("failed to extract missing patches: boom")};
+  };
   body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
 }
 
 TEST_F(AssessmentTest, TimeOutReply) {
-  agent_->block = true;
+  // Shared with the work, which may run on after this test has its answer.
+  auto block = std::make_shared<std::atomic<bool>>(true);
+  agent_->assess = [block] {
+    while (*block) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return AgentLists();
+  };
   json body = Reply(Make()->Handle(Request("1")));
   EXPECT_EQ(body_, R"({"executionContext":{"executionError":"","execDurationMillis":0,"timedOut":true}})");
   EXPECT_THAT(log_->messages("DEBUG"),
               ::testing::Contains("send response for /os-patching/assessment: " + body_));
   // The work is still running: no disabler yet.
   EXPECT_THAT(disabler_->Calls(), IsEmpty());
-  agent_->block = false;
+  *block = false;
   for (int i = 0; i < 400 && disabler_->Calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
 }
 
 class ThrowingTimeHandler final : public HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const protocol::Request&, const protocol::HandleRoute&,
+  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request&, const protocol::HandleRoute&,
                                     const protocol::HandleRoute&) override {
     throw std::runtime_error("boom");
   }
@@ -256,11 +259,11 @@ TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
 // line comes from there, names the failure and the steps it unwound, and the
 // route answers with neither a reply nor an error.
 TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
-  agent_->throws = true;
+  agent_->assess = ThrowFromTheAgent;
   auto result = Make()->Handle(Request());
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
-  const std::vector<testing::LogRecord> panics = log_->records("ERROR");
+  const std::vector<fakes::LogRecord> panics = log_->records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
@@ -296,8 +299,8 @@ TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) 
         "called from handler.Assessment.Handle"}},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
-    agent_->throws = c.work_throws;
+    log_ = std::make_shared<fakes::RecordingLog>();
+    agent_->assess = c.work_throws ? ThrowFromTheAgent : AgentLists;
     disabler_->throws = true;
     auto result = Make()->Handle(Request());
     EXPECT_FALSE(result.error);

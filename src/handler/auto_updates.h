@@ -5,13 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "common/base/error.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/auto_updates_message.h"
 #include "src/config/config.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
+#include "src/handler/route.h"
 
 namespace handler {
 
@@ -20,27 +22,27 @@ inline constexpr char kOSAutoUpdatesBody[] = "OS AUTO UPDATES";
 class OSAutoUpdates {
  public:
   OSAutoUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                std::shared_ptr<OSAutoUpdatesHandler> handler)
+                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler)
       : cfg_(std::move(cfg)), logger_(std::move(logger)), handler_(std::move(handler)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  base::Error readRequest(const std::string& txid, const protocol::Request& request,
-                          patching::OSPatchingAutoUpdatesInputMessage& message);
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err, protocol::ResponseStatus status);
+  std::variant<patching::OSPatchingAutoUpdatesInputMessage, protocol::RouteResult> ReadRequest(
+      const std::string& txid, const protocol::Request& request);
+  protocol::RouteResult Apply(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::shared_ptr<OSAutoUpdatesHandler> handler_;
+  std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler_;
 };
 
 std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<OSAutoUpdatesHandler> handler);
+                                                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler);
 
 // The policy worker of this platform: the registry worker on Windows, none
 // elsewhere.
-std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler();
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler();
 
 }  // namespace handler

@@ -7,7 +7,7 @@
 
 #include "common/base/base64.h"
 #include "common/plugin/protocol/byte_stream.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // Records what the route hands to the policy worker.
-class RecordingWorker final : public OSAutoUpdatesHandler {
+class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
  public:
   void Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& m) override {
     if (fail) throw std::runtime_error("worker blew up");
@@ -40,7 +40,7 @@ class OSAutoUpdatesTest : public ::testing::Test {
   protocol::RouteResult Serve(const protocol::Request& r) { return NewOSAutoUpdates(cfg_, log_, worker_)->Handle(r); }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<RecordingWorker> worker_ = std::make_shared<RecordingWorker>();
 };
 
@@ -57,7 +57,7 @@ TEST_F(OSAutoUpdatesTest, FlagsReachTheWorkerAndTheReplyIsFixed) {
   };
   for (const Case& c : cases) {
     worker_->calls.clear();
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     auto [reply, err] = Serve(RequestWithInput(base::Base64Encode(c.json)));
     ASSERT_FALSE(err) << err.Text();
     ASSERT_TRUE(reply.has_value());
@@ -91,7 +91,7 @@ TEST_F(OSAutoUpdatesTest, BadInputIsAnErrorReplyAndTheWorkerIsNotCalled) {
                        "into Go struct field OSPatchingAutoUpdatesInputMessage.enableAutoUpdates of type bool"},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     auto [reply, err] = Serve(RequestWithInput(c.input));
     ASSERT_TRUE(err) << c.input;
     EXPECT_EQ(err.Text(), c.error);

@@ -3,7 +3,6 @@
 #include "common/base/format.h"
 #include "src/handler/auto_updates.h"
 #include "src/handler/response_text.h"
-#include "src/handler/route.h"
 #include "src/handler/task_io.h"
 
 namespace handler {
@@ -15,26 +14,29 @@ constexpr PanicLine kPanic{"OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred,
 }  // namespace
 
 protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request) {
-  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
-    logger_->Info(txid, "received auto update disable request");
-    if (!isImplementedForCurrentOS()) return errorResponse(txid, base::NewError("not implemented for current os"));
-    disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
-    logger_->Info(txid, "executed disable auto updates request");
-    return {createResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
-  });
+  RouteDeclaration<NoInput> route;
+  route.panic = kPanic;
+  route.work = [this](const std::string& txid, const NoInput&) { return Disable(txid); };
+  return RunRoute(logger_, route, request);
 }
 
-protocol::RouteResult DisableOSUpdates::errorResponse(const std::string& txid, const base::Error& err) {
-  const std::string body = err.Text();
-  protocol::Response response = createResponseBody(body, "/errors", "true", 500, txid);
-  // This one line carries a fixed transaction id, not the request's.
-  logger_->Debug("debug transaction", "create error response: %s. error: %s", responseText(response, body), err);
-  return {response, err};
+protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
+  logger_->Info(txid, "received auto update disable request");
+  if (!disabler_) {
+    const base::Error err = base::NewError("not implemented for current os");
+    protocol::RouteResult reply = ErrorReply(txid, err);
+    // This one line carries a fixed transaction id, not the request's.
+    logger_->Debug("debug transaction", "create error response: %s. error: %s", ResponseText(*reply.value, err.Text()),
+                   err);
+    return reply;
+  }
+  disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
+  logger_->Info(txid, "executed disable auto updates request");
+  return {CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
 }
 
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg,
-                                                      std::shared_ptr<logger::Log> logger) {
-  return std::make_shared<DisableOSUpdates>(cfg, std::move(logger), newOSAutoUpdatesHandler());
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger) {
+  return std::make_shared<DisableOSUpdates>(std::move(logger), NewOSAutoUpdatesHandler());
 }
 
 }  // namespace handler

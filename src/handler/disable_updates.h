@@ -8,8 +8,8 @@
 #include "common/base/error.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
-#include "src/config/config.h"
-#include "src/handler/os_auto_updates_handler.h"
+#include "src/interfaces/os_auto_updates_handler.h"
+#include "src/handler/route.h"
 
 namespace handler {
 
@@ -17,23 +17,19 @@ inline constexpr char kDisableOSUpdatesBody[] = "DISABLE OS UPDATES";
 
 class DisableOSUpdates {
  public:
-  DisableOSUpdates(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                   std::shared_ptr<OSAutoUpdatesHandler> disabler)
-      : cfg_(std::move(cfg)), logger_(std::move(logger)), disabler_(std::move(disabler)) {}
+  DisableOSUpdates(std::shared_ptr<logger::Log> logger, std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler)
+      : logger_(std::move(logger)), disabler_(std::move(disabler)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  bool isImplementedForCurrentOS() const { return disabler_ != nullptr; }
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
+  protocol::RouteResult Disable(const std::string& txid);
 
-  config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::shared_ptr<OSAutoUpdatesHandler> disabler_;
+  std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler_;
 };
 
 // A handler with its own policy worker; `logger` is the process-wide one.
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(const config::OsPatchingPluginConfig& cfg,
-                                                      std::shared_ptr<logger::Log> logger);
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger);
 
 }  // namespace handler

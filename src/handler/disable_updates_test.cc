@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "common/plugin/protocol/byte_stream.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
 
 using ::testing::ElementsAre;
 
-class RecordingWorker final : public OSAutoUpdatesHandler {
+class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
  public:
   void Handle(const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& m) override {
     calls.push_back(txid + (m.EnableAutoUpdates ? " auto" : " -") + (m.EnableCheckUpdates ? " check" : " -"));
@@ -22,9 +22,9 @@ class RecordingWorker final : public OSAutoUpdatesHandler {
 };
 
 TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
-  auto log = std::make_shared<testing::RecordingLog>();
+  auto log = std::make_shared<fakes::RecordingLog>();
   auto worker = std::make_shared<RecordingWorker>();
-  DisableOSUpdates route({}, log, worker);
+  DisableOSUpdates route(log, worker);
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-2");
   r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", "eyJlbmFibGVBdXRvVXBkYXRlcyI6dHJ1ZX0=");
@@ -40,7 +40,7 @@ TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
               ElementsAre("received auto update disable request", "executed disable auto updates request"));
 }
 
-class ThrowingWorker final : public OSAutoUpdatesHandler {
+class ThrowingWorker final : public interfaces::OSAutoUpdatesHandler {
  public:
   void Handle(const std::string&, const patching::OSPatchingAutoUpdatesInputMessage&) override {
     throw std::runtime_error("worker blew up");
@@ -49,8 +49,8 @@ class ThrowingWorker final : public OSAutoUpdatesHandler {
 
 // The route's own spelling of the panic line: capital T, a blank after the colon.
 TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
-  auto log = std::make_shared<testing::RecordingLog>();
-  DisableOSUpdates route({}, log, std::make_shared<ThrowingWorker>());
+  auto log = std::make_shared<fakes::RecordingLog>();
+  DisableOSUpdates route(log, std::make_shared<ThrowingWorker>());
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-4");
   auto [reply, err] = route.Handle(r);
@@ -64,8 +64,8 @@ TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
 }
 
 TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
-  auto log = std::make_shared<testing::RecordingLog>();
-  DisableOSUpdates route({}, log, nullptr);
+  auto log = std::make_shared<fakes::RecordingLog>();
+  DisableOSUpdates route(log, nullptr);
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-3");
   auto [reply, err] = route.Handle(r);

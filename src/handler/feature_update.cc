@@ -3,7 +3,6 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/handler/response_text.h"
-#include "src/handler/route.h"
 #include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
 
@@ -20,14 +19,14 @@ struct Phase {
   const char* timeout_text;
 };
 
-Phase phaseOf(const patching::OSPatchingMailboxMetadata& metadata) {
+Phase PhaseOf(const patching::OSPatchingMailboxMetadata& metadata) {
   if (metadata.FeatureUpdateFinalization) {
     return {"finalization", "Ended", "feature update finalization has exceeded timeout"};
   }
   return {"installation", "Success", "feature update installation has exceeded timeout"};
 }
 
-patching::OSInstallationResponseMessage newRecord(const patching::OSPatchingMailboxMetadata& metadata,
+patching::OSInstallationResponseMessage NewRecord(const patching::OSPatchingMailboxMetadata& metadata,
                                                   const patching::OSInstallationInputMessage& message) {
   patching::OSInstallationResponseMessage record;
   // The execution id of the metadata, not of the input message.
@@ -39,45 +38,48 @@ patching::OSInstallationResponseMessage newRecord(const patching::OSPatchingMail
 }  // namespace
 
 protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
-  return RunRoute(*logger_, request, kPanic, [&](const std::string& txid) -> protocol::RouteResult {
-    logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.FeatureUpdate);
-    patching::OSInstallationInputMessage message;
-    if (base::Error err = readRequest(request, message)) return errorResponse(txid, err);
-    auto decoded = patching::DecodeOSPatchingMailboxMetadata(message.Metadata);
-    if (decoded.error) return errorResponse(txid, decoded.error);
-    const patching::OSPatchingMailboxMetadata metadata = decoded.value;
-    logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
-                  cfg_.PluginPath.FeatureUpdate, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
-                  metadata.KBArticleID);
-    // The work may outlive this call after a time-out: it holds the handler.
-    auto self = shared_from_this();
-    auto work = Guarded(logger_, txid, kPanic,
-                        [self, txid, metadata, message] { return self->handleFeatureUpdate(txid, metadata, message); });
-    auto on_timeout = [self, txid, metadata, message](const protocol::Request&) {
-      return self->handleFeatureUpdateTimeout(txid, metadata, message);
-    };
-    return timeHandler_->WithTimeout(request, work, on_timeout);
-  });
+  // The work may outlive the request after a time-out: it holds the handler.
+  auto self = shared_from_this();
+  RouteDeclaration<FeatureUpdateInput> route;
+  route.panic = kPanic;
+  route.read = [self](const std::string& txid, const protocol::Request& r) { return self->ReadRequest(txid, r); };
+  route.time_limit = time_handler_;
+  route.work = [self](const std::string& txid, const FeatureUpdateInput& input) {
+    return self->HandleFeatureUpdate(txid, input.metadata, input.message);
+  };
+  route.on_timeout = [self](const std::string& txid, const FeatureUpdateInput& input) {
+    return self->HandleFeatureUpdateTimeout(txid, input.metadata, input.message);
+  };
+  return RunRoute(logger_, route, request);
 }
 
-base::Error FeatureUpdate::readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& message) {
+std::variant<FeatureUpdateInput, protocol::RouteResult> FeatureUpdate::ReadRequest(const std::string& txid,
+                                                                                  const protocol::Request& request) {
+  logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.FeatureUpdate);
   // Every failure as it came; an empty input fails as JSON.
-  auto [parsed, err] = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage, {});
-  if (err) return err;
-  message = std::move(parsed);
-  return {};
+  auto read = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage);
+  if (read.failure) return ErrorResponse(txid, read.failure->cause);
+  FeatureUpdateInput input;
+  input.message = std::move(read.record);
+  auto decoded = patching::DecodeOSPatchingMailboxMetadata(input.message.Metadata);
+  if (decoded.error) return ErrorResponse(txid, decoded.error);
+  input.metadata = decoded.value;
+  logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
+                cfg_.PluginPath.FeatureUpdate, input.metadata.ExecutionID.ToString(),
+                input.metadata.UpdateID.ToString(), input.metadata.KBArticleID);
+  return input;
 }
 
-protocol::RouteResult FeatureUpdate::handleFeatureUpdate(const std::string& txid,
+protocol::RouteResult FeatureUpdate::HandleFeatureUpdate(const std::string& txid,
                                                          const patching::OSPatchingMailboxMetadata& metadata,
                                                          const patching::OSInstallationInputMessage& message) {
   base::TraceStep step("handler.FeatureUpdate.handleFeatureUpdate");
-  const Phase phase = phaseOf(metadata);
+  const Phase phase = PhaseOf(metadata);
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "%s %s for patch with id %s has started", kFeatureUpdate, phase.word, update_id);
   const base::Error err = metadata.FeatureUpdateFinalization ? updater_->Finalize(txid, metadata)
                                                              : updater_->Install(txid, metadata);
-  patching::OSInstallationResponseMessage record = newRecord(metadata, message);
+  patching::OSInstallationResponseMessage record = NewRecord(metadata, message);
   if (err) {
     logger_->Error(txid, "FEATURE_UPDATE_ERROR", "%s %s for patch with id %s has failed: %s", kFeatureUpdate,
                    phase.word, update_id, err);
@@ -89,31 +91,30 @@ protocol::RouteResult FeatureUpdate::handleFeatureUpdate(const std::string& txid
     record.Status = phase.success_status;
   }
   record.TimestampUTC = base::Time::Now();
-  return makeResponse(txid, record);
+  return MakeResponse(txid, record);
 }
 
-protocol::RouteResult FeatureUpdate::handleFeatureUpdateTimeout(const std::string& txid,
+protocol::RouteResult FeatureUpdate::HandleFeatureUpdateTimeout(const std::string& txid,
                                                                 const patching::OSPatchingMailboxMetadata& metadata,
                                                                 const patching::OSInstallationInputMessage& message) {
-  patching::OSInstallationResponseMessage record = newRecord(metadata, message);
+  patching::OSInstallationResponseMessage record = NewRecord(metadata, message);
   record.Status = "Failed";
-  record.Stderr = phaseOf(metadata).timeout_text;
+  record.Stderr = PhaseOf(metadata).timeout_text;
   record.TimestampUTC = base::Time::Now();
-  return makeResponse(txid, record);
+  return MakeResponse(txid, record);
 }
 
-protocol::RouteResult FeatureUpdate::makeResponse(const std::string& txid,
+protocol::RouteResult FeatureUpdate::MakeResponse(const std::string& txid,
                                                   const patching::OSInstallationResponseMessage& record) {
   const std::string json = patching::Encode(record);
   logger_->Debug(txid, "send response for /featureUpdate: %s", json);
-  return {createResponseBody(json, cfg_.AgentPath.FeatureUpdateInstall, "true", 200, txid), {}};
+  return {CreateResponseBody(json, cfg_.AgentPath.FeatureUpdateInstall, "true", 200, txid), {}};
 }
 
-protocol::RouteResult FeatureUpdate::errorResponse(const std::string& txid, const base::Error& err) {
-  const std::string body = err.Text();
-  protocol::Response response = createResponseBody(body, "/errors", "true", 500, txid);
-  logger_->Debug(txid, "error response: %s, error: %s", responseText(response, body), err);
-  return {response, err};
+protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, const base::Error& err) {
+  protocol::RouteResult reply = ErrorReply(txid, err);
+  logger_->Debug(txid, "error response: %s, error: %s", ResponseText(*reply.value, err.Text()), err);
+  return reply;
 }
 
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,

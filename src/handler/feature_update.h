@@ -5,17 +5,25 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "common/base/error.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
+#include "src/handler/route.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/featureupdate/feature_updater.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
+
+// What the feature-update work needs from the request.
+struct FeatureUpdateInput {
+  patching::OSInstallationInputMessage message;
+  patching::OSPatchingMailboxMetadata metadata;
+};
 
 class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
  public:
@@ -25,24 +33,25 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
       : cfg_(std::move(cfg)),
         logger_(std::move(logger)),
         updater_(std::move(updater)),
-        timeHandler_(std::move(time_handler)) {}
+        time_handler_(std::move(time_handler)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  base::Error readRequest(const protocol::Request& request, patching::OSInstallationInputMessage& message);
-  protocol::RouteResult handleFeatureUpdate(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata,
+  std::variant<FeatureUpdateInput, protocol::RouteResult> ReadRequest(const std::string& txid,
+                                                                      const protocol::Request& request);
+  protocol::RouteResult HandleFeatureUpdate(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata,
                                             const patching::OSInstallationInputMessage& message);
-  protocol::RouteResult handleFeatureUpdateTimeout(const std::string& txid,
+  protocol::RouteResult HandleFeatureUpdateTimeout(const std::string& txid,
                                                    const patching::OSPatchingMailboxMetadata& metadata,
                                                    const patching::OSInstallationInputMessage& message);
-  protocol::RouteResult makeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& record);
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
+  protocol::RouteResult MakeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& record);
+  protocol::RouteResult ErrorResponse(const std::string& txid, const base::Error& err);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<featureupdate::FeatureUpdater> updater_;
-  std::shared_ptr<HandlingTimeController> timeHandler_;
+  std::shared_ptr<HandlingTimeController> time_handler_;
 };
 
 // The handler on the production updater, limited by FeatureUpdateTimeout.

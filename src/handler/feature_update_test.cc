@@ -9,7 +9,7 @@
 
 #include "common/base/base64.h"
 #include "common/plugin/protocol/byte_stream.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -96,7 +96,7 @@ class FeatureUpdateTest : public ::testing::Test {
   }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<FakeUpdater> updater_ = std::make_shared<FakeUpdater>();
 };
 
@@ -112,7 +112,7 @@ TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
   };
   for (const Case& c : cases) {
     updater_ = std::make_shared<FakeUpdater>();
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     auto [reply, err] = Serve(Input(c.metadata), "30");
     ASSERT_FALSE(err) << err.Text();
     ASSERT_TRUE(reply.has_value());
@@ -169,7 +169,7 @@ TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
     // thread from running on past the test.
     for (int i = 0; i < 3000 && Replies() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Replies(), 2u);
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto [reply, err] = Serve(Input(kMetadataInstall), "30");
   EXPECT_FALSE(reply.has_value());
   EXPECT_FALSE(err);
-  const std::vector<testing::LogRecord> panics = log_->records("ERROR");
+  const std::vector<fakes::LogRecord> panics = log_->records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_FEATURE_UPDATES_PANIC Panic occurred, Recovered: updater exploded, Stack Trace: "

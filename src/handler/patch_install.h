@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "common/base/duration.h"
 #include "common/base/process_launcher.h"
@@ -14,7 +15,8 @@
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
-#include "src/handler/installer.h"
+#include "src/interfaces/installer.h"
+#include "src/handler/route.h"
 #include "src/microsoft/dism/dism_output.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
@@ -26,7 +28,7 @@ inline constexpr char kInstallationPanic[] = "OS_PATCHING_INSTALLATION_PANIC";
 // What the handler reaches Windows through; tests give substitutes.
 struct PatchInstallDeps {
   // A fresh update-agent service per install.
-  std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)> newService;
+  std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)> new_service;
   std::shared_ptr<base::ProcessLauncher> launcher;
   dism::MessageLookup lookup;
 };
@@ -35,7 +37,7 @@ PatchInstallDeps SystemPatchInstallDeps();
 
 class PatchInstall {
  public:
-  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, std::string plugin_home_dir,
+  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log,
                PatchInstallDeps deps = SystemPatchInstallDeps());
 
   // Failures of the installation are reported inside a 200 reply; only an
@@ -43,40 +45,47 @@ class PatchInstall {
   protocol::RouteResult Handle(const protocol::Request& request);
 
  private:
-  protocol::RouteResult handle(const std::string& txid, const protocol::Request& request);
-  base::Error readRequest(const std::string& txid, const protocol::Request& request,
-                          patching::OSInstallationInputMessage& input);
-  base::Duration getTimeoutValue(const protocol::Request& request);
-  InstallOutcome executeInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
+  // What the install work needs from the request.
+  struct InstallInput {
+    patching::OSInstallationInputMessage message;
+    base::Duration timeout{};
+  };
+
+  std::variant<InstallInput, protocol::RouteResult> ReadRequest(const std::string& txid,
+                                                                const protocol::Request& request);
+  protocol::RouteResult Install(const std::string& txid, const InstallInput& install);
+  base::Duration GetTimeoutValue(const protocol::Request& request);
+  interfaces::InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
                                 const patching::OSPatchingMailboxMetadata& metadata);
-  InstallOutcome wuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
-  base::Result<std::unique_ptr<Installer>> getPatchInstaller(const std::string& txid, const std::string& file_path,
+  interfaces::InstallOutcome WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
+  base::Result<std::unique_ptr<interfaces::Installer>> GetPatchInstaller(const std::string& txid, const std::string& file_path,
                                                              base::Duration timeout,
                                                              const patching::OSPatchingMailboxMetadata& metadata);
-  base::Error checkFilepath(const std::string& path);
-  protocol::RouteResult makeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& message);
-  protocol::RouteResult errorResponse(const std::string& txid, const base::Error& err);
+  base::Error CheckFilepath(const std::string& path);
+  protocol::RouteResult MakeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& message);
+  protocol::RouteResult ErrorResponse(const std::string& txid, const base::Error& err);
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::string pluginHomeDir_;
   PatchInstallDeps deps_;
 };
 
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg,
-                                              const std::string& plugin_home_dir);
+                                              const config::OsPatchingPluginConfig& cfg);
 
 // The reply record of one installation. "status" is decided on the standard
 // error before the update agent's text is split.
-patching::OSInstallationResponseMessage formResponseBodyFromOutputs(
+patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
     const patching::OSInstallationInputMessage& input, const patching::OSPatchingMailboxMetadata& metadata,
     const std::string& stdout_text, const std::string& stderr_text);
 
 // The update agent's error text split into (download error, standard error).
-std::pair<std::string, std::string> parseWUAErrors(const std::string& text);
+// It reads only the agent's own error codes (wua::kDownloadErrorCode,
+// wua::kInstallErrorCode) and belongs beside them in src/microsoft/wua; it
+// stays here until that library's rework lands.
+std::pair<std::string, std::string> ParseWUAErrors(const std::string& text);
 
 // True when the file system says that nothing is at `path`.
-bool isFileMissing(const std::string& path);
+bool IsFileMissing(const std::string& path);
 
 }  // namespace handler

@@ -13,7 +13,8 @@
 #include "common/base/base64.h"
 #include "common/base/format.h"
 #include "common/plugin/protocol/byte_stream.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/agent/fake_agent.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
 
 namespace handler {
@@ -28,20 +29,6 @@ using namespace std::chrono_literals;
 constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
 constexpr char kUpdateID[] = "dde3aa61-4163-4669-8c34-52832ef936ae";
 
-// An update agent that answers from the test and records what it was asked.
-class FakeAgent final : public wua::WindowsUpdateAgent {
- public:
-  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
-  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
-    asked.push_back(txid + " " + update_id);
-    if (throws) throw std::runtime_error("agent exploded");
-    return answer;
-  }
-  wua::InstallOutcome answer;
-  bool throws = false;
-  std::vector<std::string> asked;
-};
-
 struct Reply {
   int status = 0;
   protocol::Headers headers;
@@ -52,8 +39,8 @@ struct Reply {
 class PatchInstallTest : public ::testing::Test {
  protected:
   PatchInstallTest()
-      : log_(std::make_shared<testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
-        agent_(std::make_shared<FakeAgent>()), dir_(MakeTempDir()) {
+      : log_(std::make_shared<fakes::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
+        agent_(std::make_shared<fakes::FakeAgent>()), dir_(MakeTempDir()) {
     launcher_->AddProgram("dism", kDismPath);
     cfg_.PluginPath.Install = "/os-patching/install";
     cfg_.AgentPath.Install = "/os_patching_installation_result";
@@ -71,13 +58,13 @@ class PatchInstallTest : public ::testing::Test {
 
   PatchInstall Make() {
     PatchInstallDeps deps;
-    deps.newService = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
+    deps.new_service = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
     deps.launcher = launcher_;
     deps.lookup = [](uint32_t code) -> std::optional<std::string> {
       if (code == 1460) return std::string("Timeout.");
       return std::nullopt;
     };
-    return PatchInstall(cfg_, log_, "C:\\plugin\\", deps);
+    return PatchInstall(cfg_, log_, deps);
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();
@@ -115,9 +102,9 @@ class PatchInstallTest : public ::testing::Test {
   }
 
   config::OsPatchingPluginConfig cfg_;
-  std::shared_ptr<testing::RecordingLog> log_;
+  std::shared_ptr<fakes::RecordingLog> log_;
   std::shared_ptr<fakes::FakeLauncher> launcher_;
-  std::shared_ptr<FakeAgent> agent_;
+  std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
 };
 
@@ -135,7 +122,7 @@ TEST(ParseWUAErrorsTest, SplitsByCode) {
        "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR"},
   };
   for (const Case& c : cases) {
-    const auto [download, stderr_text] = parseWUAErrors(c.text);
+    const auto [download, stderr_text] = ParseWUAErrors(c.text);
     EXPECT_EQ(download, c.download) << c.text;
     EXPECT_EQ(stderr_text, c.stderr_text) << c.text;
   }
@@ -158,7 +145,7 @@ TEST(FormResponseBodyTest, StatusAndSplitRules) {
   for (const Case& c : cases) {
     patching::OSPatchingMailboxMetadata metadata;
     metadata.InstallerType = c.installer_type;
-    const auto m = formResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
+    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
     EXPECT_EQ(m.Status, c.status) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.Stderr, c.reply_stderr) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.DownloadError, c.download_error) << c.installer_type << " " << c.stderr_text;
@@ -232,7 +219,7 @@ TEST_F(PatchInstallTest, RefusalsAreFailedReplies) {
     EXPECT_EQ(reply.json["metadata"], metadata) << c.name;
   }
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
-  EXPECT_TRUE(agent_->asked.empty());
+  EXPECT_TRUE(agent_->Installs().empty());
   EXPECT_TRUE(std::filesystem::exists(upper));
 }
 
@@ -302,7 +289,7 @@ TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
 TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
   struct Case {
     std::string name;
-    wua::InstallOutcome answer;
+    interfaces::InstallOutcome answer;
     std::string status, stderr_text, download_error;
   };
   const std::string dl = "OS_PATCHING_DOWNLOAD_ERROR: failed to get update from collection: failed to find missing "
@@ -315,7 +302,7 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
       {"Panic", {"", "trace", base::NewError("recovered from panic")}, "Failed", "recovered from panic", ""},
   };
   for (const Case& c : cases) {
-    agent_->answer = c.answer;
+    agent_->install_outcome = c.answer;
     const Reply reply = Handle(Request(Input("", Metadata("WUAPI", "{DDE3AA61-4163-4669-8C34-52832EF936AE}"))));
     EXPECT_EQ(reply.json["status"], c.status) << c.name;
     EXPECT_EQ(reply.json["stderr"], c.stderr_text) << c.name;
@@ -323,7 +310,7 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
     EXPECT_EQ(reply.json["stdout"], "") << c.name;
   }
   // The id goes to the agent in its canonical lower-case form.
-  EXPECT_EQ(agent_->asked.front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
+  EXPECT_EQ(agent_->Installs().front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
   EXPECT_THAT(log_->messages("ERROR"),
               Contains("PATCH_INSTALL_ERROR wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae "
                        "has been failed: " + in));
@@ -335,12 +322,12 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
 
 TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
   Handle(Request(Input("", "{\"installer_type\":\"WUAPI\"}")));
-  ASSERT_EQ(agent_->asked.size(), 1u);
-  EXPECT_EQ(agent_->asked[0], "req-42 00000000-0000-0000-0000-000000000000");
+  ASSERT_EQ(agent_->Installs().size(), 1u);
+  EXPECT_EQ(agent_->Installs()[0], "req-42 00000000-0000-0000-0000-000000000000");
 }
 
 TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
-  agent_->throws = true;
+  agent_->on_install = [] { throw std::runtime_error("agent exploded"); };
   protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
   EXPECT_FALSE(result.error);
   EXPECT_FALSE(result.value.has_value());

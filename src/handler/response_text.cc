@@ -4,7 +4,7 @@
 
 namespace handler {
 
-std::string responseText(const protocol::Response& response, std::string_view body) {
+std::string ResponseText(const protocol::Response& response, std::string_view body) {
   std::string out = "&{map[";
   bool first = true;
   for (const auto& [key, values] : response.Headers) {

@@ -10,6 +10,6 @@
 namespace handler {
 
 // `body` is the text the reply was built with (its stream is not read here).
-std::string responseText(const protocol::Response& response, std::string_view body);
+std::string ResponseText(const protocol::Response& response, std::string_view body);
 
 }  // namespace handler

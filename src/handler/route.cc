@@ -24,14 +24,6 @@ std::string TransactionID(const protocol::Request& request) {
   return request.Headers.GetKeyValue(protocol::kHeaderRequestId);
 }
 
-protocol::RouteResult RunRoute(logger::Log& log, const protocol::Request& request, const PanicLine& panic,
-                               const RouteWork& work) {
-  const std::string txid = TransactionID(request);
-  protocol::RouteResult result;
-  CatchPanic(log, txid, panic, [&] { result = work(txid); });
-  return result;
-}
-
 protocol::HandleRoute Guarded(std::shared_ptr<logger::Log> log, std::string txid, PanicLine panic,
                               std::function<protocol::RouteResult()> work) {
   return [log = std::move(log), txid = std::move(txid), panic, work = std::move(work)](const protocol::Request&) {

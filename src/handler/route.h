@@ -5,14 +5,21 @@
 // caught failure is logged as the route's panic line, with the failure's
 // text and the steps it unwound (step_trail.h), and the route then answers
 // with neither a reply nor an error.
+//
+// A route is declared as data (RouteDeclaration): its panic line, how it
+// reads the request into its work's input, the time limit the work runs
+// under and the work itself. RunRoute runs any declaration, so a handler
+// keeps only its work.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
+#include "src/handler/timeout.h"
 
 namespace handler {
 
@@ -34,15 +41,58 @@ std::optional<std::string> CatchPanic(logger::Log& log, const std::string& txid,
 // The first value of "X-Request-Id", or "".
 std::string TransactionID(const protocol::Request& request);
 
-using RouteWork = std::function<protocol::RouteResult(const std::string& txid)>;
-
-// Runs `work` with the request's transaction id under the route's catch.
-protocol::RouteResult RunRoute(logger::Log& log, const protocol::Request& request, const PanicLine& panic,
-                               const RouteWork& work);
-
 // `work` under the same catch, as a handler for another task to run; the
 // time limit's background task calls it.
 protocol::HandleRoute Guarded(std::shared_ptr<logger::Log> log, std::string txid, PanicLine panic,
                               std::function<protocol::RouteResult()> work);
+
+// The input of a route that reads nothing from the request.
+struct NoInput {};
+
+// One route. `Input` is what its work needs from the request.
+template <class Input>
+struct RouteDeclaration {
+  // The work's input, or the reply that refuses the request. Null: the
+  // route reads nothing.
+  using Read = std::function<std::variant<Input, protocol::RouteResult>(const std::string& txid,
+                                                                        const protocol::Request& request)>;
+  using Work = std::function<protocol::RouteResult(const std::string& txid, const Input& input)>;
+
+  PanicLine panic;
+  Read read;
+  // Null: the work runs on the request's own task. Otherwise it runs on a
+  // background task under the limit, and `on_timeout` answers when the
+  // limit passes first; both must then hold what they use.
+  std::shared_ptr<HandlingTimeController> time_limit;
+  Work work;
+  Work on_timeout;
+};
+
+// Runs a declared route for one request, reading its transaction id once.
+template <class Input>
+protocol::RouteResult RunRoute(const std::shared_ptr<logger::Log>& log, const RouteDeclaration<Input>& route,
+                               const protocol::Request& request) {
+  const std::string txid = TransactionID(request);
+  protocol::RouteResult result;
+  CatchPanic(*log, txid, route.panic, [&] {
+    Input input{};
+    if (route.read) {
+      auto read = route.read(txid, request);
+      if (auto* refused = std::get_if<protocol::RouteResult>(&read)) {
+        result = std::move(*refused);
+        return;
+      }
+      input = std::get<Input>(std::move(read));
+    }
+    if (!route.time_limit) {
+      result = route.work(txid, input);
+      return;
+    }
+    result = route.time_limit->WithTimeout(
+        txid, request, Guarded(log, txid, route.panic, [work = route.work, txid, input] { return work(txid, input); }),
+        [on_timeout = route.on_timeout, txid, input](const protocol::Request&) { return on_timeout(txid, input); });
+  });
+  return result;
+}
 
 }  // namespace handler

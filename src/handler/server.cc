@@ -24,17 +24,17 @@ class Outbox {
   Outbox(std::shared_ptr<protocol::Server> transport, std::shared_ptr<logger::Log> logger)
       : transport_(std::move(transport)), logger_(std::move(logger)) {}
 
-  void sendErrorResponse(protocol::ResponseStatus status, const base::Error& err, const std::string& txid) {
+  void SendErrorResponse(protocol::ResponseStatus status, const base::Error& err, const std::string& txid) {
     logger_->Error(txid, kServerError, "error details: %s", err);
     protocol::Response reply;
     reply.Status = 200;
     logger_->Error(txid, kServerError, "response failure: Status %d", status);
     reply.SetError(status, err);
     reply.Headers.SetKeyValue(protocol::kHeaderBrokerPath, "/errors");
-    sendResponse(reply, txid);
+    SendResponse(reply, txid);
   }
 
-  void sendResponse(const protocol::Response& response, const std::string& txid) {
+  void SendResponse(const protocol::Response& response, const std::string& txid) {
     base::Error err;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -50,15 +50,14 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<RebootDisabler> reboot_disabler) {
+                     std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
   cfg_ = cfg;
   logger_ = logger;
-  plugin_home_dir_ = plugin_home_dir;
   wua_service_ = std::move(wua_service);
   reboot_disabler_ = std::move(reboot_disabler);
   // Every handler is built before anything is read.
-  auto routes = buildRoutes();
+  auto routes = BuildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
         std::move(routes), cfg, std::move(logger));
 }
@@ -70,27 +69,27 @@ void Server::Serve(std::shared_ptr<protocol::Server> transport, std::vector<std:
   logger_ = std::move(logger);
   outbox_ = std::make_shared<Outbox>(server_, logger_);
   server_->RegisterRoutes(routes);
-  handleRequest();
+  HandleRequest();
 }
 
-std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
+std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   // Every handler is built here, in this order: assessment, install,
   // disableWindowsUpdates, disableOSUpdates, autoUpdates, featureUpdate.
   std::vector<std::shared_ptr<const protocol::Route>> routes;
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
-  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, plugin_home_dir_);
+  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_);
   add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
-  auto install = NewPatchInstall(logger_, cfg_, plugin_home_dir_);
+  auto install = NewPatchInstall(logger_, cfg_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
   // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(cfg_, logger_);
+  auto disable_windows = NewDisableOSUpdates(logger_);
   add(cfg_.PluginPath.DisableWindowsUpdates,
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(cfg_, logger_);
+  auto disable_os = NewDisableOSUpdates(logger_);
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
-  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, newOSAutoUpdatesHandler());
+  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler());
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
   auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_);
   add(cfg_.PluginPath.FeatureUpdate,
@@ -98,7 +97,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::buildRoutes() {
   return routes;
 }
 
-base::Result<protocol::Request> Server::receiveRequest(protocol::Server& transport, logger::Log& logger) {
+base::Result<protocol::Request> Server::ReceiveRequest(protocol::Server& transport, logger::Log& logger) {
   // An unexpected failure of the reader is a request that could not be read.
   static constexpr PanicLine kReaderPanic{kServerError, "Panic occurred, Recovered: %v, Stack trace: %s",
                                           "handler.Server.receiveRequest"};
@@ -110,7 +109,7 @@ base::Result<protocol::Request> Server::receiveRequest(protocol::Server& transpo
   return received;
 }
 
-void Server::handleRequest() {
+void Server::HandleRequest() {
   // The queue of capacity 1 between the reader task and the main flow.
   auto slot = std::make_shared<base::OneShot<protocol::Request>>();
   const auto deadline = base::DeadlineAfter(cfg_.RequestTimeout);
@@ -119,30 +118,30 @@ void Server::handleRequest() {
   // process. It shares only the slot and the transport with the main flow.
   const base::Error started =
       base::StartBackgroundTask([slot, transport = server_, outbox = outbox_, logger = logger_] {
-        auto [request, err] = receiveRequest(*transport, *logger);
+        auto [request, err] = ReceiveRequest(*transport, *logger);
         if (err) {
-          outbox->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
+          outbox->SendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
           return;
         }
         slot->Set(std::move(request));
       });
   if (started) {
-    outbox_->sendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, started), "");
+    outbox_->SendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, started), "");
     return;
   }
 
   if (std::optional<protocol::Request> request = slot->WaitUntil(deadline)) {
-    executeRequest(*request);
+    ExecuteRequest(*request);
     return;
   }
   const base::Error err = base::NewError(kErrRequestNotReceive);
   logger_->Error("", kServerError, "failed to handle request: %s", err);
-  outbox_->sendErrorResponse(500, err, "");
+  outbox_->SendErrorResponse(500, err, "");
 }
 
-void Server::executeRequest(const protocol::Request& request) {
+void Server::ExecuteRequest(const protocol::Request& request) {
   if (request.Route == nullptr) {
-    outbox_->sendErrorResponse(404, base::NewError(kErrInvalidPluginPath), request.TransactionID);
+    outbox_->SendErrorResponse(404, base::NewError(kErrInvalidPluginPath), request.TransactionID);
     return;
   }
   // Handlers catch their own unexpected failures (route.h); one that did
@@ -150,23 +149,23 @@ void Server::executeRequest(const protocol::Request& request) {
   auto [reply, err] = request.Route->Handle(request);
   if (err) {
     logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
-    outbox_->sendErrorResponse(500, err, "");
+    outbox_->SendErrorResponse(500, err, "");
     return;
   }
   if (!reply.has_value()) {
     const base::Error none = base::NewError(kErrNoResponse);
     logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
-    outbox_->sendErrorResponse(500, none, "");
+    outbox_->SendErrorResponse(500, none, "");
     return;
   }
   if (!protocol::IsValidStatus(reply->Status)) {
     // The writer refuses such a reply; the agent still gets an answer.
     const base::Error refused = protocol::InvalidStatusError(reply->Status);
     logger_->Error(request.TransactionID, kServerError, "error while sending response: %s", refused);
-    outbox_->sendErrorResponse(500, refused, "");
+    outbox_->SendErrorResponse(500, refused, "");
     return;
   }
-  outbox_->sendResponse(*reply, request.TransactionID);
+  outbox_->SendResponse(*reply, request.TransactionID);
 }
 
 }  // namespace handler

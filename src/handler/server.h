@@ -11,7 +11,7 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/handler/reboot_disabler.h"
+#include "src/interfaces/reboot_disabler.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
@@ -32,8 +32,7 @@ class Server {
   // Serves the request of this process on standard input and output, with
   // the update-agent service and the auto-reboot disabler made at start-up.
   void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-               const std::string& plugin_home_dir, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-               std::shared_ptr<RebootDisabler> reboot_disabler);
+               std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<interfaces::RebootDisabler> reboot_disabler);
 
   // Serves one request on `transport` with the given routes (the route table
   // in production; tests give their own transport and routes).
@@ -41,17 +40,16 @@ class Server {
              const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger);
 
  private:
-  std::vector<std::shared_ptr<const protocol::Route>> buildRoutes();
-  static base::Result<protocol::Request> receiveRequest(protocol::Server& transport, logger::Log& logger);
-  void handleRequest();
-  void executeRequest(const protocol::Request& request);
+  std::vector<std::shared_ptr<const protocol::Route>> BuildRoutes();
+  static base::Result<protocol::Request> ReceiveRequest(protocol::Server& transport, logger::Log& logger);
+  void HandleRequest();
+  void ExecuteRequest(const protocol::Request& request);
 
   std::shared_ptr<protocol::Server> server_;
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  std::string plugin_home_dir_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
-  std::shared_ptr<RebootDisabler> reboot_disabler_;
+  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };

@@ -8,7 +8,7 @@
 
 #include "common/plugin/protocol/byte_stream.h"
 #include "src/handler/route.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -99,7 +99,7 @@ class ServerTest : public ::testing::Test {
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<FakeTransport> transport_ = std::make_shared<FakeTransport>();
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -159,7 +159,10 @@ TEST_F(ServerTest, HandlerWhoseRouteCaughtAFailureGetsA500) {
   Request("/a");
   const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
   Serve({RouteTo("/a", [this, panic](const protocol::Request& r) {
-    return RunRoute(*log_, r, panic, [](const std::string&) -> protocol::RouteResult { throw std::runtime_error("boom"); });
+    RouteDeclaration<NoInput> route;
+    route.panic = panic;
+    route.work = [](const std::string&, const NoInput&) -> protocol::RouteResult { throw std::runtime_error("boom"); };
+    return RunRoute(log_, route, r);
   })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -169,7 +172,7 @@ TEST_F(ServerTest, HandlerWhoseRouteCaughtAFailureGetsA500) {
 TEST_F(ServerTest, ReplyWithAStatusTheWriterRefusesGetsA500) {
   for (int status : {0, 99, 1000}) {
     transport_ = std::make_shared<FakeTransport>();
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Request("/a");
     Serve({RouteTo("/a", [status](const protocol::Request&) -> protocol::RouteResult {
       protocol::Response reply;

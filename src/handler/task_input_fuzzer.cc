@@ -16,7 +16,7 @@
 #include "common/plugin/protocol/byte_stream.h"
 #include "src/handler/auto_updates.h"
 #include "src/handler/feature_update.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-class RecordingWorker final : public handler::OSAutoUpdatesHandler {
+class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
  public:
   void Handle(const std::string&, const patching::OSPatchingAutoUpdatesInputMessage& m) override { calls.push_back(m); }
   std::vector<patching::OSPatchingAutoUpdatesInputMessage> calls;
@@ -46,8 +46,8 @@ class RecordingUpdater final : public featureupdate::FeatureUpdater {
 // Runs the work at once: the time limit is not what is fuzzed here.
 class NoTimeLimit final : public handler::HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
-                                    const protocol::HandleRoute&) override {
+  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request& request,
+                                    const protocol::HandleRoute& work, const protocol::HandleRoute&) override {
     return work(request);
   }
 };
@@ -63,7 +63,7 @@ void CheckRefused(const protocol::RouteResult& result, protocol::ResponseStatus 
 void FuzzAutoUpdates(const protocol::Request& request, const std::string& input) {
   config::OsPatchingPluginConfig cfg;
   auto worker = std::make_shared<RecordingWorker>();
-  auto route = handler::NewOSAutoUpdates(cfg, std::make_shared<handler::testing::RecordingLog>(), worker);
+  auto route = handler::NewOSAutoUpdates(cfg, std::make_shared<fakes::RecordingLog>(), worker);
   const protocol::RouteResult result = route->Handle(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
@@ -81,7 +81,7 @@ void FuzzAutoUpdates(const protocol::Request& request, const std::string& input)
 void FuzzFeatureUpdate(const protocol::Request& request, const std::string& input) {
   config::OsPatchingPluginConfig cfg;
   auto updater = std::make_shared<RecordingUpdater>();
-  auto route = std::make_shared<handler::FeatureUpdate>(cfg, std::make_shared<handler::testing::RecordingLog>(), updater,
+  auto route = std::make_shared<handler::FeatureUpdate>(cfg, std::make_shared<fakes::RecordingLog>(), updater,
                                                         std::make_shared<NoTimeLimit>());
   const protocol::RouteResult result = route->Handle(request);
 

@@ -4,7 +4,7 @@
 
 namespace handler {
 
-protocol::Response createResponseBody(std::string_view body, std::string_view broker_path,
+protocol::Response CreateResponseBody(std::string_view body, std::string_view broker_path,
                                       std::string_view persist, protocol::ResponseStatus status,
                                       std::string_view request_id) {
   protocol::Response r;
@@ -18,7 +18,11 @@ protocol::Response createResponseBody(std::string_view body, std::string_view br
   return r;
 }
 
-base::Result<std::string> extractTaskInput(const protocol::Request& request) {
+protocol::RouteResult ErrorReply(const std::string& txid, const base::Error& err, protocol::ResponseStatus status) {
+  return {CreateResponseBody(err.Text(), "/errors", "true", status, txid), err};
+}
+
+base::Result<std::string> ExtractTaskInput(const protocol::Request& request) {
   if (request.Headers.Has(protocol::kHeaderTaskInput)) {
     return {request.Headers.GetKeyValue(protocol::kHeaderTaskInput), {}};
   }

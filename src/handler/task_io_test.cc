@@ -8,7 +8,7 @@ namespace handler {
 namespace {
 
 TEST(CreateResponseBodyTest, SetsOnlyTheHeadersGiven) {
-  protocol::Response full = createResponseBody("{}", "/os_patching_assessment_result", "true", 200, "t1");
+  protocol::Response full = CreateResponseBody("{}", "/os_patching_assessment_result", "true", 200, "t1");
   EXPECT_EQ(full.Status, 200);
   EXPECT_EQ(full.TransactionID, "t1");
   EXPECT_EQ(full.Headers, (protocol::Headers{{"Content-Type", {"text/json"}},
@@ -17,7 +17,7 @@ TEST(CreateResponseBodyTest, SetsOnlyTheHeadersGiven) {
                                               {"X-Request-Id", {"t1"}}}));
   EXPECT_EQ(protocol::ReadAll(*full.Body).value, "{}");
 
-  protocol::Response bare = createResponseBody("", "", "", 204, "");
+  protocol::Response bare = CreateResponseBody("", "", "", 204, "");
   EXPECT_EQ(bare.Headers, (protocol::Headers{{"Content-Type", {"text/json"}}}));
   EXPECT_EQ(bare.TransactionID, "");
   ASSERT_NE(bare.Body, nullptr);
@@ -40,7 +40,7 @@ TEST(ExtractTaskInputTest, HeaderWinsOverBodyEvenWhenEmpty) {
     protocol::Request r;
     if (c.header) r.Headers.SetKeyValues("Vantorel-Plugin-Task-Input", *c.header);
     r.Body = protocol::MakeStringSource(c.body);
-    auto [input, err] = extractTaskInput(r);
+    auto [input, err] = ExtractTaskInput(r);
     EXPECT_FALSE(err);
     EXPECT_EQ(input, c.want);
   }
@@ -54,7 +54,7 @@ class FailingSource final : public protocol::ByteSource {
 TEST(ExtractTaskInputTest, BodyReadErrorIsReturned) {
   protocol::Request r;
   r.Body = std::make_shared<FailingSource>();
-  auto [input, err] = extractTaskInput(r);
+  auto [input, err] = ExtractTaskInput(r);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "unexpected EOF");
   EXPECT_EQ(input, "");

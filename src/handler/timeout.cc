@@ -38,9 +38,9 @@ int32_t ParseTimeoutSeconds(std::string_view s, bool* ok) {
   return static_cast<int32_t>(value);
 }
 
-protocol::RouteResult TimeoutHandler::WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
+protocol::RouteResult TimeoutHandler::WithTimeout(const std::string& txid, const protocol::Request& request,
+                                                  const protocol::HandleRoute& work,
                                                   const protocol::HandleRoute& on_timeout) {
-  const std::string txid = request.Headers.GetKeyValue(protocol::kHeaderRequestId);
   const std::string value = request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout);
   bool ok = false;
   const int32_t seconds = ParseTimeoutSeconds(value, &ok);

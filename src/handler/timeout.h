@@ -5,6 +5,8 @@
 // in the background and its result is dropped.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common/base/duration.h"
 #include "common/plugin/protocol/route.h"
@@ -15,7 +17,9 @@ namespace handler {
 class HandlingTimeController {
  public:
   virtual ~HandlingTimeController() = default;
-  virtual protocol::RouteResult WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
+  // `txid` is the request's transaction id, read once by the route.
+  virtual protocol::RouteResult WithTimeout(const std::string& txid, const protocol::Request& request,
+                                            const protocol::HandleRoute& work,
                                             const protocol::HandleRoute& on_timeout) = 0;
 };
 
@@ -24,8 +28,8 @@ class TimeoutHandler final : public HandlingTimeController {
   TimeoutHandler(std::shared_ptr<logger::Log> logger, base::Duration timeout)
       : logger_(std::move(logger)), timeout_(timeout) {}
 
-  protocol::RouteResult WithTimeout(const protocol::Request& request, const protocol::HandleRoute& work,
-                                    const protocol::HandleRoute& on_timeout) override;
+  protocol::RouteResult WithTimeout(const std::string& txid, const protocol::Request& request,
+                                    const protocol::HandleRoute& work, const protocol::HandleRoute& on_timeout) override;
 
  private:
   std::shared_ptr<logger::Log> logger_;

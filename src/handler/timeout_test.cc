@@ -7,7 +7,7 @@
 
 #include "common/base/one_shot.h"
 #include "src/handler/route.h"
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace handler {
 namespace {
@@ -52,12 +52,12 @@ class WithTimeoutTest : public ::testing::Test {
     };
   }
 
-  std::shared_ptr<testing::RecordingLog> log_ = std::make_shared<testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
   TimeoutHandler limit(log_, 5s);
-  auto [reply, err] = limit.WithTimeout(RequestWith("30"), Replying(200), Replying(504));
+  auto [reply, err] = limit.WithTimeout("t1", RequestWith("30"), Replying(200), Replying(504));
   ASSERT_FALSE(err);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->Status, 200);
@@ -69,7 +69,7 @@ TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
   TimeoutHandler limit(log_, 5s);
   const base::Error boom = base::NewError("boom");
   auto [reply, err] = limit.WithTimeout(
-      RequestWith("0"),
+      "t1", RequestWith("0"),
       [boom](const protocol::Request&) -> protocol::RouteResult {
         protocol::Response r;
         r.Status = 400;
@@ -84,7 +84,7 @@ TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
   TimeoutHandler limit(log_, 5s);
   const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
   auto [reply, err] = limit.WithTimeout(
-      RequestWith("30"),
+      "t1", RequestWith("30"),
       Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }),
       Replying(504));
   EXPECT_FALSE(err);
@@ -109,10 +109,10 @@ TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
        "processing time exceeded timeout of -2147483648 seconds"},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 60s);
     const auto start = std::chrono::steady_clock::now();
-    auto [reply, err] = limit.WithTimeout(RequestWith(c.value), Replying(200, 30s), Replying(504));
+    auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.value), Replying(200, 30s), Replying(504));
     ASSERT_TRUE(reply.has_value()) << c.value;
     EXPECT_EQ(reply->Status, 504) << c.value;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.value;
@@ -127,7 +127,7 @@ TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHand
   auto work_done = std::make_shared<base::OneShot<bool>>();
   const auto start = std::chrono::steady_clock::now();
   auto [reply, err] = limit.WithTimeout(
-      RequestWith("1"),
+      "t1", RequestWith("1"),
       [work_done](const protocol::Request&) -> protocol::RouteResult {
         std::this_thread::sleep_for(2500ms);
         work_done->Set(true);
@@ -155,9 +155,9 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
       {"1.5", "Plugin-Execution-Timeout header is invalid: 1.5"},
   };
   for (const auto& c : cases) {
-    log_ = std::make_shared<testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 300ms);
-    auto [reply, err] = limit.WithTimeout(RequestWith(c.header), Replying(200, 3s), Replying(504));
+    auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
     EXPECT_EQ(reply->Status, 504);
     EXPECT_EQ(log_->messages("WARN"), std::vector<std::string>{c.warn});
     // The configured 300 ms reads as 0 whole seconds.

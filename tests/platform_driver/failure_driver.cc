@@ -73,13 +73,13 @@ class Agent final : public wua::WindowsUpdateAgent {
     none.HistoricalPatches = std::make_shared<std::vector<patching::HistoricalPatchDetails>>();
     return {none, {}};
   }
-  wua::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
+  interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
 
  private:
   bool throws_;
 };
 
-class ThrowingDisabler final : public handler::RebootDisabler {
+class ThrowingDisabler final : public interfaces::RebootDisabler {
  public:
   void Disable(const std::string&) override { throw std::runtime_error("disabler exploded"); }
 };
@@ -100,7 +100,7 @@ void Serve(const std::string& mode) {
       protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput());
   if (mode == "reader") transport = std::make_shared<ThrowingReader>(transport);
   auto assessment = handler::NewAssessment(cfg, log, std::make_shared<Agent>(mode == "disabler-unwind"),
-                                           std::make_shared<ThrowingDisabler>(), "");
+                                           std::make_shared<ThrowingDisabler>());
   std::vector<std::shared_ptr<const protocol::Route>> routes{std::make_shared<const protocol::Route>(
       protocol::Route{cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }})};
   handler::Server().Serve(transport, std::move(routes), cfg, log);

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   const std::string probe = argv[2];
   nlohmann::json out = {{"is_64bit_os", pluginUtils::Is64BitOS()}, {"probe_before", Visible(probe)}};
   dism::CabInstall install(logger::Get(), "wow64-driver", package, std::chrono::seconds(60));
-  const handler::InstallOutcome outcome = install.ExecDism(package);
+  const interfaces::InstallOutcome outcome = install.ExecDism(package);
   out["probe_after"] = Visible(probe);
   out["stdout"] = outcome.stdout_text;
   out["stderr"] = outcome.stderr_text;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/base/strings.h"
 #include "common/runtime/logger/clock.h"
 #include "common/runtime/logger/output.h"
 #include "common/runtime/logger/text_format.h"
@@ -16,11 +17,8 @@ Service ServiceFrom(const Config& c) {
           c.CommitSHA,   c.BuildVersion,   c.CurrentEnvironment};
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Only space, tab and line ends are trimmed from a level name.
+constexpr std::string_view kLineSpace = " \t\n\r";
 
 Resource ResourceFrom(const contextutil::Context* ctx, std::string_view txid) {
   Resource r;
@@ -155,7 +153,7 @@ void Logger::Emit(const LogLevel& level, std::string_view txid, const contextuti
   if (s->event_data) content.Event.Data.emplace(s->event_data->first, s->event_data->second);
   content.Resource = ResourceFrom(ctx, txid);
   content.Event.Date = Now();
-  content.Event.LogLevel = std::string(TrimSpaces(level.name));
+  content.Event.LogLevel = std::string(base::Trim(level.name, kLineSpace));
   WriteJson(*s, CoreLevelFor(level), content, file, line);
 }
 
@@ -164,7 +162,7 @@ void Logger::EmitEvent(const contextutil::Context* ctx, const Event& event, cons
   LogContent content{event, ResourceFrom(ctx, "")};
   if (s->config.LogFormat == kJsonFormat) {
     content.Event.Date = Now();
-    content.Event.LogLevel = std::string(TrimSpaces(event.LogLevel));
+    content.Event.LogLevel = std::string(base::Trim(event.LogLevel, kLineSpace));
     WriteJson(*s, CoreLevel::kInfoLevel, content, file, line);
     return;
   }

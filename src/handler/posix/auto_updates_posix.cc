@@ -3,6 +3,6 @@
 namespace handler {
 
 // The update policy lives in the Windows registry; elsewhere there is none.
-std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler() { return nullptr; }
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler() { return nullptr; }
 
 }  // namespace handler

@@ -3,6 +3,6 @@
 
 namespace handler {
 
-std::shared_ptr<OSAutoUpdatesHandler> newOSAutoUpdatesHandler() { return disable::NewWindowsUpdatesHandler(); }
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler() { return disable::NewWindowsUpdatesHandler(); }
 
 }  // namespace handler

@@ -15,30 +15,30 @@ namespace dism {
 CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
                        base::Duration time_limit, std::string dism_executor,
                        std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup)
-    : logger(std::move(log)), transactionID(std::move(transaction_id)), path(std::move(package_path)),
-      timeout(time_limit), dismExecutor(std::move(dism_executor)), launcher_(std::move(launcher)),
+    : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
+      timeout_(time_limit), dism_executor_(std::move(dism_executor)), launcher_(std::move(launcher)),
       lookup_(std::move(lookup)) {}
 
-handler::InstallOutcome CabInstall::Run(const std::string&) {
+interfaces::InstallOutcome CabInstall::Run(const std::string&) {
   base::TraceStep step("dism.CabInstall.Run");
-  logger->Info(transactionID, "starting installation process for .cab file with path: %s", path);
+  logger_->Info(transaction_id_, "starting installation process for .cab file with path: %s", path_);
   // Held from here until it is deleted: what DISM installs is the file
   // that was here now, and the deletion takes nothing else.
-  auto [held, hold_err] = base::HoldFile(path);
+  auto [held, hold_err] = base::HoldFile(path_);
   if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
-  handler::InstallOutcome outcome = ExecDism(path);
+  interfaces::InstallOutcome outcome = ExecDism(path_);
   if (outcome.error || !outcome.stderr_text.empty()) {
-    logger->Error(transactionID, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
+    logger_->Error(transaction_id_, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
                   outcome.error, outcome.stderr_text);
   }
-  cleanUpExecutable(held.get());
+  CleanUpExecutable(held.get());
   return outcome;
 }
 
-handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
+interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   base::TraceStep step("dism.CabInstall.ExecDism");
-  const auto deadline = base::DeadlineAfter(timeout);
-  auto [program, look_err] = launcher_->FindSystemProgram(dismExecutor);
+  const auto deadline = base::DeadlineAfter(timeout_);
+  auto [program, look_err] = launcher_->FindSystemProgram(dism_executor_);
   if (look_err) return {"", "", base::Errorf("failed to execute lookpath command: %w", look_err)};
 
   // A 32-bit DISM on 64-bit Windows cannot service the system; the 64-bit one
@@ -51,7 +51,7 @@ handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   // A limit that has already passed leaves DISM unstarted.
   if (std::chrono::steady_clock::now() < deadline) run = launcher_->Run(program, args, deadline);
   if (run.value.killed_at_deadline || std::chrono::steady_clock::now() >= deadline) {
-    const DismOutputs shaped = formatDismOutputs(run.value.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
+    const DismOutputs shaped = FormatDismOutputs(run.value.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
     return {shaped.stdout_text, shaped.stderr_text, {}};
   }
   base::Error run_error = run.error;
@@ -61,15 +61,15 @@ handler::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
     if (run.value.exit_code != 0) run_error = base::ExitStatusError(run.value.exit_code);
   }
   const DismOutputs shaped =
-      formatDismOutputs(run.value.stdout_text, run.value.stderr_text, run_error, exit_code, lookup_);
+      FormatDismOutputs(run.value.stdout_text, run.value.stderr_text, run_error, exit_code, lookup_);
   return {shaped.stdout_text, shaped.stderr_text, {}};
 }
 
-void CabInstall::cleanUpExecutable(base::HeldFile* held) {
-  logger->Info(transactionID, "starting cleanup process for .cab file with path: %s", path);
+void CabInstall::CleanUpExecutable(base::HeldFile* held) {
+  logger_->Info(transaction_id_, "starting cleanup process for .cab file with path: %s", path_);
   // A file that could not be held (other than missing) goes by its name.
-  if (const base::Error err = held ? held->Remove() : base::Remove(path)) {
-    logger->Error(transactionID, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path, err);
+  if (const base::Error err = held ? held->Remove() : base::Remove(path_)) {
+    logger_->Error(transaction_id_, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "common/base/held_file.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
-#include "src/handler/installer.h"
+#include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
 
 namespace dism {
@@ -19,27 +19,27 @@ inline constexpr char kFileNotFound[] = "file not found on machine";
 // (ERROR_TIMEOUT).
 inline constexpr char kTimeLimitPassed[] = "Exit code: 1460";
 
-class CabInstall final : public handler::Installer {
+class CabInstall final : public interfaces::Installer {
  public:
   CabInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
              base::Duration timeout, std::string dism_executor = kDismExecutor,
              std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
              MessageLookup lookup = SystemMessage);
 
-  handler::InstallOutcome Run(const std::string& arg) override;
+  interfaces::InstallOutcome Run(const std::string& arg) override;
 
   // Runs DISM on `package_path` within the time limit and shapes its
   // outputs; an error only when DISM cannot be found.
-  handler::InstallOutcome ExecDism(const std::string& package_path);
+  interfaces::InstallOutcome ExecDism(const std::string& package_path);
 
  private:
-  void cleanUpExecutable(base::HeldFile* held);
+  void CleanUpExecutable(base::HeldFile* held);
 
-  std::shared_ptr<logger::Log> logger;
-  std::string transactionID;
-  std::string path;
-  base::Duration timeout;
-  std::string dismExecutor;
+  std::shared_ptr<logger::Log> logger_;
+  std::string transaction_id_;
+  std::string path_;
+  base::Duration timeout_;
+  std::string dism_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   MessageLookup lookup_;
 };

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/dism/testing_support.h"
 #include "tests/fakes/process/fake_launcher.h"
 
@@ -21,7 +21,7 @@ constexpr char kDismPath[] = "C:\\Windows\\System32\\dism.exe";
 
 class CabInstallTest : public ::testing::Test {
  protected:
-  CabInstallTest() : log_(std::make_shared<handler::testing::RecordingLog>()),
+  CabInstallTest() : log_(std::make_shared<fakes::RecordingLog>()),
                      launcher_(std::make_shared<fakes::FakeLauncher>()) {
     launcher_->AddProgram("dism", kDismPath);
   }
@@ -33,7 +33,7 @@ class CabInstallTest : public ::testing::Test {
     launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
   }
 
-  std::shared_ptr<handler::testing::RecordingLog> log_;
+  std::shared_ptr<fakes::RecordingLog> log_;
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   testing::ScratchFolder dir_;
 };
@@ -41,7 +41,7 @@ class CabInstallTest : public ::testing::Test {
 TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
   const std::string cab = dir_.Write("windows10.0-kb5034441-x64.cab");
   Answer(0, "Deployment Image Servicing and Management tool\r\n\r\nThe operation completed successfully.");
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
 
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
@@ -58,7 +58,7 @@ TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
 }
 
 TEST_F(CabInstallTest, MissingPackageRunsNothing) {
-  const handler::InstallOutcome got = Make(dir_.Path("gone.cab")).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(dir_.Path("gone.cab")).Run("tx-1");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "file not found on machine");
   EXPECT_FALSE(got.error);
@@ -68,7 +68,7 @@ TEST_F(CabInstallTest, MissingPackageRunsNothing) {
 TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
   const std::string cab = dir_.Write("p.cab");
   Answer(3010, "paragraph");
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stdout_text, "exit status 3010");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(testing::Exists(cab));
@@ -78,7 +78,7 @@ TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
 TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
   const std::string cab = dir_.Write("p.cab");
   Answer(703710, "Error: 0x800f081f\r\n\r\nThe source files could not be found.", "Exit code: 5\r\n");
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   const std::string want =
       "exit status 0xabcde.Error: 0x800f081f.The source files could not be found..Exit code: 5, Message: Access "
       "is denied.";
@@ -93,7 +93,7 @@ TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
 TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {
   const std::string cab = dir_.Write("p.cab");
   Answer(1, "partial output", "partial error", /*killed=*/true);
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "Exit code: 1460, Message: This operation returned because the timeout period expired.");
   EXPECT_FALSE(got.error);
@@ -103,7 +103,7 @@ TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {
 TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
   for (base::Duration limit : {base::Duration(0), base::Duration(-5s)}) {
     const std::string cab = dir_.Write("p.cab");
-    const handler::InstallOutcome got = Make(cab, limit).Run("tx-1");
+    const interfaces::InstallOutcome got = Make(cab, limit).Run("tx-1");
     EXPECT_EQ(got.stderr_text,
               "Exit code: 1460, Message: This operation returned because the timeout period expired.");
     EXPECT_FALSE(testing::Exists(cab));
@@ -114,7 +114,7 @@ TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
 TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const std::string cab = dir_.Write("p.cab");
-  const handler::InstallOutcome got = CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, testing::Messages).Run("");
+  const interfaces::InstallOutcome got = CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, testing::Messages).Run("");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
@@ -126,7 +126,7 @@ TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
 TEST_F(CabInstallTest, StartFailureIsReportedAsStandardError) {
   const std::string cab = dir_.Write("p.cab");
   launcher_->AnswerRun(kDismPath, {{}, base::NewError("fork/exec dism: access denied")});
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "fork/exec dism: access denied.");
   EXPECT_FALSE(got.error);
 }
@@ -135,7 +135,7 @@ TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
   // A folder with something in it stands for a package file that cannot be removed.
   const std::string cab = dir_.Path("locked.cab");
   dir_.Write("locked.cab/inner");
-  const handler::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "");
   const auto errors = log_->messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);

@@ -3,19 +3,13 @@
 #include <vector>
 
 #include "common/base/format.h"
+#include "common/base/strings.h"
 
 namespace dism {
 namespace {
 
 constexpr std::string_view kExitCodePrefix = "Exit code: ";
 constexpr std::string_view kParagraphSeparator = "\r\n\r\n";
-
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
 
 // A decimal number in the range of a system error code.
 std::optional<uint32_t> ParseCode(std::string_view digits) {
@@ -29,7 +23,7 @@ std::optional<uint32_t> ParseCode(std::string_view digits) {
 
 }  // namespace
 
-std::string updateMessage(std::string_view text, const MessageLookup& lookup) {
+std::string UpdateMessage(std::string_view text, const MessageLookup& lookup) {
   std::string out;
   size_t pos = 0;
   while (true) {
@@ -46,13 +40,13 @@ std::string updateMessage(std::string_view text, const MessageLookup& lookup) {
     const std::optional<std::string> message = lookup ? lookup(*code) : std::nullopt;
     if (!message) continue;
     out.resize(out.size() - (end - hit));
-    out += base::Sprintf("Exit code: %d, Message: %s", *code, TrimSpace(*message));
+    out += base::Sprintf("Exit code: %d, Message: %s", *code, base::Trim(*message));
   }
   out.append(text.substr(pos));
   return out;
 }
 
-DismOutputs formatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
+DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                               std::optional<uint32_t> exit_code, const MessageLookup& lookup) {
   if (run_error && exit_code == 3010u) return {run_error.Text(), ""};
   std::vector<std::string> pieces;
@@ -67,7 +61,7 @@ DismOutputs formatDismOutputs(const std::string& out, const std::string& err, co
     }
     pieces.push_back(out.substr(start));
   }
-  if (!err.empty()) pieces.push_back(std::string(TrimSpace(updateMessage(err, lookup))));
+  if (!err.empty()) pieces.push_back(std::string(base::Trim(UpdateMessage(err, lookup))));
   std::string joined;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) joined += '.';

@@ -21,7 +21,7 @@ std::optional<std::string> SystemMessage(uint32_t code);
 // Each "Exit code: N" of `text` followed by ", Message: " and the system's
 // text for N (trimmed). Only the exact match is changed, once; a code the
 // system has no text for stays as it is.
-std::string updateMessage(std::string_view text, const MessageLookup& lookup);
+std::string UpdateMessage(std::string_view text, const MessageLookup& lookup);
 
 struct DismOutputs {
   std::string stdout_text;
@@ -33,7 +33,7 @@ struct DismOutputs {
 // the standard output. Otherwise the standard error lists the run error, the
 // paragraphs of DISM's output and its explained standard error, joined with
 // "."; a clean run gives two empty texts.
-DismOutputs formatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
+DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                               std::optional<uint32_t> exit_code, const MessageLookup& lookup);
 
 // The part of `path` from the last full stop after the last "\" or "/";

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/base/error.h"
+#include "common/base/strings.h"
 #include "src/microsoft/dism/dism_output.h"
 
 namespace {
@@ -34,13 +35,6 @@ std::optional<std::string> Lookup(uint32_t code) {
   std::string text = " \t<" + std::to_string(code) + ">";
   if (code % 3 == 0) text += " Exit code: 12";
   return text + "\r\n";
-}
-
-std::string Trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  return std::string(s.substr(first, s.find_last_not_of(kSpace) - first + 1));
 }
 
 // The expected explanation, built from the matches found in the text before
@@ -65,7 +59,7 @@ std::string ReferenceUpdate(std::string_view text) {
       if (code <= UINT32_MAX) message = Lookup(static_cast<uint32_t>(code));
     }
     if (message) {
-      out += std::string(kPrefix) + std::to_string(code) + ", Message: " + Trim(*message);
+      out += std::string(kPrefix) + std::to_string(code) + ", Message: " + std::string(base::Trim(*message));
     } else {
       out += text.substr(i, end - i);
     }
@@ -80,14 +74,14 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 }
 
 void CheckUpdate(const std::string& text) {
-  Check(dism::updateMessage(text, nullptr) == text);
-  Check(dism::updateMessage(text, [](uint32_t) { return std::nullopt; }) == text);
-  Check(dism::updateMessage(text, Lookup) == ReferenceUpdate(text));
+  Check(dism::UpdateMessage(text, nullptr) == text);
+  Check(dism::UpdateMessage(text, [](uint32_t) { return std::nullopt; }) == text);
+  Check(dism::UpdateMessage(text, Lookup) == ReferenceUpdate(text));
 }
 
 void CheckOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                   std::optional<uint32_t> exit_code) {
-  const dism::DismOutputs got = dism::formatDismOutputs(out, err, run_error, exit_code, Lookup);
+  const dism::DismOutputs got = dism::FormatDismOutputs(out, err, run_error, exit_code, Lookup);
   if (run_error && exit_code == 3010u) {
     Check(got.stdout_text == run_error.Text() && got.stderr_text.empty());
     return;
@@ -95,7 +89,7 @@ void CheckOutputs(const std::string& out, const std::string& err, const base::Er
   Check(got.stdout_text.empty());
   std::string want;
   if (run_error) want = run_error.Text() + "." + ReplaceAll(out, "\r\n\r\n", ".");
-  if (!err.empty()) want += (run_error ? "." : "") + Trim(dism::updateMessage(err, Lookup));
+  if (!err.empty()) want += (run_error ? "." : "") + std::string(base::Trim(dism::UpdateMessage(err, Lookup)));
   Check(got.stderr_text == want);
 }
 

@@ -31,7 +31,7 @@ struct MessageCase {
 class UpdateMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(UpdateMessageTest, ExplainsEachExactCode) {
-  EXPECT_EQ(updateMessage(GetParam().text, TestMessages), GetParam().want);
+  EXPECT_EQ(UpdateMessage(GetParam().text, TestMessages), GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,31 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(FormatDismOutputsTest, CleanRunGivesTwoEmptyTexts) {
-  const DismOutputs got = formatDismOutputs("Deployment Image Servicing\r\n\r\nDone", "", {}, 0, TestMessages);
+  const DismOutputs got = FormatDismOutputs("Deployment Image Servicing\r\n\r\nDone", "", {}, 0, TestMessages);
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
 }
 
 TEST(FormatDismOutputsTest, ExitCode3010IsSuccessWithRebootText) {
-  const DismOutputs got = formatDismOutputs("x\r\n\r\ny", "warn", base::ExitStatusError(3010), 3010, TestMessages);
+  const DismOutputs got = FormatDismOutputs("x\r\n\r\ny", "warn", base::ExitStatusError(3010), 3010, TestMessages);
   EXPECT_EQ(got.stdout_text, "exit status 3010");
   EXPECT_EQ(got.stderr_text, "");
 }
 
 TEST(FormatDismOutputsTest, CodesThatOnlyContain3010Fail) {
   for (uint32_t code : {13010u, 30100u}) {
-    const DismOutputs got = formatDismOutputs("", "", base::ExitStatusError(code), code, TestMessages);
+    const DismOutputs got = FormatDismOutputs("", "", base::ExitStatusError(code), code, TestMessages);
     EXPECT_EQ(got.stdout_text, "") << code;
     EXPECT_EQ(got.stderr_text, "exit status " + std::to_string(code) + ".") << code;
   }
   // A start failure whose text holds 3010 is no reboot request either.
-  const DismOutputs start = formatDismOutputs("", "", base::NewError("open 3010.exe: denied"), std::nullopt,
+  const DismOutputs start = FormatDismOutputs("", "", base::NewError("open 3010.exe: denied"), std::nullopt,
                                               TestMessages);
   EXPECT_EQ(start.stderr_text, "open 3010.exe: denied.");
 }
 
 TEST(FormatDismOutputsTest, FailureJoinsRunErrorParagraphsAndExplainedStderr) {
-  const DismOutputs got = formatDismOutputs("first paragraph\r\n\r\nsecond paragraph", "  Exit code: 5\r\n",
+  const DismOutputs got = FormatDismOutputs("first paragraph\r\n\r\nsecond paragraph", "  Exit code: 5\r\n",
                                             base::ExitStatusError(703710), 703710, TestMessages);
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text,
@@ -86,11 +86,11 @@ TEST(FormatDismOutputsTest, FailureJoinsRunErrorParagraphsAndExplainedStderr) {
 }
 
 TEST(FormatDismOutputsTest, SilentFailureEndsWithTheOneEmptyPiece) {
-  EXPECT_EQ(formatDismOutputs("", "", base::ExitStatusError(2), 2, TestMessages).stderr_text, "exit status 2.");
+  EXPECT_EQ(FormatDismOutputs("", "", base::ExitStatusError(2), 2, TestMessages).stderr_text, "exit status 2.");
 }
 
 TEST(FormatDismOutputsTest, StderrOfACleanRunIsReported) {
-  const DismOutputs got = formatDismOutputs("ignored", "Exit code: 1460", {}, 0, TestMessages);
+  const DismOutputs got = FormatDismOutputs("ignored", "Exit code: 1460", {}, 0, TestMessages);
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text,
             "Exit code: 1460, Message: This operation returned because the timeout period expired.");

@@ -13,111 +13,111 @@ MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction
                        base::Duration time_limit, std::string expand_executor,
                        std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup,
                        std::string work_dir)
-    : logger(std::move(log)), transactionID(std::move(transaction_id)), path(std::move(package_path)),
-      timeout(time_limit), expandExecutor(std::move(expand_executor)), launcher_(std::move(launcher)),
-      lookup_(std::move(lookup)), workDir_(std::move(work_dir)) {}
+    : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
+      timeout_(time_limit), expand_executor_(std::move(expand_executor)), launcher_(std::move(launcher)),
+      lookup_(std::move(lookup)), work_dir_(std::move(work_dir)) {}
 
-handler::InstallOutcome MsuInstall::Run(const std::string&) {
+interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   base::TraceStep step("dism.MsuInstall.Run");
-  logger->Debug(transactionID, "starting installation process for .msu file with path: %s", path);
+  logger_->Debug(transaction_id_, "starting installation process for .msu file with path: %s", path_);
   // Held until it is deleted, so that expand reads the file that was here.
-  package_ = base::HoldFile(path).value;
-  removeTempFolder();
+  package_ = base::HoldFile(path_).value;
+  RemoveTempFolder();
 
-  auto [names, unpack_err] = unpack();
+  auto [names, unpack_err] = Unpack();
   if (unpack_err) {
-    msuPostInstallCleanup(unpack_err, "");
+    MsuPostInstallCleanup(unpack_err, "");
     return {"", "", unpack_err};
   }
   std::vector<std::string> cabs;
   for (const std::string& name : names) {
     if (name.find(kWsusScanCab) == std::string::npos && FileExtension(name) == ".cab") cabs.push_back(name);
   }
-  for (const std::string& name : cabs) logger->Info(transactionID, "filename for install: %s", name);
+  for (const std::string& name : cabs) logger_->Info(transaction_id_, "filename for install: %s", name);
   if (cabs.size() != 1) {
-    removeOnlyMSUFile();
-    return {"", handleInvalidCount(cabs.size()), {}};
+    RemoveOnlyMSUFile();
+    return {"", HandleInvalidCount(cabs.size()), {}};
   }
 
-  const std::string cab_path = extractedPath(cabs.front());
+  const std::string cab_path = ExtractedPath(cabs.front());
   if (const base::Error stat_err = base::Stat(cab_path).error) {
-    msuPostInstallCleanup(stat_err, kFileNotFound);
+    MsuPostInstallCleanup(stat_err, kFileNotFound);
     return {"", kFileNotFound, stat_err};
   }
-  logger->Info(transactionID, "starting installation process for .msu file with path: %s", path);
-  CabInstall cab(logger, transactionID, cab_path, timeout, kDismExecutor, launcher_, lookup_);
-  handler::InstallOutcome outcome = cab.ExecDism(cab_path);
-  msuPostInstallCleanup(outcome.error, outcome.stderr_text);
+  logger_->Info(transaction_id_, "starting installation process for .msu file with path: %s", path_);
+  CabInstall cab(logger_, transaction_id_, cab_path, timeout_, kDismExecutor, launcher_, lookup_);
+  interfaces::InstallOutcome outcome = cab.ExecDism(cab_path);
+  MsuPostInstallCleanup(outcome.error, outcome.stderr_text);
   return outcome;
 }
 
-base::Result<std::vector<std::string>> MsuInstall::unpack() {
-  logger->Debug(transactionID, "attempting to unpack .msu file");
-  auto [program, look_err] = launcher_->FindSystemProgram(expandExecutor);
+base::Result<std::vector<std::string>> MsuInstall::Unpack() {
+  logger_->Debug(transaction_id_, "attempting to unpack .msu file");
+  auto [program, look_err] = launcher_->FindSystemProgram(expand_executor_);
   if (look_err) return {{}, base::Errorf("failed to execute lookpath command: %w", look_err)};
-  if (base::Error err = createTempFolder()) return {{}, err};
+  if (base::Error err = CreateTempFolder()) return {{}, err};
 
   // No time limit here: only DISM has one.
-  auto [ran, run_err] = launcher_->Run(program, {"-f:*", path, tempFolder_->Path()}, std::nullopt);
+  auto [ran, run_err] = launcher_->Run(program, {"-f:*", path_, temp_folder_->Path()}, std::nullopt);
   if (!run_err && ran.exit_code != 0) run_err = base::ExitStatusError(ran.exit_code);
-  if (run_err) return {{}, base::Errorf("failed to expand msu file with path %s: %w", path, run_err)};
-  return getFilenamesFromFolder();
+  if (run_err) return {{}, base::Errorf("failed to expand msu file with path %s: %w", path_, run_err)};
+  return GetFilenamesFromFolder();
 }
 
-base::Error MsuInstall::createTempFolder() {
+base::Error MsuInstall::CreateTempFolder() {
   // Anew, private to the plugin, and on a path no link steers: what expand
   // writes there and DISM installs from there is what the package held.
-  auto [folder, err] = base::MakePrivateFolder(workDir_, kMsuTempFolder);
+  auto [folder, err] = base::MakePrivateFolder(work_dir_, kMsuTempFolder);
   if (err) return err;
-  tempFolder_ = std::move(folder);
+  temp_folder_ = std::move(folder);
   return {};
 }
 
-std::string MsuInstall::extractedPath(const std::string& name) const {
+std::string MsuInstall::ExtractedPath(const std::string& name) const {
   const char separator = base::NativePathStyle() == base::PathStyle::kWindows ? '\\' : '/';
-  return tempFolder_->Path() + separator + name;
+  return temp_folder_->Path() + separator + name;
 }
 
-base::Result<std::vector<std::string>> MsuInstall::getFilenamesFromFolder() {
-  auto [names, err] = base::ReadDirNames(tempFolder_->Path());
+base::Result<std::vector<std::string>> MsuInstall::GetFilenamesFromFolder() {
+  auto [names, err] = base::ReadDirNames(temp_folder_->Path());
   if (err) return {{}, base::Errorf("failed to open folder with extracted cab files: %w", err)};
   return {names, {}};
 }
 
-void MsuInstall::removeOnlyMSUFile() {
-  logger->Info(transactionID, "start cleaning file: %s", path);
-  if (path.empty()) return;
+void MsuInstall::RemoveOnlyMSUFile() {
+  logger_->Info(transaction_id_, "start cleaning file: %s", path_);
+  if (path_.empty()) return;
   // A file that could not be held goes by its name.
-  if (const base::Error err = package_ ? package_->Remove() : base::Remove(path)) {
-    logger->Error(transactionID, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", path, err);
+  if (const base::Error err = package_ ? package_->Remove() : base::Remove(path_)) {
+    logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
   }
 }
 
-void MsuInstall::msuPostInstallCleanup(const base::Error& err, const std::string& stderr_text) {
+void MsuInstall::MsuPostInstallCleanup(const base::Error& err, const std::string& stderr_text) {
   if (err || !stderr_text.empty()) {
-    logger->Error(transactionID, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s", err,
+    logger_->Error(transaction_id_, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s", err,
                   stderr_text);
   }
-  removeOnlyMSUFile();
-  removeTempFolder();
+  RemoveOnlyMSUFile();
+  RemoveTempFolder();
 }
 
-std::string MsuInstall::handleInvalidCount(size_t count) {
+std::string MsuInstall::HandleInvalidCount(size_t count) {
   if (count > 0) {
     // The folder stays until the next .msu installation clears it.
-    logger->Debug(transactionID, "len .cab files to install = %d", count);
+    logger_->Debug(transaction_id_, "len .cab files to install = %d", count);
     return kMoreThanOneCab;
   }
-  removeTempFolder();
+  RemoveTempFolder();
   return kNoCab;
 }
 
-void MsuInstall::removeTempFolder() {
+void MsuInstall::RemoveTempFolder() {
   // This installation's own folder through the handle it holds; otherwise
   // whatever an earlier one left, never through a link.
   const base::Error err =
-      tempFolder_ ? tempFolder_->Remove() : base::RemoveLeftoverFolder(workDir_, kMsuTempFolder);
-  if (err) logger->Error(transactionID, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", kMsuTempFolder, err);
+      temp_folder_ ? temp_folder_->Remove() : base::RemoveLeftoverFolder(work_dir_, kMsuTempFolder);
+  if (err) logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", kMsuTempFolder, err);
 }
 
 }  // namespace dism

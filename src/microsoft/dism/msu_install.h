@@ -12,7 +12,7 @@
 #include "common/base/private_folder.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
-#include "src/handler/installer.h"
+#include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
 
 namespace dism {
@@ -25,7 +25,7 @@ inline constexpr char kWsusScanCab[] = "WSUSSCAN.cab";
 inline constexpr char kMoreThanOneCab[] = "got more than 1 .cab file in .msu file, (except WSUSCAN)";
 inline constexpr char kNoCab[] = "got no .cab files in .msu file, (except WSUSCAN)";
 
-class MsuInstall final : public handler::Installer {
+class MsuInstall final : public interfaces::Installer {
  public:
   // The temporary folder is kMsuTempFolder below `work_dir`, "" for the
   // working directory (tests give a folder of their own).
@@ -34,30 +34,30 @@ class MsuInstall final : public handler::Installer {
              std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
              MessageLookup lookup = SystemMessage, std::string work_dir = "");
 
-  handler::InstallOutcome Run(const std::string& arg) override;
+  interfaces::InstallOutcome Run(const std::string& arg) override;
 
  private:
-  base::Result<std::vector<std::string>> unpack();
-  base::Error createTempFolder();
-  base::Result<std::vector<std::string>> getFilenamesFromFolder();
-  std::string extractedPath(const std::string& name) const;
-  void removeOnlyMSUFile();
-  void msuPostInstallCleanup(const base::Error& err, const std::string& stderr_text);
-  std::string handleInvalidCount(size_t count);
-  void removeTempFolder();
+  base::Result<std::vector<std::string>> Unpack();
+  base::Error CreateTempFolder();
+  base::Result<std::vector<std::string>> GetFilenamesFromFolder();
+  std::string ExtractedPath(const std::string& name) const;
+  void RemoveOnlyMSUFile();
+  void MsuPostInstallCleanup(const base::Error& err, const std::string& stderr_text);
+  std::string HandleInvalidCount(size_t count);
+  void RemoveTempFolder();
 
-  std::shared_ptr<logger::Log> logger;
-  std::string transactionID;
-  std::string path;
-  base::Duration timeout;
-  std::string expandExecutor;
+  std::shared_ptr<logger::Log> logger_;
+  std::string transaction_id_;
+  std::string path_;
+  base::Duration timeout_;
+  std::string expand_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   MessageLookup lookup_;
-  std::string workDir_;
+  std::string work_dir_;
   // The package, held from the start (null when it could not be).
   std::unique_ptr<base::HeldFile> package_;
   // Made anew for this installation (private_folder.h); null until then.
-  std::unique_ptr<base::PrivateFolder> tempFolder_;
+  std::unique_ptr<base::PrivateFolder> temp_folder_;
 };
 
 }  // namespace dism

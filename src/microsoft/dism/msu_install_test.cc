@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/dism/testing_support.h"
 #include "tests/fakes/process/fake_launcher.h"
 
@@ -26,7 +26,7 @@ constexpr char kExpandPath[] = "C:\\Windows\\System32\\expand.exe";
 class MsuInstallTest : public ::testing::Test {
  protected:
   MsuInstallTest()
-      : log_(std::make_shared<handler::testing::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
+      : log_(std::make_shared<fakes::RecordingLog>()), launcher_(std::make_shared<fakes::FakeLauncher>()),
         temp_(dir_.Path("temp/os-patches/msu")), msu_(dir_.Write("windows10.0-kb5034441-x64.msu")) {
     launcher_->AddProgram("dism", kDismPath);
     launcher_->AddProgram("expand", kExpandPath);
@@ -38,7 +38,7 @@ class MsuInstallTest : public ::testing::Test {
       for (const std::string& name : names) std::ofstream(call.args.at(2) + "/" + name) << "cab";
     });
   }
-  handler::InstallOutcome Run() {
+  interfaces::InstallOutcome Run() {
     return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, testing::Messages, dir_.Root()).Run("tx-1");
   }
   std::vector<fakes::LaunchCall> CallsOf(const std::string& program) {
@@ -50,7 +50,7 @@ class MsuInstallTest : public ::testing::Test {
   }
 
   testing::ScratchFolder dir_;
-  std::shared_ptr<handler::testing::RecordingLog> log_;
+  std::shared_ptr<fakes::RecordingLog> log_;
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::string temp_;
   std::string msu_;
@@ -58,7 +58,7 @@ class MsuInstallTest : public ::testing::Test {
 
 TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
   Extracts({"WSUSSCAN.cab", "Windows10.0-KB5034441-x64.cab", "Windows10.0-KB5034441-x64-pkgProperties.txt"});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
 
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
@@ -82,7 +82,7 @@ TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
 TEST_F(MsuInstallTest, LeftoversOfAnEarlierRunAreClearedFirst) {
   dir_.Write("temp/os-patches/msu/stale-package.cab");
   Extracts({"new-package.cab"});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stderr_text, "");
   ASSERT_EQ(CallsOf(kDismPath).size(), 1u);
   EXPECT_EQ(CallsOf(kDismPath)[0].args.at(2), "/packagepath:" + temp_ + "/new-package.cab");
@@ -93,7 +93,7 @@ TEST_F(MsuInstallTest, NoPackageCab) {
   for (const auto& names : std::vector<std::vector<std::string>>{{"WSUSSCAN.cab"}, {"PACKAGE.CAB", "WSUSSCAN.cab"}}) {
     msu_ = dir_.Write("windows10.0-kb1-x64.msu");
     Extracts(names);
-    const handler::InstallOutcome got = Run();
+    const interfaces::InstallOutcome got = Run();
     EXPECT_EQ(got.stdout_text, "");
     EXPECT_EQ(got.stderr_text, "got no .cab files in .msu file, (except WSUSCAN)");
     EXPECT_FALSE(got.error);
@@ -105,7 +105,7 @@ TEST_F(MsuInstallTest, NoPackageCab) {
 
 TEST_F(MsuInstallTest, TwoPackageCabsLeaveTheFolderForTheNextRun) {
   Extracts({"a.cab", "b.cab", "WSUSSCAN.cab"});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stderr_text, "got more than 1 .cab file in .msu file, (except WSUSCAN)");
   EXPECT_FALSE(got.error);
   EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
@@ -117,7 +117,7 @@ TEST_F(MsuInstallTest, TwoPackageCabsLeaveTheFolderForTheNextRun) {
 TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
   Extracts({"p.cab"});
   launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"one\r\n\r\ntwo", "", 87, false}, {}});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stderr_text, "exit status 87.one.two");
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(testing::Exists(msu_));
@@ -131,7 +131,7 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
   launcher_->OnRun(kExpandPath, [](const fakes::LaunchCall& call) {
     std::filesystem::create_symlink(call.args.at(2) + "/gone-target", call.args.at(2) + "/Windows10.0-KB1-x64.cab");
   });
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "file not found on machine");
   ASSERT_TRUE(got.error);
@@ -145,7 +145,7 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
 
 TEST_F(MsuInstallTest, ExpandNotFound) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
-  const handler::InstallOutcome got =
+  const interfaces::InstallOutcome got =
       MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, testing::Messages, dir_.Root()).Run("");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(),
@@ -156,7 +156,7 @@ TEST_F(MsuInstallTest, ExpandNotFound) {
 
 TEST_F(MsuInstallTest, ExpandFailure) {
   launcher_->AnswerRun(kExpandPath, {base::ProcessOutcome{"", "", 1, false}, {}});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to expand msu file with path " + msu_ + ": exit status 1");
@@ -169,7 +169,7 @@ TEST_F(MsuInstallTest, ExpandFailure) {
 TEST_F(MsuInstallTest, TempFolderThatCannotBeMadeIsTheError) {
   // A file where the folder's parent belongs: the folder cannot be made.
   dir_.Write("temp/os-patches");
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   ASSERT_TRUE(got.error);
   EXPECT_EQ(got.error.Text(), "cannot make temp\\os-patches\\msu anew: temp\\os-patches is not a folder");
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
@@ -186,7 +186,7 @@ TEST_F(MsuInstallTest, ALinkInTheFoldersPathIsRefusedAndItsTargetKept) {
   std::filesystem::create_directories(dir_.Path("temp"));
   std::filesystem::create_directory_symlink(dir_.Path("outside"), dir_.Path("temp/os-patches"));
   Extracts({"p.cab"});
-  const handler::InstallOutcome got = Run();
+  const interfaces::InstallOutcome got = Run();
   ASSERT_TRUE(got.error);
   EXPECT_EQ(got.error.Text(), "cannot make temp\\os-patches\\msu anew: temp\\os-patches is a link or junction");
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());

@@ -1,28 +1,21 @@
 #include "src/microsoft/featureupdate/cmd_executor.h"
 
+#include "common/base/strings.h"
+
 namespace featureupdate {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimSpace(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && isSpace(s[begin])) ++begin;
-  while (end > begin && isSpace(s[end - 1])) --end;
-  return s.substr(begin, end - begin);
-}
-
-bool hasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
+bool HasFolder(const std::string& program) { return program.find_first_of(":\\/") != std::string::npos; }
 
 }  // namespace
 
-base::Result<std::string> execImpl::resolve(const std::string& program) {
-  if (hasFolder(program)) return {program, {}};
+base::Result<std::string> ExecImpl::Resolve(const std::string& program) {
+  if (HasFolder(program)) return {program, {}};
   return launcher_->FindSystemProgram(program);
 }
 
-base::Result<std::string> execImpl::Output(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Result<std::string> ExecImpl::Output(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return {"", look_err};
   auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
   if (run_err) return {"", run_err};
@@ -30,8 +23,8 @@ base::Result<std::string> execImpl::Output(const std::string& program, const std
   return {outcome.stdout_text, {}};
 }
 
-base::Error execImpl::Start(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = resolve(program);
+base::Error ExecImpl::Start(const std::string& program, const std::vector<std::string>& args) {
+  auto [path, look_err] = Resolve(program);
   if (look_err) return look_err;
   return launcher_->Start(path, args);
 }
@@ -42,7 +35,7 @@ base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::strin
   all.insert(all.end(), args.begin(), args.end());
   auto [out, err] = executor.Output("powershell", all);
   if (err) return {"", err};
-  return {trimSpace(out), {}};
+  return {std::string(base::Trim(out)), {}};
 }
 
 }  // namespace featureupdate

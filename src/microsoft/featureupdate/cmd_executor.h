@@ -24,16 +24,16 @@ class CmdExecutor {
 // The executor on the system's process launcher. A program without a folder
 // is one of Windows' own and runs from the system folder only, never from
 // the search path; a program with a folder runs as it is named.
-class execImpl final : public CmdExecutor {
+class ExecImpl final : public CmdExecutor {
  public:
-  explicit execImpl(std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher())
+  explicit ExecImpl(std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher())
       : launcher_(std::move(launcher)) {}
 
   base::Result<std::string> Output(const std::string& program, const std::vector<std::string>& args) override;
   base::Error Start(const std::string& program, const std::vector<std::string>& args) override;
 
  private:
-  base::Result<std::string> resolve(const std::string& program);
+  base::Result<std::string> Resolve(const std::string& program);
 
   std::shared_ptr<base::ProcessLauncher> launcher_;
 };

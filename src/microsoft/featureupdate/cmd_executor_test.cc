@@ -12,7 +12,7 @@ TEST(ExecImplTest, FindsTheProgramAndFailsOnNonZeroExitOrMissingProgram) {
   launcher->AddProgram("powershell", "C:\\ps\\powershell.exe");
   launcher->AnswerRun("C:\\ps\\powershell.exe", {{"  42 \r\n", "", 0, false}, {}});
   launcher->AnswerRun("C:\\ps\\powershell.exe", {{"partial", "", 3, false}, {}});
-  execImpl exec(launcher);
+  ExecImpl exec(launcher);
 
   auto [out, err] = PowershellCall(exec, "Get-Thing", {"-Name", "a b"});
   ASSERT_FALSE(err) << err.Text();
@@ -36,7 +36,7 @@ TEST(ExecImplTest, StartFailureIsReturnedUnchanged) {
   launcher->AddProgram("C:\\box\\WindowsUpdateBox.exe", "C:\\box\\WindowsUpdateBox.exe");
   const base::Error refused = base::NewError("fork/exec: access denied");
   launcher->AnswerRun("C:\\box\\WindowsUpdateBox.exe", {{}, refused});
-  execImpl exec(launcher);
+  ExecImpl exec(launcher);
   auto [out, err] = exec.Output("C:\\box\\WindowsUpdateBox.exe", {"/Update"});
   EXPECT_TRUE(err.Is(refused));
 }

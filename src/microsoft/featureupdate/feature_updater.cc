@@ -22,17 +22,17 @@ constexpr std::string_view kCloseTag = "</WimSourcePath>";
 base::EnvValue readSystemDriveEnv() { return base::GetEnv("SystemDrive"); }
 
 // The drive goes into a PowerShell command text: only a letter and a colon.
-bool isDriveName(const std::string& drive) {
+bool IsDriveName(const std::string& drive) {
   return drive.size() == 2 && std::isalpha(static_cast<unsigned char>(drive[0])) && drive[1] == ':';
 }
 
 // "C:\..." or "C:/...": neither relative, nor on another machine.
-bool isAbsoluteLocal(std::string_view path) {
+bool IsAbsoluteLocal(std::string_view path) {
   return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
          (path[2] == '\\' || path[2] == '/');
 }
 
-bool isValidUtf8(std::string_view s) {
+bool IsValidUtf8(std::string_view s) {
   while (!s.empty()) {
     uint32_t rune = 0;
     const size_t n = base::Utf8Decode(s, &rune);
@@ -42,12 +42,12 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
-std::string joinNative(const std::string& dir, const std::string& name) {
+std::string JoinNative(const std::string& dir, const std::string& name) {
   const bool windows = base::NativePathStyle() == base::PathStyle::kWindows;
   return base::CleanPath(dir + (windows ? "\\" : "/") + name);
 }
 
-std::string joinWindows(const std::string& dir, const std::string& name) {
+std::string JoinWindows(const std::string& dir, const std::string& name) {
   return base::CleanPath(dir + "\\" + name, base::PathStyle::kWindows);
 }
 
@@ -84,28 +84,28 @@ FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
                                        std::string windlp_state_xml_filepath, SystemDriveReader system_drive,
                                        TrustCheck trust_check)
     : logger_(std::move(logger)),
-      wuaService_(std::move(wua_service)),
+      wua_service_(std::move(wua_service)),
       cmd_(std::move(cmd)),
-      waitTimeout_(wait_timeout),
-      softwareDistributionFolder_(std::move(software_distribution_folder)),
-      windlpStateXMLFilepath_(std::move(windlp_state_xml_filepath)),
-      systemDriveReader_(std::move(system_drive)),
-      trustCheck_(std::move(trust_check)) {}
+      wait_timeout_(wait_timeout),
+      software_distribution_folder_(std::move(software_distribution_folder)),
+      windlp_state_xml_filepath_(std::move(windlp_state_xml_filepath)),
+      system_drive_reader_(std::move(system_drive)),
+      trust_check_(std::move(trust_check)) {}
 
-base::Result<std::string> FeatureUpdaterImpl::systemDrive() const {
-  const base::EnvValue env = systemDriveReader_();
+base::Result<std::string> FeatureUpdaterImpl::SystemDrive() const {
+  const base::EnvValue env = system_drive_reader_();
   const std::string drive = env.found ? env.value : "C:";
-  if (!isDriveName(drive)) return {"", base::Errorf("invalid system drive: %q", drive)};
+  if (!IsDriveName(drive)) return {"", base::Errorf("invalid system drive: %q", drive)};
   return {drive, {}};
 }
 
-void FeatureUpdaterImpl::pause() const { std::this_thread::sleep_for(waitTimeout_); }
+void FeatureUpdaterImpl::Pause() const { std::this_thread::sleep_for(wait_timeout_); }
 
 base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("featureupdate.FeatureUpdaterImpl.Install");
-  auto [drive, drive_err] = systemDrive();
+  auto [drive, drive_err] = SystemDrive();
   if (drive_err) return drive_err;
-  if (base::Error err = checkDiskSpace(drive)) return err;
+  if (base::Error err = CheckDiskSpace(drive)) return err;
   logger_->Info(txid, "checked disk space for drive %q", drive);
 
   // Earlier setup runs are ended first; none running is no failure.
@@ -113,28 +113,28 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
   static_cast<void>(PowershellCall(*cmd_, "Stop-Process", {"-Name", "WindowsUpdateBox", "-Force"}));
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "WindowsUpdateBox"}));
-  pause();
+  Pause();
 
-  if (base::Error err = cleanSoftwareDistribution()) {
+  if (base::Error err = CleanSoftwareDistribution()) {
     logger_->Warn(txid, "failed to clean Software Distribution Download folder, error: %s", err);
   } else {
     logger_->Info(txid, "cleaned Software Distribution Download folder");
   }
 
   const std::string update_id = metadata.UpdateID.ToString();
-  if (!wuaService_) return base::NewError("no update agent service");
-  wua::InstallOutcome outcome = wuaService_->RunInstall(txid, update_id);
+  if (!wua_service_) return base::NewError("no update agent service");
+  interfaces::InstallOutcome outcome = wua_service_->RunInstall(txid, update_id);
   if (outcome.error) return outcome.error;
   if (!outcome.stderr_text.empty()) return base::Errorf("installation failed, stderr: %s", outcome.stderr_text);
   logger_->Info(txid, "wua installation has been executed for feature update: %s", update_id);
 
   // Windows Setup carries on after the agent; wait for it to end.
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
-  pause();
+  Pause();
 
-  auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);
+  auto [folder, path_err] = ReadWindowsUpdateBoxPath(drive, windlp_state_xml_filepath_);
   if (path_err) return path_err;
-  auto [info, stat_err] = base::Stat(joinWindows(folder, kWindowsUpdateBox));
+  auto [info, stat_err] = base::Stat(JoinWindows(folder, kWindowsUpdateBox));
   if (stat_err) {
     if (base::IsNotExist(stat_err)) {
       return base::Errorf("installation failed: '%s' doesn't exist: %w", kWindowsUpdateBox, stat_err);
@@ -147,16 +147,16 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
 
 base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("featureupdate.FeatureUpdaterImpl.Finalize");
-  auto [drive, drive_err] = systemDrive();
+  auto [drive, drive_err] = SystemDrive();
   if (drive_err) return drive_err;
   // What the state file names runs with the plugin's rights: the file and
   // the program must both lie where no ordinary user can write.
-  const std::string state_file = drive + windlpStateXMLFilepath_;
-  if (base::Error err = trustCheck_(state_file)) return base::Errorf("refusing the setup state file: %w", err);
-  auto [folder, path_err] = readWindowsUpdateBoxPath(drive, windlpStateXMLFilepath_);
+  const std::string state_file = drive + windlp_state_xml_filepath_;
+  if (base::Error err = trust_check_(state_file)) return base::Errorf("refusing the setup state file: %w", err);
+  auto [folder, path_err] = ReadWindowsUpdateBoxPath(drive, windlp_state_xml_filepath_);
   if (path_err) return path_err;
-  const std::string program = joinWindows(folder, kWindowsUpdateBox);
-  if (base::Error err = trustCheck_(program)) return base::Errorf("refusing to run %s: %w", program, err);
+  const std::string program = JoinWindows(folder, kWindowsUpdateBox);
+  if (base::Error err = trust_check_(program)) return base::Errorf("refusing to run %s: %w", program, err);
   auto [out, err] = cmd_->Output(program, {"/Update", "/Finalize", "/Quiet"});
   if (err) return err;
   logger_->Info(txid, "%s process has executed for feature update: %s", kWindowsUpdateBox,
@@ -164,12 +164,12 @@ base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching
   return {};
 }
 
-std::string diskSpaceQuery(const std::string& drive) {
+std::string DiskSpaceQuery(const std::string& drive) {
   return "(Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='" + drive + "'\").FreeSpace";
 }
 
-base::Error FeatureUpdaterImpl::checkDiskSpace(const std::string& drive) {
-  auto [out, err] = PowershellCall(*cmd_, diskSpaceQuery(drive));
+base::Error FeatureUpdaterImpl::CheckDiskSpace(const std::string& drive) {
+  auto [out, err] = PowershellCall(*cmd_, DiskSpaceQuery(drive));
   if (err) return base::Errorf("failed to get disk space: %w", err);
   auto [free_bytes, parse_err] = parseInt64(out);
   if (parse_err) return base::Errorf("failed to parse disk space: %w", parse_err);
@@ -177,41 +177,41 @@ base::Error FeatureUpdaterImpl::checkDiskSpace(const std::string& drive) {
   return {};
 }
 
-base::Error FeatureUpdaterImpl::cleanSoftwareDistribution() {
-  if (softwareDistributionFolder_.empty()) return base::NewError("the Windows folder is not known");
-  const std::string& folder = softwareDistributionFolder_;
-  if (base::Error err = removeGlob(joinNative(folder, "*"))) return err;
+base::Error FeatureUpdaterImpl::CleanSoftwareDistribution() {
+  if (software_distribution_folder_.empty()) return base::NewError("the Windows folder is not known");
+  const std::string& folder = software_distribution_folder_;
+  if (base::Error err = RemoveGlob(JoinNative(folder, "*"))) return err;
   auto [names, err] = base::ReadDirNames(folder);
   if (err) return err;
   if (!names.empty()) return base::NewError("not empty Software Distribution Download folder");
   return {};
 }
 
-base::Error removeGlob(const std::string& pattern) {
+base::Error RemoveGlob(const std::string& pattern) {
   for (const std::string& path : base::Glob(pattern)) {
     if (base::Error err = base::RemoveAll(path)) return err;
   }
   return {};
 }
 
-base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path) {
+base::Result<std::string> ReadWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path) {
   auto [bytes, err] = base::ReadFile(drive + state_file_path);
   if (err) return {"", err};
-  return windowsUpdateBoxPathFromState(std::move(bytes));
+  return WindowsUpdateBoxPathFromState(std::move(bytes));
 }
 
-base::Result<std::string> windowsUpdateBoxPathFromState(std::string bytes) {
+base::Result<std::string> WindowsUpdateBoxPathFromState(std::string bytes) {
   // Windows writes this file in UTF-16; a NUL byte gives that away also
   // without a byte-order mark, as no real UTF-8 state file holds one.
-  if (!isValidUtf8(bytes) || bytes.find('\0') != std::string::npos) bytes = decodeUTF16(bytes);
+  if (!IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos) bytes = DecodeUTF16(bytes);
   std::string path;
-  if (!findWimSourcePath(bytes, &path)) return {"", base::NewError("failed to find WimSourcePath in XML file")};
+  if (!FindWimSourcePath(bytes, &path)) return {"", base::NewError("failed to find WimSourcePath in XML file")};
   // The update box runs with high rights: only from a folder on this machine.
-  if (!isAbsoluteLocal(path)) return {"", base::Errorf("WimSourcePath is not an absolute local path: %q", path)};
-  return {windowsDir(path), {}};
+  if (!IsAbsoluteLocal(path)) return {"", base::Errorf("WimSourcePath is not an absolute local path: %q", path)};
+  return {WindowsDir(path), {}};
 }
 
-std::string decodeUTF16(std::string_view bytes) {
+std::string DecodeUTF16(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -221,7 +221,7 @@ std::string decodeUTF16(std::string_view bytes) {
   return out;
 }
 
-bool findWimSourcePath(std::string_view text, std::string* path) {
+bool FindWimSourcePath(std::string_view text, std::string* path) {
   for (size_t open = text.find(kOpenTag); open != std::string_view::npos; open = text.find(kOpenTag, open + 1)) {
     const size_t start = open + kOpenTag.size();
     const size_t line_end = text.find('\n', start);
@@ -236,7 +236,7 @@ bool findWimSourcePath(std::string_view text, std::string* path) {
   return false;
 }
 
-std::string windowsDir(std::string_view path) {
+std::string WindowsDir(std::string_view path) {
   size_t volume = 0;
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') volume = 2;
   size_t i = path.size();
@@ -248,7 +248,7 @@ std::string windowsDir(std::string_view path) {
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
   auto [windows, err] = base::WindowsDirectory();
-  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<execImpl>(),
+  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<ExecImpl>(),
                                               kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
                                               kWindlpStateXMLFilepath, readSystemDriveEnv, base::CheckTrustedFile);
 }

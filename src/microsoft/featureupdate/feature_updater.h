@@ -54,19 +54,19 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
 
  private:
-  base::Result<std::string> systemDrive() const;
-  base::Error checkDiskSpace(const std::string& drive);
-  base::Error cleanSoftwareDistribution();
-  void pause() const;
+  base::Result<std::string> SystemDrive() const;
+  base::Error CheckDiskSpace(const std::string& drive);
+  base::Error CleanSoftwareDistribution();
+  void Pause() const;
 
   std::shared_ptr<logger::Log> logger_;
-  std::shared_ptr<wua::WindowsUpdateAgent> wuaService_;
+  std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<CmdExecutor> cmd_;
-  base::Duration waitTimeout_;
-  std::string softwareDistributionFolder_;  // "" when the Windows folder is not known
-  std::string windlpStateXMLFilepath_;
-  SystemDriveReader systemDriveReader_;
-  TrustCheck trustCheck_;
+  base::Duration wait_timeout_;
+  std::string software_distribution_folder_;  // "" when the Windows folder is not known
+  std::string windlp_state_xml_filepath_;
+  SystemDriveReader system_drive_reader_;
+  TrustCheck trust_check_;
 };
 
 // An updater on the system's launcher with the production pause and paths.
@@ -74,28 +74,28 @@ std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Lo
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service);
 
 // The PowerShell expression that reads the free bytes of `drive`.
-std::string diskSpaceQuery(const std::string& drive);
+std::string DiskSpaceQuery(const std::string& drive);
 
 // Removes every path matching `pattern`, each with everything below it (a
 // link is removed itself, never its target), in the order found; the first
 // failure stops it.
-base::Error removeGlob(const std::string& pattern);
+base::Error RemoveGlob(const std::string& pattern);
 
 // The folder of the update box named in the setup state file at
 // drive + `state_file_path`: an absolute local path, in cleaned form.
-base::Result<std::string> readWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path);
+base::Result<std::string> ReadWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path);
 // The same from the bytes of a state file already read.
-base::Result<std::string> windowsUpdateBoxPathFromState(std::string bytes);
+base::Result<std::string> WindowsUpdateBoxPathFromState(std::string bytes);
 
 // Little-endian UTF-16 to UTF-8, one unit at a time: surrogates become
 // U+FFFD, a byte-order mark stays. A last byte without a partner is dropped.
-std::string decodeUTF16(std::string_view bytes);
+std::string DecodeUTF16(std::string_view bytes);
 
 // The text between the first "<WimSourcePath>" and "</WimSourcePath>" pair
 // on one line, at least one character; false when there is none.
-bool findWimSourcePath(std::string_view text, std::string* path);
+bool FindWimSourcePath(std::string_view text, std::string* path);
 
 // The folder part of a Windows path, in cleaned form, the volume kept.
-std::string windowsDir(std::string_view path);
+std::string WindowsDir(std::string_view path);
 
 }  // namespace featureupdate

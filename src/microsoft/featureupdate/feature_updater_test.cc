@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/agent/fake_agent.h"
+#include "tests/fakes/logger/recording_log.h"
 
 namespace featureupdate {
 namespace {
@@ -33,19 +34,6 @@ class FakeExecutor final : public CmdExecutor {
   base::Error stop_wait_error = base::NewError("exit status 1");  // nothing to stop
   base::Result<std::string> box{"", {}};
   std::vector<std::string> calls;
-};
-
-class FakeAgent final : public wua::WindowsUpdateAgent {
- public:
-  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override { return {}; }
-  wua::InstallOutcome RunInstall(const std::string& txid, const std::string& update_id) override {
-    installs.push_back(txid + " " + update_id);
-    if (on_install) on_install();
-    return outcome;
-  }
-  wua::InstallOutcome outcome;
-  std::function<void()> on_install;
-  std::vector<std::string> installs;
 };
 
 constexpr char kUpdateId[] = "0A1B2C3D-0000-4000-8000-00000000ABCD";
@@ -87,8 +75,8 @@ class FeatureUpdaterTest : public ::testing::Test {
   void PlaceUpdateBox() { std::ofstream(dir_ / "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe") << "x"; }
 
   fs::path old_cwd_, dir_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
-  std::shared_ptr<FakeAgent> agent_ = std::make_shared<FakeAgent>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
+  std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
   patching::OSPatchingMailboxMetadata metadata_;
   std::vector<std::string> checked_;  // what the trust check was asked about
@@ -120,7 +108,7 @@ TEST_F(FeatureUpdaterTest, InstallRunsTheStepsInOrderAndEmptiesTheDownloadFolder
   std::vector<std::string> all = before;
   all.push_back("powershell | -command | Wait-Process | -Name | SetupHost");
   EXPECT_EQ(exec_->calls, all);
-  EXPECT_THAT(agent_->installs, ElementsAre("tx 0a1b2c3d-0000-4000-8000-00000000abcd"));
+  EXPECT_THAT(agent_->Installs(), ElementsAre("tx 0a1b2c3d-0000-4000-8000-00000000abcd"));
   EXPECT_TRUE(fs::is_empty(download));
   EXPECT_TRUE(fs::exists(dir_ / "outside" / "keep.txt")) << "a link is removed, not its target";
   EXPECT_THAT(log_->messages("INFO"),
@@ -154,7 +142,7 @@ TEST_F(FeatureUpdaterTest, DiskSpaceDecidesBeforeAnyProcessIsTouched) {
       EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << c.answer.value;
     }
   }
-  EXPECT_EQ(agent_->installs.size(), 1u) << "only the passing case reached the update agent";
+  EXPECT_EQ(agent_->Installs().size(), 1u) << "only the passing case reached the update agent";
 }
 
 TEST_F(FeatureUpdaterTest, SystemDriveMustBeALetterAndAColon) {
@@ -176,9 +164,9 @@ TEST_F(FeatureUpdaterTest, SystemDriveMustBeALetterAndAColon) {
 
 TEST_F(FeatureUpdaterTest, AgentFailuresEndTheInstall) {
   const base::Error agent_err = base::NewError("search failed");
-  agent_->outcome = {"", "", agent_err};
+  agent_->install_outcome = {"", "", agent_err};
   EXPECT_TRUE(Updater().Install("tx", metadata_).Is(agent_err));
-  agent_->outcome = {"out", "boom", {}};
+  agent_->install_outcome = {"out", "boom", {}};
   EXPECT_EQ(Updater().Install("tx", metadata_).Text(), "installation failed, stderr: boom");
   EXPECT_EQ(exec_->calls.size(), 10u) << "no wait for setup after a failed install";
 }
@@ -190,7 +178,7 @@ TEST_F(FeatureUpdaterTest, MissingDownloadFolderWarnsAndGoesOn) {
   const auto warn = log_->messages("WARN");
   ASSERT_EQ(warn.size(), 1u);
   EXPECT_EQ(warn[0].rfind("failed to clean Software Distribution Download folder, error: ", 0), 0u);
-  EXPECT_EQ(agent_->installs.size(), 1u);
+  EXPECT_EQ(agent_->Installs().size(), 1u);
   // The update box is not there: the install fails after the agent ran.
   EXPECT_EQ(err.Text().rfind("installation failed: 'WindowsUpdateBox.exe' doesn't exist: ", 0), 0u) << err.Text();
 }
@@ -199,7 +187,7 @@ TEST_F(FeatureUpdaterTest, StateFileProblemsFailAfterTheAgent) {
   EXPECT_EQ(Updater().Install("tx", metadata_).Text().rfind("open C:/state.xml", 0), 0u);
   WriteState("<WimSourcePath></WimSourcePath>\n");
   EXPECT_EQ(Updater().Install("tx", metadata_).Text(), "failed to find WimSourcePath in XML file");
-  EXPECT_EQ(agent_->installs.size(), 2u);
+  EXPECT_EQ(agent_->Installs().size(), 2u);
 }
 
 TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
@@ -212,7 +200,7 @@ TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
   const base::Error start_err = base::NewError("exec: not found");
   exec_->box = {"", start_err};
   EXPECT_TRUE(Updater().Finalize("tx", metadata_).Is(start_err));
-  EXPECT_TRUE(agent_->installs.empty());
+  EXPECT_TRUE(agent_->Installs().empty());
   EXPECT_THAT(checked_, ElementsAre("C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe",
                                     "C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe"));
 }
@@ -248,11 +236,11 @@ std::string Utf16(const std::string& ascii, bool bom) {
 }
 
 TEST(DecodeUTF16Test, UnitsOneByOne) {
-  EXPECT_EQ(decodeUTF16(Utf16("ab", true)), "\xEF\xBB\xBF" "ab");
-  EXPECT_EQ(decodeUTF16(std::string("\xE9\x00\xAC\x20", 4)), "\xC3\xA9\xE2\x82\xAC");     // é €
-  EXPECT_EQ(decodeUTF16(std::string("\x3D\xD8\x00\xDE", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a pair: two U+FFFD
-  EXPECT_EQ(decodeUTF16(std::string("a\0b", 3)), "a");
-  EXPECT_EQ(decodeUTF16(""), "");
+  EXPECT_EQ(DecodeUTF16(Utf16("ab", true)), "\xEF\xBB\xBF" "ab");
+  EXPECT_EQ(DecodeUTF16(std::string("\xE9\x00\xAC\x20", 4)), "\xC3\xA9\xE2\x82\xAC");     // é €
+  EXPECT_EQ(DecodeUTF16(std::string("\x3D\xD8\x00\xDE", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a pair: two U+FFFD
+  EXPECT_EQ(DecodeUTF16(std::string("a\0b", 3)), "a");
+  EXPECT_EQ(DecodeUTF16(""), "");
 }
 
 TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
@@ -271,7 +259,7 @@ TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
   };
   for (const Case& c : cases) {
     std::string got;
-    const bool found = findWimSourcePath(c.text, &got);
+    const bool found = FindWimSourcePath(c.text, &got);
     EXPECT_EQ(found, c.want != nullptr) << c.text;
     if (c.want) {
       EXPECT_EQ(got, c.want) << c.text;
@@ -280,10 +268,10 @@ TEST(FindWimSourcePathTest, ShortestNonEmptyOnOneLine) {
 }
 
 TEST(WindowsDirTest, FolderPartCleaned) {
-  EXPECT_EQ(windowsDir("C:\\$WINDOWS.~BT\\Sources\\install.esd"), "C:\\$WINDOWS.~BT\\Sources");
-  EXPECT_EQ(windowsDir("C:/x//y/./z.esd"), "C:\\x\\y");
-  EXPECT_EQ(windowsDir("C:\\install.esd"), "C:\\");
-  EXPECT_EQ(windowsDir("install.esd"), ".");
+  EXPECT_EQ(WindowsDir("C:\\$WINDOWS.~BT\\Sources\\install.esd"), "C:\\$WINDOWS.~BT\\Sources");
+  EXPECT_EQ(WindowsDir("C:/x//y/./z.esd"), "C:\\x\\y");
+  EXPECT_EQ(WindowsDir("C:\\install.esd"), "C:\\");
+  EXPECT_EQ(WindowsDir("install.esd"), ".");
 }
 
 TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
@@ -304,7 +292,7 @@ TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
-    auto [folder, err] = readWindowsUpdateBoxPath("C:", "/state.xml");
+    auto [folder, err] = ReadWindowsUpdateBoxPath("C:", "/state.xml");
     EXPECT_EQ(err ? err.Text() : folder, c.want);
   }
 }

@@ -23,7 +23,7 @@ void Check(bool ok) {
 // Each little-endian unit, a surrogate replaced, encoded again as UTF-16
 // gives the units back; the output is valid UTF-8.
 void CheckUtf16(std::string_view bytes) {
-  const std::string text = featureupdate::decodeUTF16(bytes);
+  const std::string text = featureupdate::DecodeUTF16(bytes);
   std::u16string want;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const auto unit = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
@@ -58,7 +58,7 @@ bool ReferenceSearch(std::string_view text, std::string* found) {
 
 void CheckSearch(std::string_view text) {
   std::string got, want;
-  const bool found = featureupdate::findWimSourcePath(text, &got);
+  const bool found = featureupdate::FindWimSourcePath(text, &got);
   // The reference is quadratic: only on texts short enough for that.
   if (text.size() <= 2048) {
     Check(found == ReferenceSearch(text, &want));
@@ -73,7 +73,7 @@ void CheckSearch(std::string_view text) {
 // doubled separator after the drive is read as a network volume inside the
 // path ("C://b/./x" gives "C:\\b\.\"), which still stays on the drive.
 void CheckFolder(std::string_view bytes) {
-  const base::Result<std::string> folder = featureupdate::windowsUpdateBoxPathFromState(std::string(bytes));
+  const base::Result<std::string> folder = featureupdate::WindowsUpdateBoxPathFromState(std::string(bytes));
   if (folder.error) {
     const std::string msg = folder.error.Text();
     Check(msg == "failed to find WimSourcePath in XML file" ||
@@ -85,7 +85,7 @@ void CheckFolder(std::string_view bytes) {
   Check(f.size() >= 3 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && f[1] == ':' &&
         f[2] == '\\');
   Check(f.find('/') == std::string::npos && f.find('\n') == std::string::npos);
-  Check(featureupdate::windowsDir(f + "\\WindowsUpdateBox.exe") == f);
+  Check(featureupdate::WindowsDir(f + "\\WindowsUpdateBox.exe") == f);
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CheckUtf16(bytes);
   CheckSearch(bytes);
-  CheckSearch(featureupdate::decodeUTF16(bytes));
+  CheckSearch(featureupdate::DecodeUTF16(bytes));
   CheckFolder(bytes);
   return 0;
 }

@@ -4,13 +4,38 @@
 
 #include "common/base/format.h"
 #include "common/base/system_error.h"
-#include "src/errors/error.h"
 
 namespace rebootpending {
 namespace {
 
+// The value names of `key_path`; none when the key does not exist.
+base::Result<std::vector<std::string>> ValueNamesOrNone(const char* key_path,
+                                                        const std::shared_ptr<base::Registry>& registry) {
+  auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
+  if (err && base::IsNotExist(err)) return {{}, {}};
+  return {std::move(names), err};
+}
+
+// Appends the marker of each further sign that holds.
+PendingIDs AppendMarkers(logger::Log& log, const std::string& txid, const std::shared_ptr<base::Registry>& registry,
+                         PendingIDs ids) {
+  for (const ExtraCheck& check : kExtraChecks) {
+    auto [present, err] = NewRebootChecker(check.key_path, registry).CheckIfTheKeyExists();
+    if (err) {
+      log.Debug(txid, "error while checking the key: %v", err);
+      continue;
+    }
+    log.Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
+    if (present) {
+      if (!ids) ids.emplace();
+      ids->push_back(check.marker);
+    }
+  }
+  return ids;
+}
+
 // True when `a` is strictly later than `b`.
-bool after(const base::Time& a, const base::Time& b) {
+bool After(const base::Time& a, const base::Time& b) {
   return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
 }
 
@@ -21,7 +46,7 @@ Filter NewRebootPendingFilter(std::vector<std::string> ids) { return Filter(std:
 void Filter::FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const {
   std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
   for (auto& patch : patches) by_id[patch.UpdateID.ToString()] = &patch;  // the later one wins
-  for (const std::string& id : pendingIDs) {
+  for (const std::string& id : pending_ids_) {
     if (auto it = by_id.find(id); it != by_id.end()) it->second->PendingReboot = true;
   }
 }
@@ -32,7 +57,7 @@ void Filter::FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>&
   std::unordered_map<std::string, const patching::HistoricalPatchDetails*> latest;
   for (const auto& entry : history) {
     auto [it, inserted] = latest.try_emplace(entry.UpdateID.ToString(), &entry);
-    if (!inserted && after(entry.PatchInstallationDate, it->second->PatchInstallationDate)) it->second = &entry;
+    if (!inserted && After(entry.PatchInstallationDate, it->second->PatchInstallationDate)) it->second = &entry;
   }
   std::unordered_map<std::string, patching::AssessmentPatchDetails*> by_id;
   for (auto& patch : installed) by_id[patch.UpdateID.ToString()] = &patch;
@@ -49,13 +74,9 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 }
 
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
   if (open_err) {
-    // The message copies the failure's text without keeping the failure, so
-    // the verdict of the one missing-key test travels in the record's flag.
-    if (base::IsNotExist(open_err)) {
-      return {{}, errors::Error::New(base::Sprintf("rebootPendingIDs: %s", open_err), true)};
-    }
+    // Wrapped, so that base::IsNotExist still tells a missing key.
     return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};
   }
   auto [names, names_err] = key->ValueNames();
@@ -65,8 +86,8 @@ base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
 }
 
 base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
-  auto [key, open_err] = registry_->OpenKey(keyPath, kKeyAccess);
-  if (keyPath == kSessionManagerKey) {
+  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
+  if (key_path_ == kSessionManagerKey) {
     // Only the value tells; the strings themselves do not matter.
     if (open_err) return {false, open_err};
     if (auto value = key->ReadMultiString(kPendingFileRenameOperations); value.error) return {false, value.error};
@@ -74,6 +95,32 @@ base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
   if (open_err) return {false, base::Errorf("key doesn't exists: %w", open_err)};
   if (base::Error close_err = key->Close()) return {false, base::Errorf("key doesn't exists: %w", close_err)};
   return {true, {}};
+}
+
+base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry) {
+  auto [required, err] = ValueNamesOrNone(kRebootRequiredKey, registry);
+  if (err) return {std::nullopt, err};
+  if (!required.empty()) return {std::move(required), {}};
+
+  auto [pending, pending_err] = NewRebootChecker(kRebootPendingKey, registry).RebootPendingIDs();
+  if (pending_err) {
+    if (base::IsNotExist(pending_err)) return {std::vector<std::string>{}, {}};
+    return {std::nullopt, pending_err};
+  }
+  if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};
+  return {std::move(pending), {}};
+}
+
+PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
+                              const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
+                              entity::PatchDetails& details) {
+  const Filter filter = NewRebootPendingFilter(ids.value_or(std::vector<std::string>{}));
+  if (details.InstalledPatches && details.HistoricalPatches) {
+    Filter::FilterHistoryPatches(*details.InstalledPatches, *details.HistoricalPatches);
+  }
+  if (details.InstalledPatches) filter.FilterRebootPendingPatches(*details.InstalledPatches);
+  if (details.MissingPatches) filter.FilterRebootPendingPatches(*details.MissingPatches);
+  return AppendMarkers(log, txid, registry, std::move(ids));
 }
 
 }  // namespace rebootpending

@@ -3,12 +3,15 @@
 // assessment's patch lists.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/base/error.h"
 #include "common/base/registry.h"
+#include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
+#include "src/entity/patch_details.h"
 
 namespace rebootpending {
 
@@ -45,14 +48,14 @@ inline constexpr ExtraCheck kExtraChecks[] = {
 // text form, with case.
 class Filter {
  public:
-  explicit Filter(std::vector<std::string> pending_ids) : pendingIDs(std::move(pending_ids)) {}
+  explicit Filter(std::vector<std::string> pending_ids) : pending_ids_(std::move(pending_ids)) {}
 
   void FilterRebootPendingPatches(std::vector<patching::AssessmentPatchDetails>& patches) const;
   static void FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>& installed,
                                    const std::vector<patching::HistoricalPatchDetails>& history);
 
  private:
-  std::vector<std::string> pendingIDs;
+  std::vector<std::string> pending_ids_;
 };
 
 Filter NewRebootPendingFilter(std::vector<std::string> ids);
@@ -61,21 +64,38 @@ Filter NewRebootPendingFilter(std::vector<std::string> ids);
 class RebootChecker {
  public:
   RebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry)
-      : keyPath(std::move(key_path)), registry_(std::move(registry)) {}
+      : key_path_(std::move(key_path)), registry_(std::move(registry)) {}
 
-  // The key's value names. A key that does not exist gives an errors::Error
-  // with its missing-key flag set.
+  // The key's value names. A key that does not exist gives an error for
+  // which base::IsNotExist holds.
   base::Result<std::vector<std::string>> RebootPendingIDs();
   // True when the key can be opened; for the Session Manager key, when its
   // multi-string "PendingFileRenameOperations" can be read.
   base::Result<bool> CheckIfTheKeyExists();
 
  private:
-  std::string keyPath;
+  std::string key_path_;
   std::shared_ptr<base::Registry> registry_;
 };
 
 // A checker of `key_path` on `registry` (the system's registry when null).
 RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry = nullptr);
+
+// The pending-reboot list of an assessment; nullopt when it could not be read.
+using PendingIDs = std::optional<std::vector<std::string>>;
+
+// The ids of the first key with values: the Windows Update key, else the
+// servicing key; a servicing key without values gives its marker
+// (kRebootPendingForReg), and missing keys give an empty list. `registry`:
+// the system's when null.
+base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry);
+
+// Puts the pending-reboot marks and the history's installation data on the
+// patches of `details`, then appends the markers of kExtraChecks that hold
+// (logging each check at debug level): the markers come after the marking,
+// so they never mark a patch. The assessment's pending-reboot list.
+PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
+                              const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
+                              entity::PatchDetails& details);
 
 }  // namespace rebootpending

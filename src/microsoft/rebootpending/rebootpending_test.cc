@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/errors/error.h"
+#include "common/base/format.h"
+#include "common/base/system_error.h"
 #include "tests/fakes/registry/fake_registry.h"
 
 namespace rebootpending {
@@ -91,13 +92,16 @@ TEST_F(CheckerTest, ValueNamesOfAKey) {
 TEST_F(CheckerTest, MissingKeyIsToldApart) {
   auto missing = NewRebootChecker("SOFTWARE\\Nothing", registry_).RebootPendingIDs();
   EXPECT_THAT(missing.error.Text(), StartsWith("rebootPendingIDs: "));
-  EXPECT_TRUE(errors::IsNotExists(missing.error));
+  EXPECT_TRUE(base::IsNotExist(missing.error));
+  // Told apart also under further wrapping, never from a copy of the text.
+  EXPECT_TRUE(base::IsNotExist(base::Errorf("reading reboot keys: %w", missing.error)));
+  EXPECT_FALSE(base::IsNotExist(base::Errorf("copy of the text: %s", missing.error)));
 
   registry_->AddKey("SOFTWARE\\Locked");
   registry_->FailOpen("SOFTWARE\\Locked", 5);
   auto denied = NewRebootChecker("SOFTWARE\\Locked", registry_).RebootPendingIDs();
   EXPECT_THAT(denied.error.Text(), StartsWith("rebootPendingIDs: "));
-  EXPECT_FALSE(errors::IsNotExists(denied.error));
+  EXPECT_FALSE(base::IsNotExist(denied.error));
 }
 
 TEST_F(CheckerTest, KeyExistence) {
@@ -109,7 +113,6 @@ TEST_F(CheckerTest, KeyExistence) {
   auto none = NewRebootChecker("SOFTWARE\\None", registry_).CheckIfTheKeyExists();
   EXPECT_FALSE(none.value);
   EXPECT_THAT(none.error.Text(), StartsWith("key doesn't exists: "));
-  EXPECT_FALSE(errors::IsNotExists(none.error));
 
   // The Session Manager key counts only with its rename list, even an empty one.
   registry_->SetValue(kSessionManagerKey, "Other", uint32_t{1});

@@ -1,12 +1,13 @@
 #pragma once
-// An update session of the Windows Update Agent that searches the Microsoft
-// Update service instead of the machine's default source. The service is
-// registered with the agent's service manager before the session is made.
+// An update session of the Windows Update Agent: the one place that opens a
+// session, sets up its searchers, searches and reads the collections.
 //
-// A session is used by the thread that made it: COM stays initialised for
-// that thread (single-threaded apartment) until Close.
+// A session is used by the thread that opened it. It initialises COM for
+// that thread (single-threaded apartment) when it opens and ends that
+// initialisation when it is destroyed, after giving up the session object.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "src/microsoft/olewrapper/dispatch.h"
 #include "src/microsoft/olewrapper/ole.h"
 #include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/scoped_ole_init.h"
 #include "src/microsoft/olewrapper/scoped_ref.h"
 
 namespace session {
@@ -31,99 +33,79 @@ inline constexpr int32_t kServiceRegistrationFlags = 7;
 inline constexpr char kAuthorizationCabPath[] = "";
 inline constexpr char kSessionErrorCode[] = "MICROSOFT_UPDATE_SESSION_ERROR";
 
-// A collection object of the agent: its Dispatch's operations plus Count.
-// It owns the reference: Release gives it up early, destruction otherwise.
-class DispatchCollection : public olewrapper::Dispatch {
+// A collection object of the agent: the "Updates" of a search result
+// (IUpdateCollection) or the result of a history query
+// (IUpdateHistoryEntryCollection). It owns its reference until Release or
+// destruction.
+class UpdateCollection {
  public:
-  explicit DispatchCollection(olewrapper::ScopedDispatch dispatch) : dispatch_(std::move(dispatch)) {}
+  explicit UpdateCollection(olewrapper::ScopedDispatch dispatch) : dispatch_(std::move(dispatch)) {}
 
-  base::Result<std::unique_ptr<olewrapper::Variant>> CallMethod(std::string_view name,
-                                                                const olewrapper::Arguments& args = {}) override {
-    return dispatch_->CallMethod(name, args);
-  }
-  olewrapper::RawDispatch GetDispatch() const override { return dispatch_->GetDispatch(); }
-  base::Result<std::unique_ptr<olewrapper::Variant>> GetProperty(std::string_view name,
-                                                                 const olewrapper::Arguments& args = {}) override {
-    return dispatch_->GetProperty(name, args);
-  }
-  base::Result<std::unique_ptr<olewrapper::Variant>> PutProperty(std::string_view name,
-                                                                 const olewrapper::Arguments& args) override {
-    return dispatch_->PutProperty(name, args);
-  }
-  int32_t Release() override { return dispatch_.Reset(); }
-
-  // The "Count" property: a VT_I4, else the plain error
-  // "failed to convert count property to integer".
+  // "Count" as a VT_I4, else the plain error "failed to convert count
+  // property to integer".
   base::Result<int32_t> Count();
+  // "Count" as the low 32 bits of its payload, whatever kind it has; the
+  // inventory searches have always read it so.
+  base::Result<int32_t> CountBits();
+  // Item(i) as an object for i from 0 to count - 1 (olewrapper::ForEachObject).
+  base::Error ForEachObject(int32_t count,
+                            const std::function<base::Error(int32_t index, olewrapper::Dispatch& item)>& each);
+  // Item(index) as an object, held.
+  base::Result<olewrapper::ScopedDispatch> Item(int32_t index);
+  void Release() { dispatch_.Reset(); }
 
  private:
   olewrapper::ScopedDispatch dispatch_;
 };
 
-// The "Updates" of a search result (IUpdateCollection).
-class WindowsPatchDetailsCollection final : public DispatchCollection {
-  using DispatchCollection::DispatchCollection;
-};
+// How a session words its warnings and failures; see UpdateSession::Open*.
+struct SessionTexts;
 
-// The result of a history query (IUpdateHistoryEntryCollection).
-class WIndowHistoryDetailsCollection final : public DispatchCollection {
-  using DispatchCollection::DispatchCollection;
-};
-
-class MicrosoftUpdateSession {
+class UpdateSession {
  public:
-  MicrosoftUpdateSession(std::string transaction_id, olewrapper::ScopedDispatch session_dispatch,
-                         std::shared_ptr<logger::Log> log)
-      : transactionID(std::move(transaction_id)), sessionDispatch(std::move(session_dispatch)),
-        logger(std::move(log)) {}
-  MicrosoftUpdateSession(const MicrosoftUpdateSession&) = delete;
-  MicrosoftUpdateSession& operator=(const MicrosoftUpdateSession&) = delete;
+  // Registers the Microsoft Update service (inside a COM initialisation of
+  // its own), initialises COM for the calling thread and opens a session with
+  // the user locale set. Used by the history read and the installation.
+  static base::Result<std::unique_ptr<UpdateSession>> OpenRegistered(const std::string& transaction_id,
+                                                                     olewrapper::Ole& ole,
+                                                                     olewrapper::OleUtil& ole_util,
+                                                                     std::shared_ptr<logger::Log> log);
+  // Initialises COM and opens a session without registering the service or
+  // setting the locale, as the inventory searches do.
+  static base::Result<std::unique_ptr<UpdateSession>> OpenPlain(const std::string& transaction_id,
+                                                                olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
+                                                                std::shared_ptr<logger::Log> log);
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
 
   // The updates matching `criterion` (for example "IsInstalled=0").
-  base::Result<std::unique_ptr<WindowsPatchDetailsCollection>> SearchUpdatesByQuery(const std::string& criterion);
+  base::Result<std::unique_ptr<UpdateCollection>> SearchUpdatesByQuery(const std::string& criterion);
   // The whole update history; an empty history is a failure.
-  base::Result<std::unique_ptr<WIndowHistoryDetailsCollection>> QueryHistoryCount();
+  base::Result<std::unique_ptr<UpdateCollection>> QueryHistory();
   // Calls a method without arguments on the session ("CreateUpdateDownloader",
   // "CreateUpdateInstaller"); the failure comes as the wrapper gave it.
   base::Result<olewrapper::ScopedDispatch> CallMethod(std::string_view method);
-  // Releases the session object, then uninitialises COM. Called once.
-  void Close(olewrapper::Ole& ole);
-
-  const std::string& TransactionID() const { return transactionID; }
 
  private:
-  base::Result<std::unique_ptr<olewrapper::Variant>> newUpdateSearcher();
-  void putProperties(olewrapper::Dispatch& searcher);
-  base::Result<olewrapper::ScopedDispatch> searchUpdates(olewrapper::Dispatch& searcher,
-                                                         const std::string& criterion);
-  base::Result<int64_t> getHistoryCount(olewrapper::Dispatch& searcher);
-  base::Result<olewrapper::ScopedDispatch> fetchEndpointHistory(olewrapper::Dispatch& searcher, int64_t total);
+  UpdateSession(std::string transaction_id, const SessionTexts& texts, std::shared_ptr<logger::Log> log,
+                olewrapper::Ole& ole);
+  static base::Result<std::unique_ptr<UpdateSession>> Open(const std::string& transaction_id, const SessionTexts& texts,
+                                                           olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
+                                                           std::shared_ptr<logger::Log> log);
 
-  std::string transactionID;
-  olewrapper::ScopedDispatch sessionDispatch;
-  std::shared_ptr<logger::Log> logger;
-  bool closed_ = false;
-};
+  base::Error Wrapped(const char* prefix, const base::Error& err) const;
+  base::Result<olewrapper::ScopedDispatch> NewSearcher();
+  void PutSearcherProperties(olewrapper::Dispatch& searcher);
+  base::Result<olewrapper::ScopedDispatch> Search(olewrapper::Dispatch& searcher, const std::string& criterion);
+  base::Result<int64_t> TotalHistoryCount(olewrapper::Dispatch& searcher);
+  base::Result<olewrapper::ScopedDispatch> FetchHistory(olewrapper::Dispatch& searcher, int64_t total);
 
-// Registers the Microsoft Update service, initialises COM for the calling
-// thread and opens a session with the user locale set.
-base::Result<std::unique_ptr<MicrosoftUpdateSession>> NewMicrosoftUpdateSession(
-    const std::string& transaction_id, olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
-    std::shared_ptr<logger::Log> log);
-
-// Closes a session when the holder goes out of scope.
-class ScopedSessionClose {
- public:
-  ScopedSessionClose(MicrosoftUpdateSession* session, olewrapper::Ole& ole) : session_(session), ole_(&ole) {}
-  ~ScopedSessionClose() {
-    if (session_ != nullptr) session_->Close(*ole_);
-  }
-  ScopedSessionClose(const ScopedSessionClose&) = delete;
-  ScopedSessionClose& operator=(const ScopedSessionClose&) = delete;
-
- private:
-  MicrosoftUpdateSession* session_;
-  olewrapper::Ole* ole_;
+  std::string transaction_id_;
+  const SessionTexts& texts_;
+  std::shared_ptr<logger::Log> log_;
+  // Declared before the session object: COM ends after the object is given up.
+  olewrapper::ScopedOleInit init_;
+  olewrapper::ScopedDispatch session_;
 };
 
 }  // namespace session

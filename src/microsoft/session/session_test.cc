@@ -1,12 +1,13 @@
 #include "src/microsoft/session/session.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/errors/error.h"
-#include "src/handler/testing/recording_log.h"
+#include "common/base/system_error.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/ole/fake_world.h"
 
 namespace session {
@@ -43,8 +44,8 @@ class SessionTest : public ::testing::Test {
     ole_ = world_->NewOle();
     util_ = world_->NewOleUtil();
   }
-  base::Result<std::unique_ptr<MicrosoftUpdateSession>> Open() {
-    return NewMicrosoftUpdateSession("tx-1", *ole_, *util_, log_);
+  base::Result<std::unique_ptr<UpdateSession>> Open() {
+    return UpdateSession::OpenRegistered("tx-1", *ole_, *util_, log_);
   }
   void ExpectClean() {
     EXPECT_EQ(world_->LiveReferences(), 0);
@@ -59,7 +60,7 @@ class SessionTest : public ::testing::Test {
   std::shared_ptr<fake_ole::FakeWorld> world_;
   std::unique_ptr<olewrapper::Ole> ole_;
   std::unique_ptr<olewrapper::OleUtil> util_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
@@ -75,7 +76,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   EXPECT_EQ(missing.value->Count().value, 2);
   missing.value->Release();
 
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error) << history.error.Text();
   EXPECT_EQ(history.value->Count().value, 1);
   history.value->Release();
@@ -85,7 +86,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   EXPECT_TRUE(downloader.value->GetDispatch());
   downloader.value.Reset();
 
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
   EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 1);
   EXPECT_THAT(log_->records(), IsEmpty());
@@ -97,10 +98,10 @@ TEST_F(SessionTest, EmptyHistoryFailsWithoutQuery) {
   Load(Scenario("", false));
   auto [session, err] = Open();
   ASSERT_FALSE(err);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   EXPECT_THAT(history.error.Text(), StartsWith("error getting history Count method for CreateUpdateSearcher: "));
   EXPECT_EQ(Calls("UpdateSearcher.QueryHistory"), 0);
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -125,7 +126,7 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   ASSERT_FALSE(search.error) << search.error.Text();
   search.value->Release();
   EXPECT_EQ(log_->messages("WARN").size(), 2u + 4u);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error) << history.error.Text();
   history.value->Release();
   warnings = log_->messages("WARN");
@@ -134,7 +135,7 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   EXPECT_THAT(warnings[3], StartsWith("failed to set ServerSelection: "));
   EXPECT_THAT(warnings[4], StartsWith("failed to set ClientApplicationID: "));
   EXPECT_THAT(warnings[5], StartsWith("failed to set online property: "));
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -194,7 +195,7 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
   auto search = session->SearchUpdatesByQuery("IsInstalled=1");
   EXPECT_THAT(search.error.Text(), StartsWith("error calling method Search on IUpdateSearcher: "));
   EXPECT_THAT(search.error.Text(), HasSubstr("HResult: 80020009, 80240032"));
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   EXPECT_THAT(history.error.Text(),
               StartsWith("error calling method QueryHistoryCount for CreateUpdateSearcher:: "
                          "error calling method QueryHistory on IUpdateSearcher: "));
@@ -202,7 +203,7 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
   auto third = session->SearchUpdatesByQuery("IsInstalled=1");
   EXPECT_THAT(third.error.Text(), StartsWith("error calling method CreateUpdateSearcher: "));
   EXPECT_THAT(third.error.Text(), HasSubstr("HResult: 80004005"));
-  session->Close(*ole_);
+  session.reset();
   ExpectClean();
 }
 
@@ -211,14 +212,59 @@ TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
                                "value": {"type": "I2", "value": 1}}])"));
   auto [session, err] = Open();
   ASSERT_FALSE(err);
-  auto history = session->QueryHistoryCount();
+  auto history = session->QueryHistory();
   ASSERT_FALSE(history.error);
   auto count = history.value->Count();
   EXPECT_EQ(count.error.Text(), "failed to convert count property to integer");
-  ASSERT_NE(count.error.Find<errors::Error>(), nullptr);
-  EXPECT_FALSE(errors::IsNotExists(count.error));
+  EXPECT_FALSE(base::IsNotExist(count.error));
   history.value->Release();
-  session->Close(*ole_);
+  session.reset();
+  ExpectClean();
+}
+
+// The plain session of the inventory searches: each failure of its opening
+// in its own words, and COM ended on every path that began it.
+TEST_F(SessionTest, PlainSessionOpeningFailures) {
+  struct Case {
+    const char* what;
+    std::function<void(fake_ole::FakeWorld&)> fault;
+    const char* text;  // the start of the error
+  } cases[] = {
+      {"COM", [](fake_ole::FakeWorld& w) { w.FailCoInitialize(0x80010106, 1); }, ""},
+      {"create",
+       [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
+       "failed to create session object: "},
+      {"query", [](fake_ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fake_ole::kENoInterface); },
+       "failed to convert session object to IDispatch: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(Scenario());
+    c.fault(*world_);
+    auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_THAT(err.Text(), StartsWith(c.text));
+    EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 0);
+    ExpectClean();
+  }
+}
+
+// The plain session searches without the service registration or the
+// locale, and words a searcher property it cannot set by the property's name.
+TEST_F(SessionTest, PlainSessionSearchesWithItsOwnWarnings) {
+  Load(Scenario(R"("faults": [{"object": "UpdateSearcher", "member": "Online", "kind": "put", "hresult": "0x80004005"}],
+    "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
+  auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(world_->InitDepth(), 1);
+  auto missing = session->SearchUpdatesByQuery("IsInstalled=0");
+  ASSERT_FALSE(missing.error) << missing.error.Text();
+  EXPECT_EQ(missing.value->CountBits().value, 2);
+  missing.value->Release();
+  EXPECT_THAT(log_->messages("WARN"), ElementsAre(StartsWith("failed to set property Online: ")));
+  EXPECT_EQ(Calls("UpdateSession.UserLocale"), 0);
+  session.reset();
   ExpectClean();
 }
 

@@ -5,7 +5,6 @@
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
@@ -20,7 +19,7 @@ constexpr int32_t kResultSucceeded = 2;  // orcSucceeded
 // U+017F (long s) as 's' and U+212A (Kelvin sign) as 'k', which simple case
 // folding pairs with those letters. Other characters come back as a value no
 // pattern letter equals.
-char32_t nextFolded(std::string_view text, size_t& pos) {
+char32_t NextFolded(std::string_view text, size_t& pos) {
   const auto c = static_cast<unsigned char>(text[pos]);
   if (c < 0x80) {
     ++pos;
@@ -36,45 +35,45 @@ char32_t nextFolded(std::string_view text, size_t& pos) {
 }
 
 // `pattern` is lower-case ASCII.
-bool containsFolded(std::string_view text, std::string_view pattern) {
+bool ContainsFolded(std::string_view text, std::string_view pattern) {
   for (size_t start = 0; start < text.size();) {
     size_t pos = start;
     size_t matched = 0;
     while (matched < pattern.size() && pos < text.size() &&
-           nextFolded(text, pos) == static_cast<char32_t>(pattern[matched])) {
+           NextFolded(text, pos) == static_cast<char32_t>(pattern[matched])) {
       ++matched;
     }
     if (matched == pattern.size()) return true;
     size_t next = start;
-    nextFolded(text, next);
+    NextFolded(text, next);
     start = next;
   }
   return pattern.empty();
 }
 
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-base::Result<std::string> getClientApplicationID(Dispatch& entry) {
+base::Result<std::string> GetClientApplicationId(Dispatch& entry) {
   auto [raw, err] = olewrapper::ReadText(entry, "ClientApplicationID");
   if (err) return {"", err};
-  return {getClientApplicationIDText(raw), {}};
+  return {ClientApplicationIdText(raw), {}};
 }
 
-base::Result<uuid::UUID> getHistoryUpdateUUID(Dispatch& entry) {
+base::Result<uuid::UUID> GetHistoryUpdateUuid(Dispatch& entry) {
   auto [identity, err] = olewrapper::ReadObject(entry, "UpdateIdentity");
   if (err) return {{}, err};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
   if (id_err) return {{}, id_err};
-  return parseUUID(text);
+  return uuid::Parse(text);
 }
 
-base::Result<base::Time> getDate(Dispatch& entry) {
+base::Result<base::Time> GetDate(Dispatch& entry, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(entry, "Date");
   if (err) return {{}, err};
-  return getVariantDate(static_cast<uint64_t>(payload));
+  return to_date(static_cast<uint64_t>(payload));
 }
 
-base::Result<int32_t> getResultCode(Dispatch& entry) {
+base::Result<int32_t> GetResultCode(Dispatch& entry) {
   auto code = olewrapper::ReadInt32(entry, "ResultCode");
   if (code.error) return {0, code.error};
   if (!code.value) return {0, base::NewError("result code is no 32-bit integer")};
@@ -83,55 +82,57 @@ base::Result<int32_t> getResultCode(Dispatch& entry) {
 
 }  // namespace
 
-bool matchesDefender(std::string_view text) { return containsFolded(text, "defender"); }
+bool MatchesDefender(std::string_view text) { return ContainsFolded(text, "defender"); }
 
-bool matchesSecurityIntelligenceUpdate(std::string_view text) {
-  return containsFolded(text, "security intelligence update");
+bool MatchesSecurityIntelligenceUpdate(std::string_view text) {
+  return ContainsFolded(text, "security intelligence update");
 }
 
-std::string getClientApplicationIDText(const std::string& raw) {
+std::string ClientApplicationIdText(const std::string& raw) {
   const size_t colon = raw.find(':');
   if (colon == std::string::npos) return raw;
   size_t begin = colon + 1;
   size_t end = raw.size();
-  while (begin < end && isSpace(static_cast<unsigned char>(raw[begin]))) ++begin;
-  while (end > begin && isSpace(static_cast<unsigned char>(raw[end - 1]))) --end;
+  while (begin < end && IsSpace(static_cast<unsigned char>(raw[begin]))) ++begin;
+  while (end > begin && IsSpace(static_cast<unsigned char>(raw[end - 1]))) --end;
   return raw.substr(begin, end - begin);
 }
 
-base::Result<patching::HistoricalPatchDetails> mapHistoryPatches(const std::string&, Dispatch& entry) {
-  auto title = getTitle(entry);
+base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, Dispatch& entry,
+                                                                 DateConverter to_date) {
+  auto title = GetTitle(entry);
   if (title.error) return {{}, title.error};
-  if (matchesSecurityIntelligenceUpdate(title.value)) return {{}, base::NewError("security intelligence update")};
-  auto client = getClientApplicationID(entry);
+  if (MatchesSecurityIntelligenceUpdate(title.value)) return {{}, base::NewError("security intelligence update")};
+  auto client = GetClientApplicationId(entry);
   if (client.error) return {{}, client.error};
-  if (matchesDefender(client.value)) return {{}, base::NewError("installed by defender")};
-  auto id = getHistoryUpdateUUID(entry);
+  if (MatchesDefender(client.value)) return {{}, base::NewError("installed by defender")};
+  auto id = GetHistoryUpdateUuid(entry);
   if (id.error) return {{}, id.error};
-  auto date = getDate(entry);
+  auto date = GetDate(entry, to_date);
   if (date.error) return {{}, date.error};
-  auto code = getResultCode(entry);
+  auto code = GetResultCode(entry);
   if (code.error) return {{}, code.error};
   if (code.value != kResultSucceeded) return {{}, base::NewError("installation did not succeed")};
   return {{id.value, std::move(title.value), date.value, std::move(client.value)}, {}};
 }
 
-base::Result<std::vector<patching::HistoricalPatchDetails>> fetchHistory(Service& service, const std::string& txid) {
+base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid) {
   base::TraceStep step("wua.fetchHistory");
-  // Released last, after the collection and the session.
+  // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  auto [session, err] = session::NewMicrosoftUpdateSession(txid, service.Ole(), service.OleUtil(), service.Logger());
+  auto [session, err] =
+      session::UpdateSession::OpenRegistered(txid, service.Ole(), service.OleUtil(), service.Logger());
   if (err) return {{}, err};
-  session::ScopedSessionClose close(session.get(), service.Ole());
-  auto [history, query_err] = session->QueryHistoryCount();
+  // Given up before the session.
+  auto [history, query_err] = session->QueryHistory();
   if (query_err) return {{}, query_err};
   auto [total, count_err] = history->Count();
   if (count_err) return {{}, count_err};
 
   // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
-  base::Error item_err = olewrapper::ForEachObject(*history, total, [&](int32_t, Dispatch& entry) {
-    auto mapped = mapHistoryPatches(txid, entry);
+  base::Error item_err = history->ForEachObject(total, [&](int32_t, Dispatch& entry) {
+    auto mapped = MapHistoryPatches(txid, entry, service.ToDate());
     if (!mapped.error) entries.push_back(std::move(mapped.value));
     return base::Error();
   });

@@ -28,13 +28,13 @@ class InstallRun {
  public:
   explicit InstallRun(Service& service) : service_(service) {}
 
-  base::Result<ScopedDispatch> findUpdateByID(const std::string& update_id, session::MicrosoftUpdateSession& session);
-  base::Result<ScopedDispatch> getUpdateFromCollection(const std::string& update_id,
-                                                       session::DispatchCollection& collection);
-  base::Error downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
-                                       session::MicrosoftUpdateSession& session);
-  base::Error execute(session::MicrosoftUpdateSession& session, Dispatch& collection, const std::string& creator);
-  base::Error acceptEULA(Dispatch& update);
+  base::Result<ScopedDispatch> FindUpdateById(const std::string& update_id, session::UpdateSession& session);
+  base::Result<ScopedDispatch> GetUpdateFromCollection(const std::string& update_id,
+                                                       session::UpdateCollection& collection);
+  base::Error DownloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+                                       session::UpdateSession& session);
+  base::Error Execute(session::UpdateSession& session, Dispatch& collection, const std::string& creator);
+  base::Error AcceptEula(Dispatch& update);
 
  private:
   Service& service_;
@@ -47,7 +47,7 @@ struct NewCollection {
   ScopedDispatch dispatch;
 };
 
-base::Result<NewCollection> createCollection(olewrapper::OleUtil& ole_util) {
+base::Result<NewCollection> CreateCollection(olewrapper::OleUtil& ole_util) {
   NewCollection made;
   auto [unknown, err] = olewrapper::Hold(ole_util.CreateObject(kUpdateCollProgID));
   if (err) return {{}, err};
@@ -58,33 +58,32 @@ base::Result<NewCollection> createCollection(olewrapper::OleUtil& ole_util) {
   return {std::move(made), {}};
 }
 
-base::Error appendCollection(Dispatch& collection, Dispatch& update) {
+base::Error AppendCollection(Dispatch& collection, Dispatch& update) {
   return collection.CallMethod("Add", {update.GetDispatch()}).error;
 }
 
-base::Result<ScopedDispatch> InstallRun::findUpdateByID(const std::string& update_id,
-                                                        session::MicrosoftUpdateSession& session) {
+base::Result<ScopedDispatch> InstallRun::FindUpdateById(const std::string& update_id,
+                                                        session::UpdateSession& session) {
   TraceStep step("wua.findUpdateByID");
   // The search's collection is given up on return; the found update is the caller's.
   auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
   if (search_err) return {{}, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
-  auto [found, found_err] = getUpdateFromCollection(update_id, *updates);
+  auto [found, found_err] = GetUpdateFromCollection(update_id, *updates);
   if (found_err) {
     return {{}, base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, found_err)};
   }
   return {std::move(found), {}};
 }
 
-base::Result<ScopedDispatch> InstallRun::getUpdateFromCollection(const std::string& update_id,
-                                                                 session::DispatchCollection& collection) {
+base::Result<ScopedDispatch> InstallRun::GetUpdateFromCollection(const std::string& update_id,
+                                                                 session::UpdateCollection& collection) {
   TraceStep step("wua.getUpdateFromCollection");
   auto [count, count_err] = collection.Count();
   if (count_err) return {{}, count_err};
   for (int32_t i = 0; i < count; ++i) {
-    auto [item, item_err] = collection.GetProperty("Item", {i});
+    auto [update, item_err] = collection.Item(i);
     if (item_err) return {{}, item_err};
-    ScopedDispatch update(item->ToIDispatch());
-    auto [id, id_err] = getUpdateUUID(*update);
+    auto [id, id_err] = GetUpdateUuid(*update);
     if (id_err) return {{}, base::Errorf("failed to get Update ID. Error: %w", id_err)};
     // Exact comparison: the caller passes the canonical lower-case form.
     if (id.ToString() == update_id) return {std::move(update), {}};
@@ -93,30 +92,30 @@ base::Result<ScopedDispatch> InstallRun::getUpdateFromCollection(const std::stri
                            base::NewError("got 0 count patches as search result"))};
 }
 
-base::Error InstallRun::downloadAndInstallUpdate(const std::string& txid, Dispatch& update,
-                                                 session::MicrosoftUpdateSession& session) {
+base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+                                                 session::UpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
   // Given up when this step ends, whatever its outcome.
-  auto [collection, create_err] = createCollection(service_.OleUtil());
+  auto [collection, create_err] = CreateCollection(service_.OleUtil());
   if (create_err) return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, create_err);
-  if (base::Error err = appendCollection(*collection.dispatch, update)) {
+  if (base::Error err = AppendCollection(*collection.dispatch, update)) {
     return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
-  if (base::Error err = execute(session, *collection.dispatch, kCreateDownloader)) {
+  if (base::Error err = Execute(session, *collection.dispatch, kCreateDownloader)) {
     return base::Errorf("%s: error executing download: %w", kDownloadErrorCode, err);
   }
   service_.Logger()->Info(txid, "download exit code: 0");
-  if (base::Error err = acceptEULA(update)) {
+  if (base::Error err = AcceptEula(update)) {
     return base::Errorf("%s: error accepting EULA: %w", kInstallErrorCode, err);
   }
-  if (base::Error err = execute(session, *collection.dispatch, kCreateInstaller)) {
+  if (base::Error err = Execute(session, *collection.dispatch, kCreateInstaller)) {
     return base::Errorf("%s: error executing install: %w", kInstallErrorCode, err);
   }
   service_.Logger()->Info(txid, "Install exit code: 0");
   return {};
 }
 
-base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispatch& collection,
+base::Error InstallRun::Execute(session::UpdateSession& session, Dispatch& collection,
                                 const std::string& creator) {
   TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
   // Given up on return in the reverse order of taking: the call's result,
@@ -139,7 +138,7 @@ base::Error InstallRun::execute(session::MicrosoftUpdateSession& session, Dispat
   return {};
 }
 
-base::Error InstallRun::acceptEULA(Dispatch& update) {
+base::Error InstallRun::AcceptEula(Dispatch& update) {
   TraceStep step("wua.acceptEULA");
   auto [accepted, err] = update.GetProperty("EulaAccepted");
   if (err) return err;
@@ -162,17 +161,16 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
     TraceStep step("wua.Service.RunInstall");
     InstallRun run(*this);
     auto [session, session_err] =
-        session::NewMicrosoftUpdateSession(transaction_id, *oleService, *oleUtilService, logger_);
+        session::UpdateSession::OpenRegistered(transaction_id, *ole_, *ole_util_, logger_);
     if (session_err) {
       return {"", "", base::Errorf("download failed: error calling method CreateSession: %w", session_err)};
     }
-    // Declared after the session's closer, so the update goes first.
-    session::ScopedSessionClose close(session.get(), *oleService);
-    auto [update, find_err] = run.findUpdateByID(update_id, *session);
+    // Declared after the session, so the update goes first.
+    auto [update, find_err] = run.FindUpdateById(update_id, *session);
     if (find_err) return {"", "", find_err};
-    return {"", "", run.downloadAndInstallUpdate(transaction_id, *update, *session)};
+    return {"", "", run.DownloadAndInstallUpdate(transaction_id, *update, *session)};
   } catch (...) {
-    // The update was released and the session closed while the failure unwound.
+    // The update and the session were given up while the failure unwound.
     return {"", "panic: " + base::CurrentFailureText() + "\n" + trail.Describe(),
             base::NewError("recovered from panic")};
   }

@@ -4,7 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/handler/testing/recording_log.h"
+#include "tests/fakes/logger/recording_log.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
 
@@ -59,7 +60,8 @@ class RunInstallTest : public ::testing::Test {
     std::shared_ptr<olewrapper::OleUtil> util(world_->NewOleUtil());
     if (throwing) util = std::make_shared<ThrowingOleUtil>(world_->NewOleUtil());
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
-                                         std::shared_ptr<olewrapper::Ole>(world_->NewOle()), util, log_);
+                                         std::shared_ptr<olewrapper::Ole>(world_->NewOle()), util, log_,
+                                         olewrapper::GetVariantDate);
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);
@@ -82,7 +84,7 @@ class RunInstallTest : public ::testing::Test {
 
   std::shared_ptr<fake_ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(RunInstallTest, SuccessLogsDownloadThenInstall) {
@@ -141,7 +143,7 @@ TEST_F(RunInstallTest, FailureTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(c.missing_extra, c.top_extra));
     const InstallOutcome out = Run();
     ASSERT_TRUE(out.error);

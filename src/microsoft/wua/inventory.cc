@@ -1,15 +1,10 @@
 #include <array>
-#include <utility>
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
-#include "src/microsoft/olewrapper/guid.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/scoped_ole_init.h"
-#include "src/microsoft/olewrapper/unknown.h"
 #include "src/microsoft/olewrapper/variant.h"
 #include "src/microsoft/session/session.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
@@ -18,7 +13,7 @@ namespace {
 using olewrapper::Dispatch;
 
 // A new error made of `prefix` and the failure's text; the failure is not kept.
-base::Error withText(const std::string& prefix, const base::Error& err) {
+base::Error WithText(const std::string& prefix, const base::Error& err) {
   return base::NewError(prefix + err.Text());
 }
 
@@ -27,33 +22,27 @@ constexpr std::array<const char*, 3> kRebootBehaviorNames = {"Never Reboots", "A
 
 }  // namespace
 
-base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service, const std::string& txid,
+base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Service& service, const std::string& txid,
                                                                            int filter) {
   base::TraceStep step("wua.extractPatches");
-  // Released last, after COM.
+  // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  olewrapper::ScopedOleInit init(service.Ole());
-  if (!init.Succeeded()) return {{}, init.error()};
-  // Declared in the reverse order of their release: the updates, the
-  // session's IDispatch, the session's IUnknown, then COM.
-  auto [session_obj, create_err] = olewrapper::Hold(service.OleUtil().CreateObject("Microsoft.Update.Session"));
-  if (create_err) return {{}, base::Errorf("failed to create session object: %w", create_err)};
-  auto [session, query_err] = olewrapper::Hold(session_obj->ToIDispatch(olewrapper::kIidIDispatch));
-  if (query_err) return {{}, base::Errorf("failed to convert session object to IDispatch: %w", query_err)};
-  logger::Log& log = *service.Logger();
-  auto [updates, search_err] = getIdentifiedPatches(log, txid, *session, filter);
+  auto [session, open_err] =
+      session::UpdateSession::OpenPlain(txid, service.Ole(), service.OleUtil(), service.Logger());
+  if (open_err) return {{}, open_err};
+  // Given up before the session.
+  auto [updates, search_err] = session->SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", filter));
   if (search_err) return {{}, search_err};
-
-  auto [count_value, count_err] = olewrapper::ReadPayload(*updates, "Count");
+  auto [total, count_err] = updates->CountBits();
   if (count_err) return {{}, count_err};
-  const auto total = static_cast<int32_t>(static_cast<uint32_t>(count_value));
+  logger::Log& log = *service.Logger();
   log.Debug(txid, "total patches identified for filter value %d : %d", filter, total);
 
   // The list grows as items are read: the agent's count is no allocation
   // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
-  base::Error item_err = olewrapper::ForEachObject(*updates, total, [&](int32_t, Dispatch& update) {
-    auto [patch, map_err] = mapPatches(log, txid, update);
+  base::Error item_err = updates->ForEachObject(total, [&](int32_t, Dispatch& update) {
+    auto [patch, map_err] = MapPatches(log, txid, update, service.ToDate());
     if (map_err) {
       log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
     } else {
@@ -65,84 +54,59 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Servi
   return {std::move(patches), {}};
 }
 
-base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                              Dispatch& session, int filter) {
-  auto [searcher_value, create_err] = session.CallMethod("CreateUpdateSearcher");
-  if (create_err) return {{}, base::Errorf("error creating update searcher: %w", create_err)};
-  olewrapper::ScopedDispatch searcher(searcher_value->ToIDispatch());
-  const std::pair<const char*, olewrapper::Argument> properties[] = {
-      {"ServiceID", session::kMicrosoftUpdateServiceID},
-      {"ServerSelection", session::kServerSelection},
-      {"ClientApplicationID", session::kClientApplicationID},
-      {"Online", true},
-  };
-  for (const auto& [name, value] : properties) {
-    if (auto put = searcher->PutProperty(name, {value}); put.error) {
-      log.Warn(txid, "failed to set property %s: %s", name, put.error);
-    }
-  }
-  auto [result, search_err] = searcher->CallMethod("Search", {base::Sprintf("IsInstalled=%d", filter)});
-  if (search_err) return {{}, base::Errorf("error executing search: %w", search_err)};
-  // Given up on return: the search result first, then the searcher.
-  olewrapper::ScopedDispatch search_result(result->ToIDispatch());
-  auto [updates, updates_err] = olewrapper::ReadObject(*search_result, "Updates");
-  if (updates_err) return {{}, base::Errorf("error retrieving updates: %w", updates_err)};
-  return {std::move(updates), {}};
-}
-
-base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
-                                                          Dispatch& update) {
+base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
+                                                          Dispatch& update, DateConverter to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
-  auto title = getTitle(update);
+  auto title = GetTitle(update);
   if (title.error) return {{}, title.error};
   patch.Title = title.value;
-  auto kb = getFirstStringValueFromArray(update, "KBArticleIDs");
+  auto kb = GetFirstStringValueFromArray(update, "KBArticleIDs");
   if (kb.error) return {{}, kb.error};
   patch.KBArticleID = kb.value;
-  auto id = getUpdateUUID(update);
+  auto id = GetUpdateUuid(update);
   if (id.error) return {{}, id.error};
   patch.UpdateID = id.value;
-  auto classification = getClassification(update);
+  auto classification = GetClassification(update);
   if (classification.error) return {{}, classification.error};
   patch.Classification = classification.value;
-  auto modified = getLastModifiedDate(update);
+  auto modified = GetLastModifiedDate(update, to_date);
   if (modified.error) return {{}, modified.error};
   patch.LastModifiedDate = modified.value;
-  auto reboot = getRebootBehavior(update);
+  auto reboot = GetRebootBehavior(update);
   if (reboot.error) {
     log.Warn(txid, "%s while getting reboot behavior for patch, title: %s, kbarticleID: %s", reboot.error,
              patch.Title, patch.KBArticleID);
     reboot.value = {0, ""};
   }
   patch.RebootBehavior = reboot.value;
-  auto bulletin = getFirstStringValueFromArray(update, "SecurityBulletinIDs");
+  auto bulletin = GetFirstStringValueFromArray(update, "SecurityBulletinIDs");
   if (bulletin.error) return {{}, bulletin.error};
   patch.MsrcNumber = bulletin.value;
-  auto severity = getSeverity(update);
+  auto severity = GetSeverity(update);
   if (severity.error) return {{}, severity.error};
   patch.MsrcSeverity = severity.value;
-  auto browse_only = getBrowseOnly(update);
+  auto browse_only = GetBrowseOnly(update);
   if (browse_only.error) return {{}, browse_only.error};
   patch.BrowseOnly = browse_only.value;
   return {std::move(patch), {}};
 }
 
-base::Result<std::string> getTitle(Dispatch& update) {
+base::Result<std::string> GetTitle(Dispatch& update) {
   auto [title, err] = olewrapper::ReadText(update, "Title");
   if (err) return {"", base::Errorf("failed to get update title. Error: %w", err)};
   return {std::move(title), {}};
 }
 
-base::Result<std::string> getFirstStringValueFromArray(Dispatch& update, const std::string& name) {
+base::Result<std::string> GetFirstStringValueFromArray(Dispatch& update, const std::string& name) {
   auto [strings, err] = olewrapper::ReadObject(update, name);
-  if (err) return {"", withText("failed to get raw " + name + ". Error: ", err)};
-  auto [values, slice_err] = getStringSlice(*strings);
-  if (slice_err) return {"", withText("failed to get " + name + ". Error: ", slice_err)};
+  if (err) return {"", WithText("failed to get raw " + name + ". Error: ", err)};
+  auto [values, slice_err] = GetStringSlice(*strings);
+  if (slice_err) return {"", WithText("failed to get " + name + ". Error: ", slice_err)};
   return {values.empty() ? "" : values.front(), {}};
 }
 
-base::Result<std::vector<std::string>> getStringSlice(Dispatch& strings) {
+base::Result<std::vector<std::string>> GetStringSlice(Dispatch& strings) {
   auto size = olewrapper::ReadInt32(strings, "Count");
   if (size.error) return {{}, size.error};
   if (!size.value) {
@@ -158,52 +122,52 @@ base::Result<std::vector<std::string>> getStringSlice(Dispatch& strings) {
   return {std::move(values), {}};
 }
 
-base::Result<uuid::UUID> getUpdateUUID(Dispatch& update) {
+base::Result<uuid::UUID> GetUpdateUuid(Dispatch& update) {
   auto [identity, err] = olewrapper::ReadObject(update, "Identity");
-  if (err) return {{}, withText("failed to get raw identity. Error: ", err)};
+  if (err) return {{}, WithText("failed to get raw identity. Error: ", err)};
   auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
-  if (id_err) return {{}, withText("failed to get Update ID. Error: ", id_err)};
-  auto [id, parse_err] = parseUUID(text);
-  if (parse_err) return {{}, withText("failed to parse Update ID. Error: ", parse_err)};
+  if (id_err) return {{}, WithText("failed to get Update ID. Error: ", id_err)};
+  auto [id, parse_err] = uuid::Parse(text);
+  if (parse_err) return {{}, WithText("failed to parse Update ID. Error: ", parse_err)};
   return {id, {}};
 }
 
-base::Result<int32_t> count(Dispatch& collection) {
+base::Result<int32_t> ReadCount(Dispatch& collection) {
   auto size = olewrapper::ReadInt32(collection, "Count");
-  if (size.error) return {0, withText("failed to get raw count property. Error: ", size.error)};
+  if (size.error) return {0, WithText("failed to get raw count property. Error: ", size.error)};
   if (!size.value) return {0, base::NewError("failed to convert count property to integer")};
   return {*size.value, {}};
 }
 
-base::Result<category> getCategory(Dispatch& categories, int32_t index) {
+base::Result<Category> GetCategory(Dispatch& categories, int32_t index) {
   auto [item, err] = categories.GetProperty("Item", {index});
-  if (err) return {{}, withText("failed to get an item. Error: ", err)};
+  if (err) return {{}, WithText("failed to get an item. Error: ", err)};
   olewrapper::ScopedDispatch entry(item->ToIDispatch());
-  category c;
+  Category c;
   auto [id_text, id_err] = olewrapper::ReadText(*entry, "CategoryID");
-  if (id_err) return {{}, withText("failed to get CategoryID. Error: ", id_err)};
-  auto [id, parse_err] = parseUUID(id_text);
-  if (parse_err) return {{}, withText("failed to parse CategoryID. Error: ", parse_err)};
+  if (id_err) return {{}, WithText("failed to get CategoryID. Error: ", id_err)};
+  auto [id, parse_err] = uuid::Parse(id_text);
+  if (parse_err) return {{}, WithText("failed to parse CategoryID. Error: ", parse_err)};
   c.ID = id;
   auto name = olewrapper::ReadText(*entry, "Name");
-  if (name.error) return {{}, withText("failed to get CategoryName. Error: ", name.error)};
+  if (name.error) return {{}, WithText("failed to get CategoryName. Error: ", name.error)};
   c.Name = std::move(name.value);
   auto type = olewrapper::ReadText(*entry, "Type");
-  if (type.error) return {{}, withText("failed to get CategoryType. Error: ", type.error)};
+  if (type.error) return {{}, WithText("failed to get CategoryType. Error: ", type.error)};
   c.Type = std::move(type.value);
   return {std::move(c), {}};
 }
 
-base::Result<patching::Classification> getClassification(Dispatch& update) {
-  // getCategoryCollection: the collection and its size.
+base::Result<patching::Classification> GetClassification(Dispatch& update) {
+  // The category collection and its size.
   auto [categories, err] = olewrapper::ReadObject(update, "Categories");
-  if (err) return {{}, withText("failed to get raw categories. Error: ", err)};
-  auto [size, count_err] = count(*categories);
-  if (count_err) return {{}, withText("failed to convert category count property to integer. Error: ", count_err)};
+  if (err) return {{}, WithText("failed to get raw categories. Error: ", err)};
+  auto [size, count_err] = ReadCount(*categories);
+  if (count_err) return {{}, WithText("failed to convert category count property to integer. Error: ", count_err)};
 
   patching::Classification found;
   for (int32_t i = 0; i < size; ++i) {
-    auto [c, cat_err] = getCategory(*categories, i);
+    auto [c, cat_err] = GetCategory(*categories, i);
     if (cat_err) return {{}, cat_err};
     if (c.Type == "UpdateClassification") found = {c.ID, c.Name};
   }
@@ -211,34 +175,34 @@ base::Result<patching::Classification> getClassification(Dispatch& update) {
   return {std::move(found), {}};
 }
 
-base::Result<base::Time> getLastModifiedDate(Dispatch& update) {
+base::Result<base::Time> GetLastModifiedDate(Dispatch& update, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(update, "LastDeploymentChangeTime");
   if (err) return {{}, err};
-  auto [date, date_err] = getVariantDate(static_cast<uint64_t>(payload));
+  auto [date, date_err] = to_date(static_cast<uint64_t>(payload));
   if (date_err) return {{}, base::Errorf("failed to get last modified date. Error: %w", date_err)};
   return {date, {}};
 }
 
-base::Result<patching::RebootBehavior> getRebootBehavior(Dispatch& update) {
+base::Result<patching::RebootBehavior> GetRebootBehavior(Dispatch& update) {
   auto [behavior, err] = olewrapper::ReadObject(update, "InstallationBehavior");
-  if (err) return {{}, withText("failed to get installation behavior. Error: ", err)};
+  if (err) return {{}, WithText("failed to get installation behavior. Error: ", err)};
   auto reboot = olewrapper::ReadInt32(*behavior, "RebootBehavior");
-  if (reboot.error) return {{}, withText("failed to get reboot behavior. Error: ", reboot.error)};
+  if (reboot.error) return {{}, WithText("failed to get reboot behavior. Error: ", reboot.error)};
   const int32_t number = reboot.value.value_or(0);
   // A number the agent does not define keeps its value and gets no name.
   const bool known = number >= 0 && number < static_cast<int32_t>(kRebootBehaviorNames.size());
   return {{number, known ? kRebootBehaviorNames[static_cast<size_t>(number)] : ""}, {}};
 }
 
-base::Result<std::string> getSeverity(Dispatch& update) {
+base::Result<std::string> GetSeverity(Dispatch& update) {
   auto [severity, err] = olewrapper::ReadText(update, "MsrcSeverity");
-  if (err) return {"", withText("failed to get severity. Error: ", err)};
+  if (err) return {"", WithText("failed to get severity. Error: ", err)};
   return {severity.empty() ? "Unspecified" : severity, {}};
 }
 
-base::Result<bool> getBrowseOnly(Dispatch& update) {
+base::Result<bool> GetBrowseOnly(Dispatch& update) {
   auto flag = olewrapper::ReadFlag(update, "BrowseOnly");
-  if (flag.error) return {false, withText("failed to get update BrowseOnly. Error: ", flag.error)};
+  if (flag.error) return {false, WithText("failed to get update BrowseOnly. Error: ", flag.error)};
   if (flag.value) return {*flag.value, {}};
   if (std::holds_alternative<std::monostate>(flag.raw)) {
     return {false, base::NewError("failed to parse update BrowseOnly. Value: nil")};

@@ -13,7 +13,6 @@
 #include "common/uuid/uuid.h"
 #include "model/patching/assessment_message.h"
 #include "src/microsoft/olewrapper/dispatch.h"
-#include "src/microsoft/olewrapper/scoped_ref.h"
 #include "src/microsoft/wua/service.h"
 
 namespace wua {
@@ -22,7 +21,7 @@ inline constexpr char kServiceErrorCode[] = "WUA_SERVICE_ERROR";
 inline constexpr char kServiceInfoCode[] = "WUA_SERVICE_INFO";
 
 // One entry of an update's "Categories".
-struct category {
+struct Category {
   uuid::UUID ID;
   std::string Name;
   std::string Type;
@@ -30,38 +29,35 @@ struct category {
 
 // The installed (filter 1) or missing (filter 0) updates; updates that cannot
 // be mapped are logged and left out.
-base::Result<std::vector<patching::AssessmentPatchDetails>> extractPatches(Service& service,
+base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Service& service,
                                                                            const std::string& txid, int filter);
-// The "Updates" collection of a search for "IsInstalled=<filter>" on a plain session.
-base::Result<olewrapper::ScopedDispatch> getIdentifiedPatches(logger::Log& log, const std::string& txid,
-                                                              olewrapper::Dispatch& session, int filter);
-base::Result<patching::AssessmentPatchDetails> mapPatches(logger::Log& log, const std::string& txid,
-                                                          olewrapper::Dispatch& update);
+base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
+                                                          olewrapper::Dispatch& update, DateConverter to_date);
 
 // The readers of one update.
-base::Result<std::string> getTitle(olewrapper::Dispatch& update);
-base::Result<std::string> getFirstStringValueFromArray(olewrapper::Dispatch& update, const std::string& name);
-base::Result<std::vector<std::string>> getStringSlice(olewrapper::Dispatch& strings);
-base::Result<uuid::UUID> getUpdateUUID(olewrapper::Dispatch& update);
-base::Result<patching::Classification> getClassification(olewrapper::Dispatch& update);
-base::Result<int32_t> count(olewrapper::Dispatch& collection);
-base::Result<category> getCategory(olewrapper::Dispatch& categories, int32_t index);
-base::Result<base::Time> getLastModifiedDate(olewrapper::Dispatch& update);
-base::Result<patching::RebootBehavior> getRebootBehavior(olewrapper::Dispatch& update);
-base::Result<std::string> getSeverity(olewrapper::Dispatch& update);
-base::Result<bool> getBrowseOnly(olewrapper::Dispatch& update);
+base::Result<std::string> GetTitle(olewrapper::Dispatch& update);
+base::Result<std::string> GetFirstStringValueFromArray(olewrapper::Dispatch& update, const std::string& name);
+base::Result<std::vector<std::string>> GetStringSlice(olewrapper::Dispatch& strings);
+base::Result<uuid::UUID> GetUpdateUuid(olewrapper::Dispatch& update);
+base::Result<patching::Classification> GetClassification(olewrapper::Dispatch& update);
+base::Result<int32_t> ReadCount(olewrapper::Dispatch& collection);
+base::Result<Category> GetCategory(olewrapper::Dispatch& categories, int32_t index);
+base::Result<base::Time> GetLastModifiedDate(olewrapper::Dispatch& update, DateConverter to_date);
+base::Result<patching::RebootBehavior> GetRebootBehavior(olewrapper::Dispatch& update);
+base::Result<std::string> GetSeverity(olewrapper::Dispatch& update);
+base::Result<bool> GetBrowseOnly(olewrapper::Dispatch& update);
 
 // The successful installations of the update history, in the agent's order.
-base::Result<std::vector<patching::HistoricalPatchDetails>> fetchHistory(Service& service, const std::string& txid);
+base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid);
 // One history entry's record; an error when the entry is left out.
-base::Result<patching::HistoricalPatchDetails> mapHistoryPatches(const std::string& txid,
-                                                                 olewrapper::Dispatch& entry);
+base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string& txid,
+                                                                 olewrapper::Dispatch& entry, DateConverter to_date);
 // The part after the first ":" without surrounding white space; the whole
 // text when it holds no ":".
-std::string getClientApplicationIDText(const std::string& raw);
+std::string ClientApplicationIdText(const std::string& raw);
 
 // The two case-insensitive patterns of the history filter, matched anywhere in the text.
-bool matchesDefender(std::string_view text);
-bool matchesSecurityIntelligenceUpdate(std::string_view text);
+bool MatchesDefender(std::string_view text);
+bool MatchesSecurityIntelligenceUpdate(std::string_view text);
 
 }  // namespace wua

@@ -5,30 +5,27 @@
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/variant_date.h"
-#include "src/microsoft/wua/hooks.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 
-UUIDParser parseUUID = uuid::Parse;
-VariantDateConverter getVariantDate = olewrapper::GetVariantDate;
-
 std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger) {
   return std::make_shared<Service>(std::make_shared<std::mutex>(), std::make_shared<olewrapper::OleService>(),
-                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger));
+                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger),
+                                   olewrapper::GetVariantDate);
 }
 
 base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
   base::TraceStep step("wua.Service.RunAssessment");
   // The history goes first: its session registers the Microsoft Update
   // service before the searches run.
-  auto [history, history_err] = fetchHistory(*this, transaction_id);
+  auto [history, history_err] = FetchHistory(*this, transaction_id);
   if (history_err) {
     logger_->Info(transaction_id, "WUA_SERVICE_INFO failed to extract history patches: %s", history_err);
   }
-  auto [installed, installed_err] = extractPatches(*this, transaction_id, 1);
+  auto [installed, installed_err] = ExtractPatches(*this, transaction_id, 1);
   if (installed_err) return {{}, base::Errorf("failed to extract installed patches: %w", installed_err)};
-  auto [missing, missing_err] = extractPatches(*this, transaction_id, 0);
+  auto [missing, missing_err] = ExtractPatches(*this, transaction_id, 0);
   if (missing_err) return {{}, base::Errorf("failed to extract missing patches: %w", missing_err)};
 
   entity::PatchDetails details;

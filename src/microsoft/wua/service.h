@@ -3,10 +3,12 @@
 // inventory search and the history read hold it from COM initialisation to
 // COM uninitialisation.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "common/base/time.h"
 #include "common/runtime/logger/logger.h"
 #include "src/microsoft/olewrapper/ole.h"
 #include "src/microsoft/olewrapper/ole_util.h"
@@ -14,31 +16,37 @@
 
 namespace wua {
 
+// How the payload of an automation date becomes a calendar time
+// (olewrapper::GetVariantDate in production).
+using DateConverter = base::Result<base::Time> (*)(uint64_t payload);
+
 class Service final : public WindowsUpdateAgent {
  public:
   Service(std::shared_ptr<std::mutex> mutex, std::shared_ptr<olewrapper::Ole> ole,
-          std::shared_ptr<olewrapper::OleUtil> ole_util, std::shared_ptr<logger::Log> logger)
-      : mutex_(std::move(mutex)), oleService(std::move(ole)), oleUtilService(std::move(ole_util)),
-        logger_(std::move(logger)) {}
+          std::shared_ptr<olewrapper::OleUtil> ole_util, std::shared_ptr<logger::Log> logger,
+          DateConverter to_date)
+      : mutex_(std::move(mutex)), ole_(std::move(ole)), ole_util_(std::move(ole_util)),
+        logger_(std::move(logger)), to_date_(to_date) {}
 
-  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // assessment.cc
+  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // service.cc
   InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) override;  // install.cc
 
   std::mutex& Mutex() const { return *mutex_; }
-  olewrapper::Ole& Ole() const { return *oleService; }
-  olewrapper::OleUtil& OleUtil() const { return *oleUtilService; }
-  const std::shared_ptr<olewrapper::Ole>& OleShared() const { return oleService; }
-  const std::shared_ptr<olewrapper::OleUtil>& OleUtilShared() const { return oleUtilService; }
+  olewrapper::Ole& Ole() const { return *ole_; }
+  olewrapper::OleUtil& OleUtil() const { return *ole_util_; }
   const std::shared_ptr<logger::Log>& Logger() const { return logger_; }
+  DateConverter ToDate() const { return to_date_; }
 
  private:
   std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<olewrapper::Ole> oleService;
-  std::shared_ptr<olewrapper::OleUtil> oleUtilService;
+  std::shared_ptr<olewrapper::Ole> ole_;
+  std::shared_ptr<olewrapper::OleUtil> ole_util_;
   std::shared_ptr<logger::Log> logger_;
+  DateConverter to_date_;
 };
 
-// A Service with a new lock, the COM services of the olewrapper and `logger`.
+// A Service with a new lock, the COM services of the olewrapper, `logger`
+// and olewrapper::GetVariantDate.
 std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger);
 
 }  // namespace wua

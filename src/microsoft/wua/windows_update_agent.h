@@ -5,16 +5,12 @@
 
 #include "common/base/error.h"
 #include "src/entity/patch_details.h"
+#include "src/interfaces/install_outcome.h"
 
 namespace wua {
 
-// The outcome of one installation: what the installer printed, what it
-// reported as failure text, and the error.
-struct InstallOutcome {
-  std::string stdout_text;
-  std::string stderr_text;
-  base::Error error;
-};
+// The outcome of one installation (the same record as the offline installers').
+using InstallOutcome = interfaces::InstallOutcome;
 
 // The codes that open RunInstall's error texts: the search or the download
 // failed, or the licence or the installation did. The install route tells

@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/handler/testing/recording_log.h"
-#include "src/microsoft/wua/hooks.h"
+#include "tests/fakes/logger/recording_log.h"
+#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -47,12 +47,12 @@ std::string Scenario(const std::string& update_extra = "", const std::string& to
 
 class WuaTest : public ::testing::Test {
  protected:
-  void Load(const std::string& scenario) {
+  void Load(const std::string& scenario, DateConverter to_date = olewrapper::GetVariantDate) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), std::shared_ptr<olewrapper::Ole>(world_->NewOle()),
-                                         std::shared_ptr<olewrapper::OleUtil>(world_->NewOleUtil()), log_);
+                                         std::shared_ptr<olewrapper::OleUtil>(world_->NewOleUtil()), log_, to_date);
   }
   base::Result<entity::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
@@ -73,7 +73,7 @@ class WuaTest : public ::testing::Test {
 
   std::shared_ptr<fake_ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
-  std::shared_ptr<handler::testing::RecordingLog> log_ = std::make_shared<handler::testing::RecordingLog>();
+  std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
 TEST_F(WuaTest, MapsAWellFormedUpdate) {
@@ -132,7 +132,7 @@ TEST_F(WuaTest, FieldRules) {
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(c.update_extra));
     EXPECT_EQ(c.field(Installed()), c.expected);
     ExpectClean();
@@ -172,7 +172,7 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
   };
   for (const auto& [extra, line] : cases) {
     SCOPED_TRACE(extra);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(extra));
     auto [details, err] = Run();
     ASSERT_FALSE(err) << err.Text();
@@ -184,12 +184,10 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
   }
 }
 
-TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheHook) {
-  ScopedHooks restore;
-  getVariantDate = [](uint64_t) -> base::Result<base::Time> {
+TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheConverter) {
+  Load(Scenario(), [](uint64_t) -> base::Result<base::Time> {
     return {base::Time::Now(), base::NewError("Could not convert to time, passing current time.")};
-  };
-  Load(Scenario());
+  });
   auto [details, err] = Run();
   ASSERT_FALSE(err);
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
@@ -230,7 +228,7 @@ TEST_F(WuaTest, HistoryFilters) {
   };
   for (const HistoryCase& c : cases) {
     SCOPED_TRACE(c.entry_extra);
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     std::string entry = std::string(R"({"update_id": "11111111-1111-1111-1111-111111111111", "title": "Installed one",
         "date": "2024-01-09T18:00:00Z", "result_code": 2, "client_application_id": "UpdateOrchestrator", )") +
                         c.entry_extra + "}";
@@ -336,7 +334,7 @@ TEST_F(WuaTest, CountIsNoAllocationSize) {
        false, "WUA_SERVICE_INFO failed to extract history patches: "},
   };
   for (const Case& c : cases) {
-    log_ = std::make_shared<handler::testing::RecordingLog>();
+    log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario("", std::string(R"("faults": [)") + c.fault + "]"));
     auto [details, err] = Run();
     if (c.assessment_fails) {
@@ -360,8 +358,8 @@ TEST_F(WuaTest, DefaultScenario) {
   EXPECT_EQ(details.InstalledPatches->size(), 37u);
   EXPECT_EQ(details.MissingPatches->size(), 6u);
   for (const auto& h : *details.HistoricalPatches) {
-    EXPECT_FALSE(matchesDefender(h.PatchInstalledBy));
-    EXPECT_FALSE(matchesSecurityIntelligenceUpdate(h.Title));
+    EXPECT_FALSE(MatchesDefender(h.PatchInstalledBy));
+    EXPECT_FALSE(MatchesSecurityIntelligenceUpdate(h.Title));
   }
   EXPECT_FALSE(details.HistoricalPatches->empty());
   EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
@@ -442,7 +440,7 @@ TEST_F(WuaTest, FaultSweep) {
       const bool wrong = std::string(how) == "wrong value";
       const Outcome expected = wrong ? row.on_wrong_value : row.on_failure;
       const std::string text = wrong ? row.wrong_text : row.failure_text;
-      log_ = std::make_shared<handler::testing::RecordingLog>();
+      log_ = std::make_shared<fakes::RecordingLog>();
       Load(Scenario("", std::string(R"("faults": [{"object": ")") + row.object + R"(", "member": ")" + row.member +
                             R"(", "kind": ")" + row.kind + R"(", )" + fault + "}]"));
       auto [details, err] = Run();

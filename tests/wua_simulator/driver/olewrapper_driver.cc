@@ -30,7 +30,7 @@
 
 #include "common/base/format.h"
 #include "common/base/utf8.h"
-#include "src/errors/parse_ole_err.h"
+#include "src/microsoft/olewrapper/parse_ole_err.h"
 #include "src/microsoft/olewrapper/ole_error.h"
 #include "src/microsoft/olewrapper/ole_service.h"
 #include "src/microsoft/olewrapper/ole_util_service.h"

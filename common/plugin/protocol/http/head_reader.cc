@@ -1,18 +1,14 @@
 #include "common/plugin/protocol/http/head_reader.h"
 
 #include "common/base/format.h"
+#include "common/base/strings.h"
 #include "common/plugin/protocol/http/read_errors.h"
 
 namespace protocol::http {
 namespace {
 
-bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
+// The white space around a header line and its continuations.
+constexpr std::string_view kLineSpace = " \t\n\r";
 
 // Field values may hold tabs, visible characters and bytes above 0x7F.
 bool IsValueByte(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
@@ -88,7 +84,7 @@ base::Result<std::string> HeadReader::ReadContinuedLine() {
   if (first.value.find(':') == std::string::npos) {
     return {{}, base::Errorf("malformed MIME header: missing colon: %q", first.value)};
   }
-  std::string joined(Trim(first.value));
+  std::string joined(base::Trim(first.value, kLineSpace));
   while (SkipSpace() > 0) {
     base::Result<std::string> more = ReadLine();
     if (more.error) {
@@ -97,7 +93,7 @@ base::Result<std::string> HeadReader::ReadContinuedLine() {
       break;
     }
     joined += ' ';
-    joined += Trim(more.value);
+    joined += base::Trim(more.value, kLineSpace);
   }
   return {std::move(joined), {}};
 }

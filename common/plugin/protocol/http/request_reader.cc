@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/format.h"
+#include "common/base/strings.h"
 #include "common/plugin/protocol/http/body_sources.h"
 #include "common/plugin/protocol/http/head_reader.h"
 #include "common/plugin/protocol/http/read_errors.h"
@@ -23,11 +24,8 @@ bool EqualFold(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  const size_t start = s.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  return s.substr(start, s.find_last_not_of(" \t\r\n") - start + 1);
-}
+// The white space around a header's list elements.
+constexpr std::string_view kListSpace = " \t\r\n";
 
 // A list of texts the way a Go program quotes one: ["a" "b"].
 std::string QuoteList(const std::vector<std::string>& values) {
@@ -69,7 +67,7 @@ bool HasToken(const std::vector<std::string>& values, std::string_view token) {
     std::string_view rest = value;
     for (;;) {
       const size_t comma = rest.find(',');
-      if (EqualFold(TrimSpace(rest.substr(0, comma)), token)) return true;
+      if (EqualFold(base::Trim(rest.substr(0, comma), kListSpace), token)) return true;
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
@@ -107,9 +105,9 @@ bool ParseLength(std::string_view text, uint64_t& n) {
 base::Error ReadContentLength(ParsedRequest& req, Framing& framing) {
   const std::vector<std::string> lengths = req.headers.GetKeyValues("Content-Length");
   if (lengths.empty()) return {};
-  const std::string first(TrimSpace(lengths[0]));
+  const std::string first(base::Trim(lengths[0], kListSpace));
   for (const std::string& other : lengths) {
-    if (TrimSpace(other) != first) {
+    if (base::Trim(other, kListSpace) != first) {
       return base::NewError("http: message cannot contain multiple Content-Length headers; got " +
                             QuoteList(lengths));
     }

@@ -1,6 +1,7 @@
 #include "common/plugin/protocol/http/response_writer.h"
 
 #include "common/base/format.h"
+#include "common/base/strings.h"
 #include "common/plugin/protocol/http/content_sniff.h"
 #include "common/plugin/protocol/http/status_text.h"
 
@@ -17,9 +18,7 @@ std::string OneLine(std::string value) {
   for (char& c : value) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  const size_t start = value.find_first_not_of(" \t");
-  if (start == std::string::npos) return {};
-  return value.substr(start, value.find_last_not_of(" \t") - start + 1);
+  return std::string(base::Trim(value, " \t"));
 }
 
 void AppendHead(int status, const Headers& headers, std::string& out) {

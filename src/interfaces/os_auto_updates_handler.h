@@ -1,11 +1,11 @@
 #pragma once
-// The policy worker behind the auto-updates and disable routes.
+// The policy writer behind the auto-updates and disable routes.
 
 #include <string>
 
 #include "model/patching/auto_updates_message.h"
 
-namespace handler {
+namespace interfaces {
 
 class OSAutoUpdatesHandler {
  public:
@@ -15,4 +15,4 @@ class OSAutoUpdatesHandler {
   virtual void Handle(const std::string& transaction_id, const patching::OSPatchingAutoUpdatesInputMessage& message) = 0;
 };
 
-}  // namespace handler
+}  // namespace interfaces

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace handler {
+namespace interfaces {
 
 class RebootDisabler {
  public:
@@ -12,4 +12,4 @@ class RebootDisabler {
   virtual void Disable(const std::string& transaction_id) = 0;
 };
 
-}  // namespace handler
+}  // namespace interfaces

@@ -1,4 +1,4 @@
-#include "src/errors/parse_ole_err.h"
+#include "src/microsoft/olewrapper/parse_ole_err.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "common/runtime/logger/logger.h"
 
-namespace handler::testing {
+namespace fakes {
 
 struct LogRecord {
   std::string level;  // trimmed level name: "ERROR", "WARN", ...
@@ -65,4 +65,4 @@ class RecordingLog final : public logger::Log {
   std::vector<LogRecord> records_;
 };
 
-}  // namespace handler::testing
+}  // namespace fakes
