@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/base/file_system.h"
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
 #include "src/disable/reboot_disabler.h"
@@ -66,7 +67,7 @@ base::Error StartupAction(const std::vector<std::string>& args) {
   return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
                                 const std::string&) {
     handler::Server server;
-    server.Process(cfg, log, wua::NewService(log), disable::NewRebootDisabler());
+    server.Process(cfg, log, wua::NewService(log), disable::NewRebootDisabler(log, base::GetEnv));
   });
 }
 

@@ -74,8 +74,9 @@ WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::
   return {};
 }
 
-std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler() {
-  return std::make_shared<WindowsRebootDisabler>(logger::Get(), SystemTaskFolders());
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
+                                                         WindowsRebootDisabler::EnvReader env) {
+  return std::make_shared<WindowsRebootDisabler>(std::move(log), SystemTaskFolders(), std::move(env));
 }
 
 }  // namespace disable

@@ -33,8 +33,7 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
  public:
   using EnvReader = std::function<base::EnvValue(const std::string& name)>;
 
-  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders,
-                        EnvReader env = base::GetEnv)
+  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders, EnvReader env)
       : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)) {}
 
   void Disable(const std::string& transaction_id) override;
@@ -58,8 +57,9 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
   EnvReader env_;
 };
 
-// A disabler writing to the process-wide logger, over the system's task
-// folders and the process's own environment.
-std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler();
+// A disabler writing to `log`, over the system's task folders and the
+// environment `env` reads.
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
+                                                         WindowsRebootDisabler::EnvReader env);
 
 }  // namespace disable

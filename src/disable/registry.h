@@ -22,7 +22,7 @@ using RegistryValue = std::variant<std::string, uint32_t, int32_t, int64_t, uint
 // The machine's registry, or the one given. Key paths are passed on exactly as given.
 class WindowsRegistry {
  public:
-  explicit WindowsRegistry(std::shared_ptr<base::Registry> registry = base::LocalMachineRegistry())
+  explicit WindowsRegistry(std::shared_ptr<base::Registry> registry)
       : registry_(std::move(registry)) {}
 
   base::Error CloseKey(base::RegistryKey& key);

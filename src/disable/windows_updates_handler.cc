@@ -63,8 +63,9 @@ base::Error WindowsUpdatesHandler::CreateNewKeyAndSetValue(const std::string& tx
   return {};
 }
 
-std::shared_ptr<WindowsUpdatesHandler> NewWindowsUpdatesHandler() {
-  return std::make_shared<WindowsUpdatesHandler>(logger::Get(), std::make_shared<WindowsRegistry>());
+std::shared_ptr<WindowsUpdatesHandler> NewWindowsUpdatesHandler(std::shared_ptr<logger::Log> log,
+                                                                std::shared_ptr<base::Registry> registry) {
+  return std::make_shared<WindowsUpdatesHandler>(std::move(log), std::make_shared<WindowsRegistry>(std::move(registry)));
 }
 
 }  // namespace disable

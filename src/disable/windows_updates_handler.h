@@ -40,7 +40,8 @@ class WindowsUpdatesHandler final : public interfaces::OSAutoUpdatesHandler {
   std::shared_ptr<WindowsRegistry> registry_worker_;
 };
 
-// A worker on the process-wide logger and the machine's registry.
-std::shared_ptr<WindowsUpdatesHandler> NewWindowsUpdatesHandler();
+// A worker writing to `log`, on `registry` (the machine's in production).
+std::shared_ptr<WindowsUpdatesHandler> NewWindowsUpdatesHandler(std::shared_ptr<logger::Log> log,
+                                                                std::shared_ptr<base::Registry> registry);
 
 }  // namespace disable

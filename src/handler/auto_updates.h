@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/base/error.h"
+#include "common/base/registry.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/auto_updates_message.h"
@@ -41,8 +42,9 @@ std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginCo
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler);
 
-// The policy worker of this platform: the registry worker on Windows, none
-// elsewhere.
-std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler();
+// The policy worker of this platform: the registry worker on `registry`
+// writing to `log` on Windows, none elsewhere.
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler(std::shared_ptr<logger::Log> log,
+                                                                          std::shared_ptr<base::Registry> registry);
 
 }  // namespace handler

@@ -36,7 +36,8 @@ protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
 }
 
 std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger) {
-  return std::make_shared<DisableOSUpdates>(std::move(logger), NewOSAutoUpdatesHandler());
+  auto worker = NewOSAutoUpdatesHandler(logger, base::LocalMachineRegistry());
+  return std::make_shared<DisableOSUpdates>(std::move(logger), std::move(worker));
 }
 
 }  // namespace handler

@@ -89,7 +89,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
   auto disable_os = NewDisableOSUpdates(logger_);
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
-  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler());
+  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, base::LocalMachineRegistry()));
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
   auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_);
   add(cfg_.PluginPath.FeatureUpdate,

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/base/process_launcher.h"
 #include "common/base/windows/wide.h"
 #include "common/pluginUtils/os.h"
 #include "common/runtime/logger/logger.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
   const std::string package = argv[1];
   const std::string probe = argv[2];
   nlohmann::json out = {{"is_64bit_os", pluginUtils::Is64BitOS()}, {"probe_before", Visible(probe)}};
-  dism::CabInstall install(logger::Get(), "wow64-driver", package, std::chrono::seconds(60));
+  // This program is its own start-up: it hands the installer the system's
+  // launcher and message table itself.
+  dism::CabInstall install(logger::Get(), "wow64-driver", package, std::chrono::seconds(60), dism::kDismExecutor,
+                           base::SystemProcessLauncher(), dism::SystemMessage);
   const interfaces::InstallOutcome outcome = install.ExecDism(package);
   out["probe_after"] = Visible(probe);
   out["stdout"] = outcome.stdout_text;

@@ -3,6 +3,9 @@
 
 namespace handler {
 
-std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler() { return disable::NewWindowsUpdatesHandler(); }
+std::shared_ptr<interfaces::OSAutoUpdatesHandler> NewOSAutoUpdatesHandler(std::shared_ptr<logger::Log> log,
+                                                                          std::shared_ptr<base::Registry> registry) {
+  return disable::NewWindowsUpdatesHandler(std::move(log), std::move(registry));
+}
 
 }  // namespace handler

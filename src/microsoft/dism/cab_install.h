@@ -22,9 +22,8 @@ inline constexpr char kTimeLimitPassed[] = "Exit code: 1460";
 class CabInstall final : public interfaces::Installer {
  public:
   CabInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
-             base::Duration timeout, std::string dism_executor = kDismExecutor,
-             std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
-             MessageLookup lookup = SystemMessage);
+             base::Duration timeout, std::string dism_executor, std::shared_ptr<base::ProcessLauncher> launcher,
+             MessageLookup lookup);
 
   interfaces::InstallOutcome Run(const std::string& arg) override;
 

@@ -30,9 +30,8 @@ class MsuInstall final : public interfaces::Installer {
   // The temporary folder is kMsuTempFolder below `work_dir`, "" for the
   // working directory (tests give a folder of their own).
   MsuInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
-             base::Duration timeout, std::string expand_executor = kExpandExecutor,
-             std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher(),
-             MessageLookup lookup = SystemMessage, std::string work_dir = "");
+             base::Duration timeout, std::string expand_executor, std::shared_ptr<base::ProcessLauncher> launcher,
+             MessageLookup lookup, std::string work_dir = "");
 
   interfaces::InstallOutcome Run(const std::string& arg) override;
 

@@ -26,8 +26,7 @@ class CmdExecutor {
 // the search path; a program with a folder runs as it is named.
 class ExecImpl final : public CmdExecutor {
  public:
-  explicit ExecImpl(std::shared_ptr<base::ProcessLauncher> launcher = base::SystemProcessLauncher())
-      : launcher_(std::move(launcher)) {}
+  explicit ExecImpl(std::shared_ptr<base::ProcessLauncher> launcher) : launcher_(std::move(launcher)) {}
 
   base::Result<std::string> Output(const std::string& program, const std::vector<std::string>& args) override;
   base::Error Start(const std::string& program, const std::vector<std::string>& args) override;

@@ -246,9 +246,11 @@ std::string WindowsDir(std::string_view path) {
 }
 
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
-                                                      std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
+                                                      std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                                                      std::shared_ptr<base::ProcessLauncher> launcher) {
   auto [windows, err] = base::WindowsDirectory();
-  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service), std::make_shared<ExecImpl>(),
+  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service),
+                                              std::make_shared<ExecImpl>(std::move(launcher)),
                                               kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
                                               kWindlpStateXMLFilepath, readSystemDriveEnv, base::CheckTrustedFile);
 }
