@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "common/base/file_system.h"
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
 #include "src/disable/reboot_disabler.h"
 #include "src/handler/server.h"
 #include "src/microsoft/wua/service.h"
+#include "src/os/system.h"
 
 namespace plugin {
 namespace {
@@ -66,8 +66,11 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
 base::Error StartupAction(const std::vector<std::string>& args) {
   return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
                                 const std::string&) {
+    os::System system = os::NewSystem();
+    auto wua_service = wua::NewService(log, system.ole, system.ole_util);
+    auto reboot_disabler = disable::NewRebootDisabler(log, system.env);
     handler::Server server;
-    server.Process(cfg, log, wua::NewService(log), disable::NewRebootDisabler(log, base::GetEnv));
+    server.Process(cfg, log, std::move(system), std::move(wua_service), std::move(reboot_disabler));
   });
 }
 

@@ -16,10 +16,9 @@
 #include "src/capture/recording_registry.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
-#include "src/microsoft/olewrapper/ole_service.h"
-#include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
+#include "src/os/system.h"
 #include "src/startup.h"
 
 namespace capture {
@@ -145,8 +144,8 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
 }
 
 Endpoint SystemEndpoint() {
-  return {std::make_shared<olewrapper::OleService>(), std::make_shared<olewrapper::OleUtilService>(),
-          base::LocalMachineRegistry()};
+  const os::System system = os::NewSystem();
+  return {system.ole, system.ole_util, system.registry};
 }
 
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print) {

@@ -78,7 +78,7 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
                        const Endpoint& endpoint);
 
-// The system's COM and registry.
+// The COM services and registry of the operating system (os::NewSystem).
 Endpoint SystemEndpoint();
 
 // The command as the program's command line offers it, printing on standard output.

@@ -35,8 +35,9 @@ protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
   return {CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
 }
 
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger) {
-  auto worker = NewOSAutoUpdatesHandler(logger, base::LocalMachineRegistry());
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger,
+                                                      std::shared_ptr<base::Registry> registry) {
+  auto worker = NewOSAutoUpdatesHandler(logger, std::move(registry));
   return std::make_shared<DisableOSUpdates>(std::move(logger), std::move(worker));
 }
 

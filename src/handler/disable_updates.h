@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/base/error.h"
+#include "common/base/registry.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/os_auto_updates_handler.h"
@@ -30,6 +31,7 @@ class DisableOSUpdates {
 };
 
 // A handler with its own policy worker; `logger` is the process-wide one.
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger);
+std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger,
+                                                      std::shared_ptr<base::Registry> registry);
 
 }  // namespace handler

@@ -1,7 +1,6 @@
 #include "src/handler/feature_update.h"
 
 #include "common/base/format.h"
-#include "common/base/process_launcher.h"
 #include "common/base/step_trail.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_input.h"
@@ -120,8 +119,9 @@ protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, cons
 
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service) {
-  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), base::SystemProcessLauncher());
+                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                                                std::shared_ptr<base::ProcessLauncher> launcher) {
+  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), std::move(launcher));
   auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
   return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler));
 }

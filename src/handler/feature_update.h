@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/base/error.h"
+#include "common/base/process_launcher.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
@@ -54,9 +55,11 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
   std::shared_ptr<HandlingTimeController> time_handler_;
 };
 
-// The handler on the production updater, limited by FeatureUpdateTimeout.
+// The handler on the production updater over `launcher`, limited by
+// FeatureUpdateTimeout.
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service);
+                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                                                std::shared_ptr<base::ProcessLauncher> launcher);
 
 }  // namespace handler

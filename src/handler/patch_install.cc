@@ -40,13 +40,14 @@ std::string Describe(const protocol::Response& reply, const std::string& body) {
 
 }  // namespace
 
-PatchInstallDeps SystemPatchInstallDeps() {
+PatchInstallDeps PatchInstallDepsOn(const os::System& system) {
   PatchInstallDeps deps;
-  deps.new_service = [](std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-    return wua::NewService(std::move(log));
+  deps.new_service = [ole = system.ole, ole_util = system.ole_util](
+                         std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
+    return wua::NewService(std::move(log), ole, ole_util);
   };
-  deps.launcher = base::SystemProcessLauncher();
-  deps.lookup = dism::SystemMessage;
+  deps.launcher = system.launcher;
+  deps.lookup = system.message_lookup;
   return deps;
 }
 
@@ -55,8 +56,8 @@ PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<l
     : cfg_(std::move(cfg)), logger_(std::move(log)), deps_(std::move(deps)) {}
 
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg) {
-  return std::make_shared<PatchInstall>(cfg, std::move(logger));
+                                              const config::OsPatchingPluginConfig& cfg, const os::System& system) {
+  return std::make_shared<PatchInstall>(cfg, std::move(logger), PatchInstallDepsOn(system));
 }
 
 protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {

@@ -19,6 +19,7 @@
 #include "src/handler/route.h"
 #include "src/microsoft/dism/dism_output.h"
 #include "src/microsoft/wua/windows_update_agent.h"
+#include "src/os/system.h"
 
 namespace handler {
 
@@ -32,13 +33,13 @@ struct PatchInstallDeps {
   std::shared_ptr<base::ProcessLauncher> launcher;
   dism::MessageLookup lookup;
 };
-// The production ones: wua::NewService, the system launcher and message table.
-PatchInstallDeps SystemPatchInstallDeps();
+// The ones on `system`: a wua::NewService over its COM services, its
+// launcher and its message table.
+PatchInstallDeps PatchInstallDepsOn(const os::System& system);
 
 class PatchInstall {
  public:
-  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log,
-               PatchInstallDeps deps = SystemPatchInstallDeps());
+  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, PatchInstallDeps deps);
 
   // Failures of the installation are reported inside a 200 reply; only an
   // unreadable task input or a reply that cannot be encoded is an error.
@@ -71,7 +72,7 @@ class PatchInstall {
 };
 
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg);
+                                              const config::OsPatchingPluginConfig& cfg, const os::System& system);
 
 // The reply record of one installation. "status" is decided on the standard
 // error before the update agent's text is split.

@@ -50,10 +50,11 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
+                     os::System system, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                      std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
   cfg_ = cfg;
   logger_ = logger;
+  system_ = std::move(system);
   wua_service_ = std::move(wua_service);
   reboot_disabler_ = std::move(reboot_disabler);
   // Every handler is built before anything is read.
@@ -81,17 +82,17 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   };
   auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_);
   add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
-  auto install = NewPatchInstall(logger_, cfg_);
+  auto install = NewPatchInstall(logger_, cfg_, system_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
   // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(logger_);
+  auto disable_windows = NewDisableOSUpdates(logger_, system_.registry);
   add(cfg_.PluginPath.DisableWindowsUpdates,
       [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(logger_);
+  auto disable_os = NewDisableOSUpdates(logger_, system_.registry);
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
-  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, base::LocalMachineRegistry()));
+  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, system_.registry));
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
-  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_);
+  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_, system_.launcher);
   add(cfg_.PluginPath.FeatureUpdate,
       [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;

@@ -2,17 +2,15 @@
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
-#include "src/microsoft/olewrapper/ole_service.h"
-#include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 
-std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger) {
-  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::make_shared<olewrapper::OleService>(),
-                                   std::make_shared<olewrapper::OleUtilService>(), std::move(logger),
-                                   olewrapper::GetVariantDate);
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger, std::shared_ptr<olewrapper::Ole> ole,
+                                    std::shared_ptr<olewrapper::OleUtil> ole_util) {
+  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::move(ole), std::move(ole_util),
+                                   std::move(logger), olewrapper::GetVariantDate);
 }
 
 base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {

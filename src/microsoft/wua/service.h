@@ -45,8 +45,9 @@ class Service final : public WindowsUpdateAgent {
   DateConverter to_date_;
 };
 
-// A Service with a new lock, the COM services of the olewrapper, `logger`
-// and olewrapper::GetVariantDate.
-std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger);
+// A Service with a new lock over the given COM services, writing to
+// `logger`, with olewrapper::GetVariantDate.
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger, std::shared_ptr<olewrapper::Ole> ole,
+                                    std::shared_ptr<olewrapper::OleUtil> ole_util);
 
 }  // namespace wua

@@ -1,0 +1,40 @@
+#pragma once
+// What the plugin reaches the operating system through: made once at
+// start-up (NewSystem) and handed down to the components that need a part
+// of it, so that tests give each component substitutes (tests/fakes/system).
+// Only what already has a seam is here: the file system, the clock and the
+// Windows folder are reached by free functions of common/base.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/base/file_system.h"
+#include "common/base/process_launcher.h"
+#include "common/base/registry.h"
+#include "src/microsoft/dism/dism_output.h"
+#include "src/microsoft/olewrapper/ole.h"
+#include "src/microsoft/olewrapper/ole_util.h"
+
+namespace os {
+
+// Reads one environment variable of the process.
+using EnvReader = std::function<base::EnvValue(const std::string& name)>;
+
+struct System {
+  // HKEY_LOCAL_MACHINE.
+  std::shared_ptr<base::Registry> registry;
+  // Starts programs (DISM, expand, PowerShell, the update box).
+  std::shared_ptr<base::ProcessLauncher> launcher;
+  // COM initialisation and the automation calls of the update agent.
+  std::shared_ptr<olewrapper::Ole> ole;
+  std::shared_ptr<olewrapper::OleUtil> ole_util;
+  // The system's text for an error code, for DISM's results.
+  dism::MessageLookup message_lookup;
+  EnvReader env;
+};
+
+// The operating system of this process.
+System NewSystem();
+
+}  // namespace os
