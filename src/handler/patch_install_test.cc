@@ -286,6 +286,30 @@ TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 }
 
+// The production dependencies come from the System made at start-up: DISM
+// is started through its launcher and its exit codes worded by its table.
+TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
+  os::System system;
+  system.launcher = launcher_;
+  system.message_lookup = [](uint32_t code) -> std::optional<std::string> {
+    if (code == 1460) return std::string("Out of time.");
+    return std::nullopt;
+  };
+  PatchInstall install(cfg_, log_, PatchInstallDepsOn(system));
+
+  const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),
+                                                            {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
+  ASSERT_TRUE(late.value.has_value());
+  const nlohmann::json late_json = nlohmann::json::parse(protocol::ReadAll(*late.value->Body).value, nullptr, false);
+  EXPECT_EQ(late_json["stderr"], "Exit code: 1460, Message: Out of time.");
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+
+  const protocol::RouteResult done = install.Handle(Request(Input(File("kb.cab"), Metadata("DISM"))));
+  ASSERT_TRUE(done.value.has_value());
+  ASSERT_EQ(launcher_->Calls().size(), 1u);
+  EXPECT_EQ(launcher_->Calls()[0].program, kDismPath);
+}
+
 TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
   struct Case {
     std::string name;
