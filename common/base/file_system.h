@@ -3,6 +3,7 @@
 // feature update. Paths are UTF-8; failures are SystemErrors whose text names
 // the operation and the path, as "stat <path>: <system text>".
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct EnvValue {
   bool found = false;
 };
 EnvValue GetEnv(const std::string& name);
+// Reads one environment variable: GetEnv, or a substitute in tests.
+using EnvReader = std::function<EnvValue(const std::string& name)>;
 
 // Turns the WOW64 file-system redirection off for the calling thread while it
 // lives, and back to the saved state when it goes, on the same thread. Does

@@ -75,7 +75,7 @@ WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::
 }
 
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
-                                                         WindowsRebootDisabler::EnvReader env) {
+                                                         base::EnvReader env) {
   return std::make_shared<WindowsRebootDisabler>(std::move(log), SystemTaskFolders(), std::move(env));
 }
 

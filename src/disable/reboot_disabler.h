@@ -3,7 +3,6 @@
 // "Reboot", "Reboot_AC" and "Reboot_Battery" are renamed to "<name>.BAK" and
 // a directory takes each name, so the task cannot be written there again.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +30,7 @@ base::Result<TaskFolders> SystemTaskFolders();
 
 class WindowsRebootDisabler final : public interfaces::RebootDisabler {
  public:
-  using EnvReader = std::function<base::EnvValue(const std::string& name)>;
-
-  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders, EnvReader env)
+  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders, base::EnvReader env)
       : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)) {}
 
   void Disable(const std::string& transaction_id) override;
@@ -54,12 +51,12 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
 
   std::shared_ptr<logger::Log> log_;
   base::Result<TaskFolders> folders_;
-  EnvReader env_;
+  base::EnvReader env_;
 };
 
 // A disabler writing to `log`, over the system's task folders and the
 // environment `env` reads.
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
-                                                         WindowsRebootDisabler::EnvReader env);
+                                                         base::EnvReader env);
 
 }  // namespace disable

@@ -120,8 +120,8 @@ protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, cons
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                std::shared_ptr<base::ProcessLauncher> launcher) {
-  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), std::move(launcher));
+                                                const os::System& system) {
+  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), system.launcher, system.env);
   auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
   return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler));
 }

@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "common/base/error.h"
-#include "common/base/process_launcher.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
@@ -17,6 +16,7 @@
 #include "src/handler/timeout.h"
 #include "src/microsoft/featureupdate/feature_updater.h"
 #include "src/microsoft/wua/windows_update_agent.h"
+#include "src/os/system.h"
 
 namespace handler {
 
@@ -55,11 +55,11 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
   std::shared_ptr<HandlingTimeController> time_handler_;
 };
 
-// The handler on the production updater over `launcher`, limited by
-// FeatureUpdateTimeout.
+// The handler on the production updater over the system's launcher and
+// environment, limited by FeatureUpdateTimeout.
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                std::shared_ptr<base::ProcessLauncher> launcher);
+                                                const os::System& system);
 
 }  // namespace handler

@@ -92,7 +92,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, system_.registry));
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
-  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_, system_.launcher);
+  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_, system_);
   add(cfg_.PluginPath.FeatureUpdate,
       [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;

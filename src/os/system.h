@@ -5,7 +5,6 @@
 // Only what already has a seam is here: the file system, the clock and the
 // Windows folder are reached by free functions of common/base.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +17,6 @@
 
 namespace os {
 
-// Reads one environment variable of the process.
-using EnvReader = std::function<base::EnvValue(const std::string& name)>;
-
 struct System {
   // HKEY_LOCAL_MACHINE.
   std::shared_ptr<base::Registry> registry;
@@ -31,7 +27,7 @@ struct System {
   std::shared_ptr<olewrapper::OleUtil> ole_util;
   // The system's text for an error code, for DISM's results.
   dism::MessageLookup message_lookup;
-  EnvReader env;
+  base::EnvReader env;
 };
 
 // The operating system of this process.

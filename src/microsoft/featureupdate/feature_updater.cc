@@ -19,8 +19,6 @@ namespace {
 constexpr std::string_view kOpenTag = "<WimSourcePath>";
 constexpr std::string_view kCloseTag = "</WimSourcePath>";
 
-base::EnvValue readSystemDriveEnv() { return base::GetEnv("SystemDrive"); }
-
 // The drive goes into a PowerShell command text: only a letter and a colon.
 bool IsDriveName(const std::string& drive) {
   return drive.size() == 2 && std::isalpha(static_cast<unsigned char>(drive[0])) && drive[1] == ':';
@@ -247,12 +245,14 @@ std::string WindowsDir(std::string_view path) {
 
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                      std::shared_ptr<base::ProcessLauncher> launcher) {
+                                                      std::shared_ptr<base::ProcessLauncher> launcher, base::EnvReader env) {
   auto [windows, err] = base::WindowsDirectory();
   return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service),
                                               std::make_shared<ExecImpl>(std::move(launcher)),
                                               kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
-                                              kWindlpStateXMLFilepath, readSystemDriveEnv, base::CheckTrustedFile);
+                                              kWindlpStateXMLFilepath,
+                                              [env = std::move(env)] { return env("SystemDrive"); },
+                                              base::CheckTrustedFile);
 }
 
 }  // namespace featureupdate

@@ -69,10 +69,11 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   TrustCheck trust_check_;
 };
 
-// An updater on `launcher` with the production pause and paths.
+// An updater on `launcher`, reading the system drive through `env`, with the
+// production pause and paths.
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                      std::shared_ptr<base::ProcessLauncher> launcher);
+                                                      std::shared_ptr<base::ProcessLauncher> launcher, base::EnvReader env);
 
 // The PowerShell expression that reads the free bytes of `drive`.
 std::string DiskSpaceQuery(const std::string& drive);
