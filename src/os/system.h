@@ -1,7 +1,7 @@
 #pragma once
 // What the plugin reaches the operating system through: made once at
 // start-up (NewSystem) and handed down to the components that need a part
-// of it, so that tests give each component substitutes (tests/fakes/system).
+// of it, so that tests give each component the fakes of tests/fakes instead.
 // Only what already has a seam is here: the file system, the clock and the
 // Windows folder are reached by free functions of common/base.
 
@@ -27,6 +27,7 @@ struct System {
   std::shared_ptr<olewrapper::OleUtil> ole_util;
   // The system's text for an error code, for DISM's results.
   dism::MessageLookup message_lookup;
+  // The process's environment variables.
   base::EnvReader env;
 };
 
