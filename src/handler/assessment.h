@@ -59,12 +59,12 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
 };
 
 // The handler with the configured assessment timeout as its default limit;
-// `logger` is the process-wide one. `registry` replaces the system's registry
-// in tests.
+// `logger` is the process-wide one and `registry` the system's (a fake in
+// tests).
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
                                           std::shared_ptr<logger::Log> logger,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                           std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry = nullptr);
+                                          std::shared_ptr<base::Registry> registry);
 
 }  // namespace handler

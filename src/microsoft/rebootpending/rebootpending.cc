@@ -70,7 +70,7 @@ void Filter::FilterHistoryPatches(std::vector<patching::AssessmentPatchDetails>&
 }
 
 RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry) {
-  return RebootChecker(std::move(key_path), registry ? std::move(registry) : base::LocalMachineRegistry());
+  return RebootChecker(std::move(key_path), std::move(registry));
 }
 
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {

@@ -78,8 +78,8 @@ class RebootChecker {
   std::shared_ptr<base::Registry> registry_;
 };
 
-// A checker of `key_path` on `registry` (the system's registry when null).
-RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry = nullptr);
+// A checker of `key_path` on `registry`.
+RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Registry> registry);
 
 // The pending-reboot list of an assessment; nullopt when it could not be read.
 using PendingIDs = std::optional<std::vector<std::string>>;
