@@ -21,8 +21,6 @@ constexpr char kPatchDoesntExist[] = "PATCH_DOESNT_EXIST";
 constexpr char kInstallerWUA[] = "WUAPI";
 constexpr char kInstallerDISM[] = "DISM";
 
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 base::Error NotImplemented(const std::string& path, const std::string& installer_type) {
   return base::Errorf("not implemented for this type of file, path: %s, installerType: %s", path, installer_type);
 }
@@ -202,19 +200,13 @@ patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
   message.Status = stderr_text.empty() || stderr_text == kPatchDoesntExist ? kStatusSuccess : kStatusFailed;
   message.Stdout = stdout_text;
   if (metadata.InstallerType == kInstallerWUA) {
-    std::tie(message.DownloadError, message.Stderr) = ParseWUAErrors(stderr_text);
+    std::tie(message.DownloadError, message.Stderr) = wua::SplitInstallErrors(stderr_text);
   } else {
     message.Stderr = stderr_text;
   }
   message.Metadata = input.Metadata;
   message.TimestampUTC = base::Time::Now();
   return message;
-}
-
-std::pair<std::string, std::string> ParseWUAErrors(const std::string& text) {
-  const bool download = Contains(text, wua::kDownloadErrorCode);
-  const bool install = Contains(text, wua::kInstallErrorCode);
-  return {download ? text : "", install || !download ? text : ""};
 }
 
 }  // namespace handler

@@ -80,12 +80,6 @@ patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
     const patching::OSInstallationInputMessage& input, const patching::OSPatchingMailboxMetadata& metadata,
     const std::string& stdout_text, const std::string& stderr_text);
 
-// The update agent's error text split into (download error, standard error).
-// It reads only the agent's own error codes (wua::kDownloadErrorCode,
-// wua::kInstallErrorCode) and belongs beside them in src/microsoft/wua; it
-// stays here until that library's rework lands.
-std::pair<std::string, std::string> ParseWUAErrors(const std::string& text);
-
 // True when the file system says that nothing is at `path`.
 bool IsFileMissing(const std::string& path);
 

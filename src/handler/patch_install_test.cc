@@ -108,26 +108,6 @@ class PatchInstallTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST(ParseWUAErrorsTest, SplitsByCode) {
-  struct Case {
-    std::string text, download, stderr_text;
-  };
-  const std::vector<Case> cases = {
-      {"", "", ""},
-      {"OS_PATCHING_DOWNLOAD_ERROR: error executing download: x", "OS_PATCHING_DOWNLOAD_ERROR: error executing download: x",
-       ""},
-      {"OS_PATCHING_INSTALL_ERROR: error executing install: y", "", "OS_PATCHING_INSTALL_ERROR: error executing install: y"},
-      {"recovered from panic", "", "recovered from panic"},
-      {"OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR", "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR",
-       "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR"},
-  };
-  for (const Case& c : cases) {
-    const auto [download, stderr_text] = ParseWUAErrors(c.text);
-    EXPECT_EQ(download, c.download) << c.text;
-    EXPECT_EQ(stderr_text, c.stderr_text) << c.text;
-  }
-}
-
 TEST(FormResponseBodyTest, StatusAndSplitRules) {
   struct Case {
     std::string installer_type, stderr_text, status, reply_stderr, download_error;

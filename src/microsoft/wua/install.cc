@@ -176,4 +176,10 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
   }
 }
 
+std::pair<std::string, std::string> SplitInstallErrors(const std::string& text) {
+  const bool download = text.find(kDownloadErrorCode) != std::string::npos;
+  const bool install = text.find(kInstallErrorCode) != std::string::npos;
+  return {download ? text : "", install || !download ? text : ""};
+}
+
 }  // namespace wua

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -178,6 +180,26 @@ TEST_F(RunInstallTest, UnexpectedFailureIsRecoveredAfterCleanUp) {
   EXPECT_EQ(out.stdout_text, "");
   EXPECT_THAT(out.stderr_text, StartsWith("panic: collection factory broke\nin wua.downloadAndInstallUpdate\n"));
   EXPECT_THAT(out.stderr_text, HasSubstr("called from wua.Service.RunInstall"));
+}
+
+TEST(SplitInstallErrorsTest, SplitsByCode) {
+  struct Case {
+    std::string text, download, stderr_text;
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {"OS_PATCHING_DOWNLOAD_ERROR: error executing download: x", "OS_PATCHING_DOWNLOAD_ERROR: error executing download: x",
+       ""},
+      {"OS_PATCHING_INSTALL_ERROR: error executing install: y", "", "OS_PATCHING_INSTALL_ERROR: error executing install: y"},
+      {"recovered from panic", "", "recovered from panic"},
+      {"OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR", "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR",
+       "OS_PATCHING_DOWNLOAD_ERROR and OS_PATCHING_INSTALL_ERROR"},
+  };
+  for (const Case& c : cases) {
+    const auto [download, stderr_text] = SplitInstallErrors(c.text);
+    EXPECT_EQ(download, c.download) << c.text;
+    EXPECT_EQ(stderr_text, c.stderr_text) << c.text;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The plugin's one door to the Windows Update Agent.
 
 #include <string>
+#include <utility>
 
 #include "common/base/error.h"
 #include "src/entity/patch_details.h"
@@ -17,6 +18,11 @@ using InstallOutcome = interfaces::InstallOutcome;
 // its reply's "downloadError" from its "stderr" by them.
 inline constexpr char kDownloadErrorCode[] = "OS_PATCHING_DOWNLOAD_ERROR";
 inline constexpr char kInstallErrorCode[] = "OS_PATCHING_INSTALL_ERROR";
+
+// RunInstall's error text as (download error, standard error): a text with
+// the download code is a download error, one with the install code or with
+// neither code is standard error, and one with both codes is both.
+std::pair<std::string, std::string> SplitInstallErrors(const std::string& text);
 
 class WindowsUpdateAgent {
  public:
