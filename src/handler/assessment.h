@@ -54,7 +54,7 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
-  // The registry the pending-reboot keys are read from; null for the system's.
+  // The registry the pending-reboot keys are read from (the machine's, or a fake in tests).
   std::shared_ptr<base::Registry> registry_;
 };
 

@@ -111,8 +111,8 @@ base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
 }
 
 interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid, const std::string& file_path,
-                                            base::Duration timeout,
-                                            const patching::OSPatchingMailboxMetadata& metadata) {
+                                                        base::Duration timeout,
+                                                        const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("handler.PatchInstall.executeInstall");
   if (metadata.InstallerType == kInstallerWUA) return WuaInstall(txid, metadata);
   const std::string update_id = metadata.UpdateID.ToString();

@@ -56,12 +56,12 @@ class PatchInstall {
                                                                 const protocol::Request& request);
   protocol::RouteResult Install(const std::string& txid, const InstallInput& install);
   base::Duration GetTimeoutValue(const protocol::Request& request);
-  interfaces::InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path, base::Duration timeout,
-                                const patching::OSPatchingMailboxMetadata& metadata);
+  interfaces::InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path,
+                                            base::Duration timeout, const patching::OSPatchingMailboxMetadata& metadata);
   interfaces::InstallOutcome WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
-  base::Result<std::unique_ptr<interfaces::Installer>> GetPatchInstaller(const std::string& txid, const std::string& file_path,
-                                                             base::Duration timeout,
-                                                             const patching::OSPatchingMailboxMetadata& metadata);
+  base::Result<std::unique_ptr<interfaces::Installer>> GetPatchInstaller(
+      const std::string& txid, const std::string& file_path, base::Duration timeout,
+      const patching::OSPatchingMailboxMetadata& metadata);
   base::Error CheckFilepath(const std::string& path);
   protocol::RouteResult MakeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& message);
   protocol::RouteResult ErrorResponse(const std::string& txid, const base::Error& err);
