@@ -3,18 +3,18 @@
 // uninitialises it on destruction, but only when the initialisation succeeded.
 
 #include "common/base/error.h"
-#include "src/microsoft/olewrapper/ole.h"
+#include "src/microsoft/olewrapper/automation.h"
 
 namespace olewrapper {
 
 class ScopedOleInit {
  public:
-  explicit ScopedOleInit(Ole& ole) : ole_(&ole), error_(ole.CoInitializeEx()) {}
+  explicit ScopedOleInit(Automation& automation) : automation_(&automation), error_(automation.Initialize()) {}
   ~ScopedOleInit() {
-    if (!error_ && ole_ != nullptr) ole_->CoUninitialize();
+    if (!error_ && automation_ != nullptr) automation_->Uninitialize();
   }
-  ScopedOleInit(ScopedOleInit&& other) noexcept : ole_(other.ole_), error_(other.error_) {
-    other.ole_ = nullptr;
+  ScopedOleInit(ScopedOleInit&& other) noexcept : automation_(other.automation_), error_(other.error_) {
+    other.automation_ = nullptr;
   }
   ScopedOleInit& operator=(ScopedOleInit&&) = delete;
   ScopedOleInit(const ScopedOleInit&) = delete;
@@ -24,7 +24,7 @@ class ScopedOleInit {
   const base::Error& error() const { return error_; }
 
  private:
-  Ole* ole_;
+  Automation* automation_;
   base::Error error_;
 };
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "src/microsoft/olewrapper/automation_service.h"
 #include "src/microsoft/olewrapper/ole_error.h"
-#include "src/microsoft/olewrapper/ole_service.h"
-#include "src/microsoft/olewrapper/ole_util_service.h"
 #include "src/microsoft/olewrapper/scoped_ole_init.h"
 
 namespace olewrapper {
@@ -16,27 +15,31 @@ void ExpectNotImplemented(const base::Error& err) {
 }
 
 TEST(PosixServicesTest, EveryCallReportsThatComIsMissing) {
-  OleService ole;
-  ExpectNotImplemented(ole.CoInitializeEx());
-  ole.CoUninitialize();
-  OleUtilService util;
-  auto created = util.CreateObject("Microsoft.Update.Session");
-  EXPECT_EQ(created.value, nullptr);
+  AutomationService com;
+  ExpectNotImplemented(com.Initialize());
+  com.Uninitialize();
+  Creation created = com.Create("Microsoft.Update.Session");
+  EXPECT_FALSE(created.object);
+  EXPECT_FALSE(created.query_failed);
   ExpectNotImplemented(created.error);
   int object = 0;
-  auto called = util.CallMethod(RawDispatch{&object}, "Search", {"IsInstalled=0"});
-  EXPECT_EQ(called.value, nullptr);
+  auto called = com.Invoke(RawDispatch{&object}, CallKind::kMethod, "Search", {"IsInstalled=0"});
+  EXPECT_TRUE(IsAbsent(called.value));
   ExpectNotImplemented(called.error);
 }
 
-class CountingOle : public Ole {
+class CountingAutomation final : public Automation {
  public:
-  explicit CountingOle(base::Error result) : result_(std::move(result)) {}
-  base::Error CoInitializeEx() override {
+  explicit CountingAutomation(base::Error result) : result_(std::move(result)) {}
+  base::Error Initialize() override {
     ++inits;
     return result_;
   }
-  void CoUninitialize() override { ++uninits; }
+  void Uninitialize() override { ++uninits; }
+  Creation Create(std::string_view) override { return {}; }
+  base::Result<Value> Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) override { return {}; }
+  uint32_t AddRef(RawDispatch) override { return 0; }
+  uint32_t Release(RawDispatch) override { return 0; }
   int inits = 0, uninits = 0;
 
  private:
@@ -44,7 +47,7 @@ class CountingOle : public Ole {
 };
 
 TEST(ScopedOleInitTest, UninitialisesOnceAndOnlyAfterSuccess) {
-  CountingOle ok{base::Error()};
+  CountingAutomation ok{base::Error()};
   {
     ScopedOleInit first(ok);
     EXPECT_TRUE(first.Succeeded());
@@ -54,7 +57,7 @@ TEST(ScopedOleInitTest, UninitialisesOnceAndOnlyAfterSuccess) {
   EXPECT_EQ(ok.inits, 1);
   EXPECT_EQ(ok.uninits, 1);
 
-  CountingOle failing{OleError::New(kSFalse, "already initialised")};
+  CountingAutomation failing{OleError::New(kSFalse, "already initialised")};
   {
     ScopedOleInit init(failing);
     EXPECT_FALSE(init.Succeeded());

@@ -4,20 +4,18 @@
 #include "src/microsoft/olewrapper/windows/argument_variants.h"
 #include "src/microsoft/olewrapper/windows/hresult_error.h"
 #include "src/microsoft/olewrapper/windows/scoped_excep_info.h"
-#include "common/base/windows/scoped_variant.h"
-#include "src/microsoft/olewrapper/windows/variant_service.h"
 #include "common/base/windows/wide.h"
 
 namespace olewrapper {
 
-base::Result<std::unique_ptr<Variant>> InvokeByName(IDispatch* dispatch, std::string_view name,
-                                                    WORD flags, const Arguments& args) {
-  if (dispatch == nullptr) return {nullptr, HResultError(E_POINTER)};
+base::Result<base::win::ScopedVariant> InvokeByName(IDispatch* dispatch, std::string_view name, WORD flags,
+                                                    const Arguments& args) {
+  if (dispatch == nullptr) return {{}, HResultError(E_POINTER)};
   std::wstring wide_name = base::Widen(name);
   LPOLESTR names[] = {wide_name.data()};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return {nullptr, HResultError(hr)};
+  if (FAILED(hr)) return {{}, HResultError(hr)};
 
   ArgumentVariants values(args);
   DISPID put_id = DISPID_PROPERTYPUT;
@@ -32,10 +30,10 @@ base::Result<std::unique_ptr<Variant>> InvokeByName(IDispatch* dispatch, std::st
   hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Receive(),
                         excepinfo.Receive(), &arg_error);
   if (FAILED(hr)) {
-    return {nullptr, OleError::FromInvoke(static_cast<uint32_t>(hr), SystemMessage(hr),
+    return {{}, OleError::FromInvoke(static_cast<uint32_t>(hr), SystemMessage(hr),
                                           excepinfo.ToError())};
   }
-  return {std::make_unique<VariantService>(std::move(result)), {}};
+  return {std::move(result), {}};
 }
 
 }  // namespace olewrapper

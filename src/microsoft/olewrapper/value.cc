@@ -1,5 +1,6 @@
-#include "src/microsoft/olewrapper/typed_value.h"
+#include "src/microsoft/olewrapper/value.h"
 
+#include <bit>
 #include <type_traits>
 
 namespace olewrapper {
@@ -20,20 +21,55 @@ const char* TypeName() {
   else if constexpr (std::is_same_v<T, float>) return "float32";
   else if constexpr (std::is_same_v<T, double>) return "float64";
   else if constexpr (std::is_same_v<T, AutomationDate>) return "date";
-  else if constexpr (std::is_same_v<T, RawDispatch>) return "*IDispatch";
+  else if constexpr (std::is_same_v<T, Object>) return "*IDispatch";
   else if constexpr (std::is_same_v<T, RawUnknown>) return "*IUnknown";
   else if constexpr (std::is_same_v<T, UnsupportedKind>) return "unsupported";
   else return "<nil>";
 }
 
+uintptr_t AddressOf(const Object& object) { return reinterpret_cast<uintptr_t>(object.raw().ptr); }
+uintptr_t AddressOf(const RawUnknown& unknown) { return reinterpret_cast<uintptr_t>(unknown.ptr); }
+
 }  // namespace
 
-base::FmtValue FormatTypedValue(const TypedValue& value) {
+bool IsAbsent(const Value& value) {
+  return std::holds_alternative<Empty>(value) || std::holds_alternative<Null>(value);
+}
+
+std::string TextOf(const Value& value) {
+  const std::string* text = std::get_if<std::string>(&value);
+  return text != nullptr ? *text : "";
+}
+
+int64_t PayloadOf(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> int64_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return v ? 0xFFFF : 0;
+        } else if constexpr (std::is_integral_v<T>) {
+          return static_cast<int64_t>(static_cast<std::make_unsigned_t<T>>(v));
+        } else if constexpr (std::is_same_v<T, float>) {
+          return std::bit_cast<uint32_t>(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return std::bit_cast<int64_t>(v);
+        } else if constexpr (std::is_same_v<T, AutomationDate>) {
+          return std::bit_cast<int64_t>(v.days);
+        } else if constexpr (std::is_same_v<T, Object> || std::is_same_v<T, RawUnknown>) {
+          return static_cast<int64_t>(AddressOf(v));
+        } else {
+          return 0;
+        }
+      },
+      static_cast<const ValueAlternatives&>(value));
+}
+
+base::FmtValue FormatValue(const Value& value) {
   return std::visit(
       [](const auto& v) -> base::FmtValue {
         using T = std::decay_t<decltype(v)>;
         std::string plain, fields;
-        if constexpr (std::is_same_v<T, std::monostate>) {
+        if constexpr (std::is_same_v<T, Empty> || std::is_same_v<T, Null>) {
           plain = fields = "<nil>";
         } else if constexpr (std::is_same_v<T, std::string>) {
           plain = fields = v;
@@ -42,8 +78,8 @@ base::FmtValue FormatTypedValue(const TypedValue& value) {
         } else if constexpr (std::is_same_v<T, AutomationDate>) {
           plain = base::Sprintf("%v", v.days);
           fields = base::Sprintf("{Days:%v}", v.days);
-        } else if constexpr (std::is_same_v<T, RawDispatch> || std::is_same_v<T, RawUnknown>) {
-          plain = base::Sprintf("%#x", reinterpret_cast<uintptr_t>(v.ptr));
+        } else if constexpr (std::is_same_v<T, Object> || std::is_same_v<T, RawUnknown>) {
+          plain = base::Sprintf("%#x", AddressOf(v));
           fields = "&{ptr:" + plain + "}";
         } else if constexpr (std::is_same_v<T, UnsupportedKind>) {
           plain = base::Sprintf("{%d}", v.vt);
@@ -53,7 +89,7 @@ base::FmtValue FormatTypedValue(const TypedValue& value) {
         }
         return base::FmtValue{TypeName<T>(), plain, fields};
       },
-      value);
+      static_cast<const ValueAlternatives&>(value));
 }
 
 }  // namespace olewrapper
