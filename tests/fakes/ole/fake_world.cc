@@ -2,8 +2,7 @@
 
 #include "common/base/format.h"
 #include "src/microsoft/olewrapper/ole_error.h"
-#include "tests/fakes/ole/fake_objects.h"
-#include "tests/fakes/ole/fake_ole.h"
+#include "tests/fakes/ole/fake_automation.h"
 
 namespace fake_ole {
 
@@ -56,10 +55,8 @@ void FakeWorld::Register(const std::string& prog_id, Factory factory) {
   factories_.emplace_back(prog_id, std::move(factory));
 }
 
-std::unique_ptr<olewrapper::Ole> FakeWorld::NewOle() { return std::make_unique<FakeOle>(shared_from_this()); }
-
-std::unique_ptr<olewrapper::OleUtil> FakeWorld::NewOleUtil() {
-  return std::make_unique<FakeOleUtil>(shared_from_this());
+std::unique_ptr<olewrapper::Automation> FakeWorld::NewAutomation() {
+  return std::make_unique<FakeAutomation>(shared_from_this());
 }
 
 void FakeWorld::FailCoInitialize(uint32_t hresult, int times) {
@@ -127,7 +124,7 @@ std::vector<std::string> FakeWorld::CallNames() const {
 
 void FakeWorld::Violation(std::string text) { violations_.push_back(std::move(text)); }
 
-void FakeWorld::AddRef(wua_sim::Object* object) {
+uint32_t FakeWorld::AddRef(wua_sim::Object* object) {
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& entry = live_[object];
   if (entry.refs++ == 0) {
@@ -135,9 +132,10 @@ void FakeWorld::AddRef(wua_sim::Object* object) {
     entry.apartment = std::this_thread::get_id();
     context_->journal().Write({{"ev", "create"}, {"id", object->id()}, {"class", object->class_name()}});
   }
+  return static_cast<uint32_t>(entry.refs);
 }
 
-int32_t FakeWorld::Release(wua_sim::Object* object) {
+uint32_t FakeWorld::Release(wua_sim::Object* object) {
   std::shared_ptr<wua_sim::Object> last;  // destroyed outside the lock
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = live_.find(object);
@@ -145,7 +143,7 @@ int32_t FakeWorld::Release(wua_sim::Object* object) {
     Violation("Release of an object that holds no reference");
     return 0;
   }
-  const int32_t left = --it->second.refs;
+  const auto left = static_cast<uint32_t>(--it->second.refs);
   if (left == 0) {
     context_->journal().Write({{"ev", "destroy"}, {"id", object->id()}, {"class", object->class_name()}});
     last = std::move(it->second.object);
@@ -174,31 +172,48 @@ base::Error FakeWorld::CheckCall(const std::string& what) {
   return {};
 }
 
-std::unique_ptr<olewrapper::Variant> FakeWorld::WrapValue(const wua_sim::Value& value) {
-  std::shared_ptr<RefSlot> slot;
-  if (value.kind == wua_sim::Value::Kind::kDispatch && value.object) {
-    AddRef(value.object.get());
-    slot = std::make_shared<RefSlot>(shared_from_this(), value.object.get());
+olewrapper::Value FakeWorld::WrapValue(const wua_sim::Value& v, olewrapper::Automation& automation) {
+  using Kind = wua_sim::Value::Kind;
+  switch (v.kind) {
+    case Kind::kEmpty: return olewrapper::Empty{};
+    case Kind::kNull: return olewrapper::Null{};
+    case Kind::kI1: return static_cast<int8_t>(v.number);
+    case Kind::kI2: return static_cast<int16_t>(v.number);
+    case Kind::kI4: return static_cast<int32_t>(v.number);
+    case Kind::kI8: return v.number;
+    case Kind::kUi1: return static_cast<uint8_t>(v.number);
+    case Kind::kUi2: return static_cast<uint16_t>(v.number);
+    case Kind::kUi4: return static_cast<uint32_t>(v.number);
+    case Kind::kUi8: return static_cast<uint64_t>(v.number);
+    case Kind::kR4: return static_cast<float>(v.date);
+    case Kind::kR8: return v.date;
+    case Kind::kBool: return v.number != 0;
+    case Kind::kBstr: return v.text;
+    case Kind::kDate: return olewrapper::AutomationDate{v.date};
+    case Kind::kDispatch: {
+      if (!v.object) return olewrapper::Object(automation);
+      AddRef(v.object.get());
+      return olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{v.object.get()});
+    }
   }
-  return std::make_unique<FakeVariant>(shared_from_this(), value, std::move(slot));
+  return olewrapper::Empty{};
 }
 
-base::Result<std::unique_ptr<olewrapper::Variant>> FakeWorld::Invoke(wua_sim::Object* object,
-                                                                     std::string_view name,
-                                                                     wua_sim::InvokeKind kind,
-                                                                     const olewrapper::Arguments& args) {
+base::Result<olewrapper::Value> FakeWorld::Invoke(wua_sim::Object* object, std::string_view name,
+                                                  wua_sim::InvokeKind kind, const olewrapper::Arguments& args,
+                                                  olewrapper::Automation& automation) {
   const std::string what = object->class_name() + "." + std::string(name);
-  if (auto err = CheckCall(what)) return {nullptr, err};
+  if (auto err = CheckCall(what)) return {{}, err};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = live_.find(object);
     if (it == live_.end()) {
       Violation(what + " on an object that was released");
-      return {nullptr, olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer))};
+      return {{}, olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer))};
     }
     if (it->second.apartment != std::this_thread::get_id()) {
       Violation(what + " from a thread other than the object's");
-      return {nullptr, olewrapper::OleError::New(kRpcEWrongThread, SystemText(kRpcEWrongThread))};
+      return {{}, olewrapper::OleError::New(kRpcEWrongThread, SystemText(kRpcEWrongThread))};
     }
   }
   const auto dispid = object->FindMember(name);
@@ -207,7 +222,7 @@ base::Result<std::unique_ptr<olewrapper::Variant>> FakeWorld::Invoke(wua_sim::Ob
                                {"id", object->id()},
                                {"class", object->class_name()},
                                {"name", std::string(name)}});
-    return {nullptr, olewrapper::OleError::New(olewrapper::kDispEUnknownName,
+    return {{}, olewrapper::OleError::New(olewrapper::kDispEUnknownName,
                                                SystemText(olewrapper::kDispEUnknownName))};
   }
   wua_sim::Args values;
@@ -222,11 +237,11 @@ base::Result<std::unique_ptr<olewrapper::Variant>> FakeWorld::Invoke(wua_sim::Ob
   const wua_sim::Outcome outcome = object->Invoke(*dispid, kind, values);
   if (!outcome.ok()) {
     const wua_sim::ExcepInfo info = outcome.excepinfo.value_or(wua_sim::ExcepInfo{});
-    return {nullptr, olewrapper::OleError::FromInvoke(
+    return {{}, olewrapper::OleError::FromInvoke(
                          outcome.hresult, SystemText(outcome.hresult),
                          olewrapper::ExcepInfoError(info.description, info.source, info.wcode, info.scode))};
   }
-  return {WrapValue(outcome.value), {}};
+  return {WrapValue(outcome.value, automation), {}};
 }
 
 base::Error FakeWorld::CoInitializeEx() {
@@ -260,24 +275,33 @@ void FakeWorld::CoUninitialize() {
   if (live > 0) Violation(base::Sprintf("%d references alive at CoUninitialize", live));
 }
 
-base::Result<std::unique_ptr<olewrapper::Unknown>> FakeWorld::CreateObject(std::string_view prog_id) {
-  if (auto err = CheckCall("CreateObject")) return {nullptr, err};
+olewrapper::Creation FakeWorld::Create(std::string_view prog_id, olewrapper::Automation& automation) {
+  const auto failed = [&](uint32_t hr, bool query_failed) {
+    return olewrapper::Creation{olewrapper::Object(automation), olewrapper::OleError::New(hr, SystemText(hr)),
+                                query_failed};
+  };
+  if (auto err = CheckCall("CreateObject")) return {olewrapper::Object(automation), err, false};
   Factory factory;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [id, hr] : create_failures_) {
-      if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) {
-        return {nullptr, olewrapper::OleError::New(hr, SystemText(hr))};
-      }
+      if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) return failed(hr, false);
     }
     for (const auto& [id, f] : factories_) {
       if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) factory = f;
     }
   }
   std::shared_ptr<wua_sim::Object> object = factory ? factory(*context_) : nullptr;
-  if (!object) return {nullptr, olewrapper::OleError::New(kCoEClassString, SystemText(kCoEClassString))};
+  if (!object) return failed(kCoEClassString, false);
+  // The creation's IUnknown reference, given up once IDispatch was asked for.
   AddRef(object.get());
-  return {std::make_unique<FakeUnknown>(shared_from_this(), object.get()), {}};
+  if (auto fault = QueryInterfaceFault(object->class_name())) {
+    Release(object.get());
+    return failed(*fault, true);
+  }
+  AddRef(object.get());
+  Release(object.get());
+  return {olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{object.get()}), {}, false};
 }
 
 }  // namespace fake_ole

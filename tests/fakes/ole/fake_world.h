@@ -1,14 +1,13 @@
 #pragma once
 // A substitute for COM in unit tests: serves simulated automation objects
-// (tests/wua_simulator/model) through the olewrapper interfaces, counts the
+// (tests/wua_simulator/model) through olewrapper::Automation, counts the
 // references the code under test holds, and records what COM would not
 // forgive: calls without COM initialised or from another thread, calls on
 // released objects, references still alive when COM is uninitialised,
 // unbalanced CoUninitialize.
 //
 //   auto world = fake_ole::FakeWorld::FromScenarioText(R"({"updates": [...]})").value;
-//   auto ole = world->NewOle();        // olewrapper::Ole
-//   auto util = world->NewOleUtil();   // olewrapper::OleUtil
+//   auto automation = world->NewAutomation();   // olewrapper::Automation
 //   ... run the code under test ...
 //   EXPECT_EQ(world->LiveReferences(), 0);
 //   EXPECT_THAT(world->Violations(), IsEmpty());
@@ -26,8 +25,7 @@
 
 #include "common/base/error.h"
 #include "src/microsoft/olewrapper/argument.h"
-#include "src/microsoft/olewrapper/ole.h"
-#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/automation.h"
 #include "tests/wua_simulator/model/agent.h"
 #include "tests/wua_simulator/model/object.h"
 
@@ -56,9 +54,8 @@ class FakeWorld : public std::enable_shared_from_this<FakeWorld> {
   void Register(const std::string& prog_id, Factory factory);
   std::shared_ptr<wua_sim::Context> context() const { return context_; }
 
-  // New handles onto this world, as the code under test receives them.
-  std::unique_ptr<olewrapper::Ole> NewOle();
-  std::unique_ptr<olewrapper::OleUtil> NewOleUtil();
+  // A new handle onto this world, as the code under test receives it.
+  std::unique_ptr<olewrapper::Automation> NewAutomation();
 
   // Fault injection below the object model.
   void FailCoInitialize(uint32_t hresult, int times = -1);
@@ -79,19 +76,14 @@ class FakeWorld : public std::enable_shared_from_this<FakeWorld> {
   // "Class.Member" of every call, in order, for asserting call sequences.
   std::vector<std::string> CallNames() const;
 
-  // Used by the fake objects.
-  void AddRef(wua_sim::Object* object);
-  int32_t Release(wua_sim::Object* object);
-  std::shared_ptr<wua_sim::Object> Resolve(void* raw);
-  base::Result<std::unique_ptr<olewrapper::Variant>> Invoke(wua_sim::Object* object,
-                                                            std::string_view name,
-                                                            wua_sim::InvokeKind kind,
-                                                            const olewrapper::Arguments& args);
-  base::Error CheckCall(const std::string& what);
+  // Used by the fake automation, whose Objects the results hold.
+  uint32_t AddRef(wua_sim::Object* object);
+  uint32_t Release(wua_sim::Object* object);
+  base::Result<olewrapper::Value> Invoke(wua_sim::Object* object, std::string_view name, wua_sim::InvokeKind kind,
+                                         const olewrapper::Arguments& args, olewrapper::Automation& automation);
   base::Error CoInitializeEx();
   void CoUninitialize();
-  base::Result<std::unique_ptr<olewrapper::Unknown>> CreateObject(std::string_view prog_id);
-  std::optional<uint32_t> QueryInterfaceFault(const std::string& class_name) const;
+  olewrapper::Creation Create(std::string_view prog_id, olewrapper::Automation& automation);
 
  private:
   FakeWorld();
@@ -101,7 +93,11 @@ class FakeWorld : public std::enable_shared_from_this<FakeWorld> {
     std::thread::id apartment;
   };
   void Violation(std::string text);
-  std::unique_ptr<olewrapper::Variant> WrapValue(const wua_sim::Value& value);
+  base::Error CheckCall(const std::string& what);
+  std::shared_ptr<wua_sim::Object> Resolve(void* raw);
+  std::optional<uint32_t> QueryInterfaceFault(const std::string& class_name) const;
+  // `value` with its object, if any, as a counted Object of `automation`.
+  olewrapper::Value WrapValue(const wua_sim::Value& value, olewrapper::Automation& automation);
 
   std::shared_ptr<wua_sim::Context> context_;
   std::shared_ptr<wua_sim::Agent> agent_;

@@ -11,7 +11,9 @@
 namespace fake_ole {
 namespace {
 
+using olewrapper::Object;
 using olewrapper::OleError;
+using olewrapper::Value;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -43,46 +45,45 @@ class FakeWorldTest : public ::testing::Test {
     auto made = FakeWorld::FromScenarioText(kScenario);
     ASSERT_FALSE(made.error) << made.error.Text();
     world_ = made.value;
-    ole_ = world_->NewOle();
-    util_ = world_->NewOleUtil();
-    ASSERT_FALSE(ole_->CoInitializeEx());
+    com_ = world_->NewAutomation();
+    ASSERT_FALSE(com_->Initialize());
   }
 
-  std::unique_ptr<olewrapper::Dispatch> Create(const char* prog_id) {
-    auto unknown = util_->CreateObject(prog_id);
-    EXPECT_FALSE(unknown.error) << unknown.error.Text();
-    if (unknown.error) return nullptr;
-    auto dispatch = unknown.value->ConvertToIDispatch();
-    EXPECT_FALSE(dispatch.error);
-    return std::move(dispatch.value);
+  Object Create(const char* prog_id) {
+    olewrapper::Creation made = com_->Create(prog_id);
+    EXPECT_FALSE(made.error) << made.error.Text();
+    return made.object;
   }
 
-  std::unique_ptr<olewrapper::Dispatch> Searcher() {
-    auto session = Create("Microsoft.Update.Session");
-    auto searcher = session->CallMethod("CreateUpdateSearcher");
-    EXPECT_FALSE(searcher.error);
-    return searcher.value->ToIDispatch();
+  static Object ObjectOf(const Object& parent, base::Result<Value> got) {
+    EXPECT_FALSE(got.error) << got.error.Text();
+    return parent.ObjectIn(std::move(got.value));
+  }
+
+  Object Searcher() {
+    Object session = Create("Microsoft.Update.Session");
+    return ObjectOf(session, session.Call("CreateUpdateSearcher"));
   }
 
   // Titles of the updates a search finds.
   std::vector<std::string> Search(const std::string& criterion, base::Error* error = nullptr) {
-    auto result = Searcher()->CallMethod("Search", {criterion});
+    Object searcher = Searcher();
+    auto result = searcher.Call("Search", {criterion});
     if (error) *error = result.error;
     if (result.error) return {};
-    auto updates = result.value->ToIDispatch()->GetProperty("Updates");
-    auto collection = updates.value->ToIDispatch();
+    Object found = searcher.ObjectIn(std::move(result.value));
+    Object collection = ObjectOf(found, found.Get("Updates"));
     std::vector<std::string> titles;
-    const int32_t count = std::get<int32_t>(collection->GetProperty("Count").value->Value());
+    const int32_t count = std::get<int32_t>(collection.Get("Count").value);
     for (int32_t i = 0; i < count; ++i) {
-      auto item = collection->GetProperty("Item", {i});
-      titles.push_back(item.value->ToIDispatch()->GetProperty("Title").value->ToString());
+      Object item = ObjectOf(collection, collection.Get("Item", {i}));
+      titles.push_back(olewrapper::TextOf(item.Get("Title").value));
     }
     return titles;
   }
 
   std::shared_ptr<FakeWorld> world_;
-  std::unique_ptr<olewrapper::Ole> ole_;
-  std::unique_ptr<olewrapper::OleUtil> util_;
+  std::unique_ptr<olewrapper::Automation> com_;
 };
 
 TEST_F(FakeWorldTest, SearchCriteriaSelectInstalledMissingOrOneUpdate) {
@@ -97,84 +98,89 @@ TEST_F(FakeWorldTest, SearchCriteriaSelectInstalledMissingOrOneUpdate) {
   EXPECT_EQ(world_->LiveReferences(), 0);
 }
 
-TEST_F(FakeWorldTest, SharedVariantReferenceIsGivenUpOnceWhicheverGoesFirst) {
-  auto session = Create("Microsoft.Update.Session");
+TEST_F(FakeWorldTest, EveryHolderCountsItsOwnReference) {
+  Object session = Create("Microsoft.Update.Session");
   ASSERT_EQ(world_->LiveReferences(), 1);
-  for (int order = 0; order < 3; ++order) {
-    auto result = session->CallMethod("CreateUpdateSearcher");
-    ASSERT_FALSE(result.error);
-    auto searcher = result.value->ToIDispatch();
-    EXPECT_EQ(world_->LiveReferences(), 2) << order;  // one reference, shared
-    if (order == 0) {
-      EXPECT_EQ(searcher->Release(), 0);
-      EXPECT_EQ(result.value->Value().index(), 0u) << "the Variant must read empty afterwards";
-      EXPECT_FALSE(result.value->Clear());
-    } else if (order == 1) {
-      EXPECT_FALSE(result.value->Clear());
-      EXPECT_EQ(world_->LiveReferences(), 1) << "Clear gives the shared reference up";
-      EXPECT_EQ(HResultOf(searcher->GetProperty("Online").error), olewrapper::kEPointer);
-      EXPECT_EQ(searcher->Release(), 0);
-    } else {
-      searcher.reset();
-      EXPECT_EQ(world_->LiveReferences(), 2) << "the Variant still holds it";
-      result.value.reset();
-    }
-    EXPECT_EQ(world_->LiveReferences(), 1) << order;
-  }
-  session.reset();
+  auto result = session.Call("CreateUpdateSearcher");
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(world_->LiveReferences(), 2) << "the result holds the searcher";
+  Object searcher = std::get<Object>(result.value);  // a copy: one more reference
+  EXPECT_EQ(world_->LiveReferences(), 3);
+  result.value = Value();  // the result lets go; the copy still works
+  EXPECT_EQ(world_->LiveReferences(), 2);
+  EXPECT_FALSE(searcher.Get("Online").error);
+  Object moved = std::move(searcher);  // a move hands the reference over
+  EXPECT_EQ(world_->LiveReferences(), 2);
+  EXPECT_EQ(HResultOf(searcher.Get("Online").error), olewrapper::kEPointer) << "the moved-from handle holds nothing";
+  EXPECT_EQ(moved.Reset(), 0u);
+  EXPECT_EQ(world_->LiveReferences(), 1);
+  session.Reset();
   EXPECT_EQ(world_->LiveReferences(), 0);
   EXPECT_THAT(world_->Violations(), IsEmpty());
 }
 
+TEST_F(FakeWorldTest, RefusedQueryInterfaceIsToldApartAndLeavesNothingAlive) {
+  world_->FailQueryInterface("UpdateServiceManager", kENoInterface);
+  olewrapper::Creation made = com_->Create("Microsoft.Update.ServiceManager");
+  EXPECT_TRUE(made.query_failed);
+  EXPECT_EQ(HResultOf(made.error), kENoInterface);
+  EXPECT_FALSE(made.object);
+  olewrapper::Creation missing = com_->Create("Microsoft.Update.Nothing");
+  EXPECT_FALSE(missing.query_failed) << "no object was made at all";
+  EXPECT_EQ(world_->LiveReferences(), 0);
+}
+
 TEST_F(FakeWorldTest, ReferenceAliveAtUninitializeIsReported) {
-  auto kept = Create("Microsoft.Update.ServiceManager");
-  ole_->CoUninitialize();
+  Object kept = Create("Microsoft.Update.ServiceManager");
+  com_->Uninitialize();
   EXPECT_THAT(world_->LiveAtUninitialize(), ElementsAre(1));
   EXPECT_THAT(world_->Violations(), ElementsAre("1 references alive at CoUninitialize"));
   EXPECT_EQ(world_->LiveByClass()["UpdateServiceManager"], 1);
   // A call after uninitialising is refused, as COM would.
-  EXPECT_EQ(HResultOf(kept->PutProperty("ClientApplicationID", {"x"}).error), kCoENotInitialized);
+  EXPECT_EQ(HResultOf(kept.Put("ClientApplicationID", {"x"}).error), kCoENotInitialized);
 }
 
 TEST_F(FakeWorldTest, SecondInitialisationIsSFalseAndUninitialiseBalances) {
-  const base::Error again = ole_->CoInitializeEx();
+  const base::Error again = com_->Initialize();
   EXPECT_EQ(HResultOf(again), 1u);
   EXPECT_EQ(world_->InitDepth(), 1);
-  ole_->CoUninitialize();
+  com_->Uninitialize();
   EXPECT_EQ(world_->InitDepth(), 0);
-  ole_->CoUninitialize();
+  com_->Uninitialize();
   EXPECT_THAT(world_->Violations(), ElementsAre("CoUninitialize without a matching CoInitializeEx"));
 }
 
 TEST_F(FakeWorldTest, CallFromAnotherThreadIsRefused) {
-  auto manager = Create("Microsoft.Update.ServiceManager");
+  Object manager = Create("Microsoft.Update.ServiceManager");
   base::Error err;
   std::thread([&] {
-    auto other_ole = world_->NewOle();
-    EXPECT_FALSE(other_ole->CoInitializeEx());
-    err = manager->PutProperty("ClientApplicationID", {"x"}).error;
-    other_ole->CoUninitialize();
+    auto other = world_->NewAutomation();
+    EXPECT_FALSE(other->Initialize());
+    err = manager.Put("ClientApplicationID", {"x"}).error;
+    other->Uninitialize();
   }).join();
   EXPECT_EQ(HResultOf(err), kRpcEWrongThread);
   EXPECT_THAT(world_->Violations(), ElementsAre(HasSubstr("from a thread other than the object's")));
 }
 
 TEST_F(FakeWorldTest, RawDispatchArgumentsReachTheObjectModel) {
-  auto search = Searcher()->CallMethod("Search", {"IsInstalled=0"});
-  auto updates = search.value->ToIDispatch()->GetProperty("Updates").value->ToIDispatch();
-  auto update = updates->GetProperty("Item", {0}).value->ToIDispatch();
-  auto coll = Create("Microsoft.Update.UpdateColl");
-  ASSERT_FALSE(coll->CallMethod("Add", {update->GetDispatch()}).error);
-  auto session = Create("Microsoft.Update.Session");
-  auto installer = session->CallMethod("CreateUpdateInstaller").value->ToIDispatch();
-  ASSERT_FALSE(installer->PutProperty("Updates", {coll->GetDispatch()}).error);
+  Object searcher = Searcher();
+  Object found = ObjectOf(searcher, searcher.Call("Search", {"IsInstalled=0"}));
+  Object updates = ObjectOf(found, found.Get("Updates"));
+  Object update = ObjectOf(updates, updates.Get("Item", {0}));
+  Object coll = Create("Microsoft.Update.UpdateColl");
+  ASSERT_FALSE(coll.Call("Add", {update.raw()}).error);
+  Object session = Create("Microsoft.Update.Session");
+  Object installer = ObjectOf(session, session.Call("CreateUpdateInstaller"));
+  ASSERT_FALSE(installer.Put("Updates", {coll.raw()}).error);
   // The first missing update has its licence not yet accepted.
-  auto refused = util_->CallMethod(installer->GetDispatch(), "Install");
+  auto refused = installer.Call("Install");
   EXPECT_EQ(refused.error.Find<olewrapper::ExcepInfoError>()->SCode(), 0x80240023u);
-  ASSERT_FALSE(update->CallMethod("AcceptEula").error);
-  auto installed = util_->CallMethod(installer->GetDispatch(), "Install");
+  ASSERT_FALSE(update.Call("AcceptEula").error);
+  auto installed = installer.Call("Install");
   ASSERT_FALSE(installed.error) << installed.error.Text();
-  EXPECT_EQ(installed.value->ToIDispatch()->GetProperty("HResult").value->GetVal(), 0);
+  Object outcome = installer.ObjectIn(std::move(installed.value));
+  EXPECT_EQ(olewrapper::PayloadOf(outcome.Get("HResult").value), 0);
   EXPECT_THAT(Search("IsInstalled=1"), ElementsAre("Installed one", "Missing one"));
 }
 
@@ -194,22 +200,21 @@ TEST_P(FaultTest, InjectedFaultReplacesTheMember) {
       std::string(R"({"registered_services": ["s"], "faults": [)") + c.fault + "]}";
   auto world = FakeWorld::FromScenarioText(scenario);
   ASSERT_FALSE(world.error) << world.error.Text();
-  auto ole = world.value->NewOle();
-  ASSERT_FALSE(ole->CoInitializeEx());
-  auto util = world.value->NewOleUtil();
-  auto session = util->CreateObject("Microsoft.Update.Session").value->ConvertToIDispatch().value;
-  auto searcher = session->CallMethod("CreateUpdateSearcher").value->ToIDispatch();
-  auto result = searcher->CallMethod("GetTotalHistoryCount");
-  if (c.hresult == 0) {
-    ASSERT_FALSE(result.error) << result.error.Text();
-    EXPECT_EQ(result.value->Value().index(), olewrapper::TypedValue(int16_t{0}).index());
-  } else {
-    EXPECT_EQ(HResultOf(result.error), c.hresult);
-    EXPECT_THAT(result.error.Text(), HasSubstr(c.text));
+  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(com->Initialize());
+  {
+    Object session = com->Create("Microsoft.Update.Session").object;
+    Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
+    auto result = searcher.Call("GetTotalHistoryCount");
+    if (c.hresult == 0) {
+      ASSERT_FALSE(result.error) << result.error.Text();
+      EXPECT_TRUE(std::holds_alternative<int16_t>(result.value));
+    } else {
+      EXPECT_EQ(HResultOf(result.error), c.hresult);
+      EXPECT_THAT(result.error.Text(), HasSubstr(c.text));
+    }
   }
-  searcher.reset();
-  session.reset();
-  ole->CoUninitialize();
+  com->Uninitialize();
   EXPECT_THAT(world.value->LiveAtUninitialize(), ElementsAre(0));
 }
 
@@ -229,12 +234,12 @@ TEST(FaultTableTest, FaultsOnOtherClassesAndSkipAndTimesCount) {
       {"object": "UpdateSession", "member": "GetTotalHistoryCount", "hresult": 5},
       {"object": "UpdateSearcher", "member": "GetTotalHistoryCount", "skip": 1, "times": 2, "hresult": "0x80004005"}]})");
   ASSERT_FALSE(world.error);
-  auto ole = world.value->NewOle();
-  ASSERT_FALSE(ole->CoInitializeEx());
-  auto session = world.value->NewOleUtil()->CreateObject("Microsoft.Update.Session").value->ConvertToIDispatch().value;
-  auto searcher = session->CallMethod("CreateUpdateSearcher").value->ToIDispatch();
+  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(com->Initialize());
+  Object session = com->Create("Microsoft.Update.Session").object;
+  Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
   std::vector<uint32_t> seen;
-  for (int i = 0; i < 4; ++i) seen.push_back(HResultOf(searcher->CallMethod("GetTotalHistoryCount").error));
+  for (int i = 0; i < 4; ++i) seen.push_back(HResultOf(searcher.Call("GetTotalHistoryCount").error));
   EXPECT_THAT(seen, ElementsAre(0u, 0x80004005u, 0x80004005u, 0u));
 }
 
@@ -242,30 +247,29 @@ TEST(FaultTableTest, BlockingFaultDelaysTheCall) {
   auto world = FakeWorld::FromScenarioText(
       R"({"faults": [{"object": "UpdateSession", "member": "CreateUpdateSearcher", "block_seconds": 0.3}]})");
   ASSERT_FALSE(world.error);
-  auto ole = world.value->NewOle();
-  ASSERT_FALSE(ole->CoInitializeEx());
-  auto session = world.value->NewOleUtil()->CreateObject("Microsoft.Update.Session").value->ConvertToIDispatch().value;
+  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(com->Initialize());
+  Object session = com->Create("Microsoft.Update.Session").object;
   const auto start = std::chrono::steady_clock::now();
-  auto searcher = session->CallMethod("CreateUpdateSearcher");
+  auto searcher = session.Call("CreateUpdateSearcher");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_FALSE(searcher.error) << "a fault with only a delay lets the member run";
 }
 
 TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
   auto world = FakeWorld::FromScenario({});
-  auto util = world->NewOleUtil();
-  EXPECT_EQ(HResultOf(util->CreateObject("Microsoft.Update.Session").error), kCoENotInitialized);
-  auto ole = world->NewOle();
-  ASSERT_FALSE(ole->CoInitializeEx());
-  EXPECT_EQ(HResultOf(util->CreateObject("Microsoft.Update.Nothing").error), kCoEClassString);
+  auto com = world->NewAutomation();
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Session").error), kCoENotInitialized);
+  ASSERT_FALSE(com->Initialize());
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Nothing").error), kCoEClassString);
   world->FailCreateObject("Microsoft.Update.ServiceManager", kRegdbEClassNotReg);
-  EXPECT_EQ(HResultOf(util->CreateObject("Microsoft.Update.ServiceManager").error), kRegdbEClassNotReg);
-  auto session = util->CreateObject("Microsoft.Update.Session.1").value->ConvertToIDispatch().value;
-  const base::Error unknown = session->GetProperty("NoSuchMember").error;
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.ServiceManager").error), kRegdbEClassNotReg);
+  Object session = com->Create("Microsoft.Update.Session.1").object;
+  const base::Error unknown = session.Get("NoSuchMember").error;
   EXPECT_EQ(HResultOf(unknown), olewrapper::kDispEUnknownName);
   EXPECT_EQ(unknown.Find<olewrapper::ExcepInfoError>(), nullptr) << "a failed lookup has no exception information";
   EXPECT_EQ(world->Events().back()["name"], "NoSuchMember");
-  EXPECT_EQ(HResultOf(session->CallMethod("UserLocale").error), 0x80020003u) << "a property is no method";
+  EXPECT_EQ(HResultOf(session.Call("UserLocale").error), 0x80020003u) << "a property is no method";
 }
 
 }  // namespace
