@@ -218,8 +218,8 @@ class ReferenceTest(DriverTest):
             # The value is cleared first; the object still holds its own reference.
             "call r2 s CreateUpdateSearcher", "disp se2 r2", "clear r2", "get x se2 Online", "release se2",
             # Holders destroyed without explicit release, the object first: the
-            # value can still give the searcher out.
-            "call r3 s CreateUpdateSearcher", "disp se3 r3", "drop se3", "disp se3 r3", "get y se3 Online",
+            # value (of a call straight through the seam) can still give the searcher out.
+            "rawcall r3 s CreateUpdateSearcher", "disp se3 r3", "drop se3", "disp se3 r3", "get y se3 Online",
             "drop r3", "drop se3",
             "release s", "drop s", "uninit"])
         for r in out:
