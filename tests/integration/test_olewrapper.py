@@ -131,7 +131,8 @@ VALUE_SCENARIO = dict(BASE_SCENARIO, properties={"UpdateServiceManager": {
     "PI8": {"type": "I8", "value": 4294967296}, "PTrue": {"type": "BOOL", "value": True},
     "PFalse": {"type": "BOOL", "value": False}, "PText": {"type": "BSTR", "value": "Sécurité ✓"},
     "PDate": {"type": "DATE", "value": 2.5}, "PBadDate": {"type": "DATE", "value": 1e10},
-    "PLateDate": {"type": "DATE", "value": "2024-01-09T18:30:15Z"}}})
+    "PLateDate": {"type": "DATE", "value": "2024-01-09T18:30:15Z"},
+    "PNoObject": {"type": "DISPATCH", "value": None}}})
 
 
 class ValueTest(DriverTest):
@@ -185,18 +186,23 @@ class ValueTest(DriverTest):
                                "disp none v", "get x none Count", "release none",
                                "get w sm PI4", "vdisp none2 sm w", "get y none2 Count",
                                "get n sm PNull", "disp none3 n", "rawcall z none3 Count",
-                               "drop none", "drop none2", "drop none3", "drop n", "drop w", "drop v", "drop sm",
-                               "uninit"],
+                               "get o sm PNoObject", "value o", "val o", "disp none4 o", "get q none4 Count",
+                               "drop none", "drop none2", "drop none3", "drop none4", "drop o", "drop n", "drop w",
+                               "drop v", "drop sm", "uninit"],
                               VALUE_SCENARIO)
         self.assertTrue(self.ok(out[3])["null"])
         self.assertFalse(out[4]["ok"])
         self.assertEqual(out[4]["hresult"], 0x80004003)  # E_POINTER, no crash
         self.assertEqual(self.ok(out[5])["count"], 0)
         self.assertTrue(self.ok(out[7])["null"])
-        # Taken out through a real object, or called through the seam itself:
-        # the same failure, in the system's words.
         self.assertTrue(self.ok(out[10])["null"])
-        for r in (out[8], out[11]):
+        # A VT_DISPATCH without an object is an object value over nothing.
+        self.assertEqual(self.ok(out[13])["type"], "*IDispatch")
+        self.assertEqual(self.ok(out[14])["val"], 0)
+        self.assertTrue(self.ok(out[15])["null"])
+        # Taken out through a real object, called straight through the seam or
+        # taken out of a null object value: the same failure, in the system's words.
+        for r in (out[8], out[11], out[16]):
             self.assertEqual(r["hresult"], 0x80004003, r)
             self.assertEqual(r["text"], out[4]["text"], r)
 
