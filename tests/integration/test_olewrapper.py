@@ -131,7 +131,8 @@ VALUE_SCENARIO = dict(BASE_SCENARIO, properties={"UpdateServiceManager": {
     "PI8": {"type": "I8", "value": 4294967296}, "PTrue": {"type": "BOOL", "value": True},
     "PFalse": {"type": "BOOL", "value": False}, "PText": {"type": "BSTR", "value": "Sécurité ✓"},
     "PDate": {"type": "DATE", "value": 2.5}, "PBadDate": {"type": "DATE", "value": 1e10},
-    "PLateDate": {"type": "DATE", "value": "2024-01-09T18:30:15Z"}}})
+    "PLateDate": {"type": "DATE", "value": "2024-01-09T18:30:15Z"},
+    "PNoObject": {"type": "DISPATCH", "value": None}}})
 
 
 class ValueTest(DriverTest):
@@ -180,38 +181,91 @@ class ValueTest(DriverTest):
         self.assertEqual(bad["text"], "Could not convert to time, passing current time.")
         self.assertLess(abs(bad["unix"] - time.time()), 120)
 
-    def test_todispatch_of_a_non_object_is_a_dispatch_over_nothing(self):
+    def test_object_in_a_non_object_is_an_object_over_nothing(self):
         out = self.run_script(["init", "create sm Microsoft.Update.ServiceManager", "get v sm PEmpty",
                                "disp none v", "get x none Count", "release none",
-                               "get w sm PI4", "vdisp none2 w v",
-                               "drop none", "drop none2", "drop w", "drop v", "drop sm", "uninit"],
+                               "get w sm PI4", "vdisp none2 sm w", "get y none2 Count",
+                               "get n sm PNull", "disp none3 n", "rawcall z none3 Count",
+                               "get o sm PNoObject", "value o", "val o", "disp none4 o", "get q none4 Count",
+                               "drop none", "drop none2", "drop none3", "drop none4", "drop o", "drop n", "drop w",
+                               "drop v", "drop sm", "uninit"],
                               VALUE_SCENARIO)
         self.assertTrue(self.ok(out[3])["null"])
         self.assertFalse(out[4]["ok"])
         self.assertEqual(out[4]["hresult"], 0x80004003)  # E_POINTER, no crash
         self.assertEqual(self.ok(out[5])["count"], 0)
         self.assertTrue(self.ok(out[7])["null"])
+        self.assertTrue(self.ok(out[10])["null"])
+        # A VT_DISPATCH without an object is an object value over nothing.
+        self.assertEqual(self.ok(out[13])["type"], "*IDispatch")
+        self.assertEqual(self.ok(out[14])["val"], 0)
+        self.assertTrue(self.ok(out[15])["null"])
+        # Taken out through a real object, called straight through the seam or
+        # taken out of a null object value: the same failure, in the system's words.
+        for r in (out[8], out[11], out[16]):
+            self.assertEqual(r["hresult"], 0x80004003, r)
+            self.assertEqual(r["text"], out[4]["text"], r)
 
 
 class ReferenceTest(DriverTest):
-    def test_variant_and_its_dispatch_release_the_object_once(self):
+    def lifetimes(self, cls):
+        """id -> [create, call..., destroy] event names of each object of `cls`, in journal order."""
+        seen = {}
+        for e in self.events:
+            if e.get("class") == cls and e["ev"] in ("create", "call", "destroy"):
+                seen.setdefault(e["id"], []).append(e["ev"] if e["ev"] != "call" else e["member"])
+        return list(seen.values())
+
+    def test_a_value_and_the_object_taken_out_of_it_hold_a_reference_each(self):
         out = self.run_script([
             "init", "create s Microsoft.Update.Session",
-            # The Dispatch goes first, then the Variant is cleared.
-            "call r1 s CreateUpdateSearcher", "disp se1 r1", "release se1", "value r1", "clear r1",
-            # The Variant is cleared first; its Dispatch then holds nothing.
+            # The object goes first; the value still holds the searcher.
+            "call r1 s CreateUpdateSearcher", "disp se1 r1", "release se1", "value r1", "val r1", "clear r1",
+            # The value is cleared first; the object still holds its own reference.
             "call r2 s CreateUpdateSearcher", "disp se2 r2", "clear r2", "get x se2 Online", "release se2",
-            # Holders destroyed without explicit release.
-            "call r3 s CreateUpdateSearcher", "disp se3 r3", "drop se3", "get y r3 Online", "drop r3",
+            # Holders destroyed without explicit release, the object first: the
+            # value (of a call straight through the seam) can still give the searcher out.
+            "rawcall r3 s CreateUpdateSearcher", "disp se3 r3", "drop se3", "disp se3 r3", "get y se3 Online",
+            "drop r3", "drop se3",
             "release s", "drop s", "uninit"])
-        self.assertEqual(self.ok(out[4])["count"], 0)
-        self.assertEqual(out[5]["type"], "<nil>")
-        self.ok(out[6])
-        self.assertEqual(out[10]["hresult"], 0x80004003)
-        self.assertEqual(self.ok(out[11])["count"], 0)
-        self.assertEqual(self.ok(out[17])["count"], 0)
+        for r in out:
+            self.ok(r)
+        self.assertEqual(out[4]["count"], 1)
+        self.assertEqual(out[5]["type"], "*IDispatch")
+        self.assertNotEqual(out[6]["val"], 0)
+        self.assertEqual(out[5]["text"], hex(out[6]["val"]))  # the payload of an object is its address
+        self.assertEqual(out[12]["count"], 0)
+        self.assertEqual(out[20]["count"], 0)
         searchers = [e for e in self.events if e.get("class") == "UpdateSearcher" and e["ev"] in ("create", "destroy")]
         self.assertEqual([e["ev"] for e in searchers], ["create", "destroy"] * 3)
+        # Each searcher lived until its last holder went: the calls through
+        # the object after the value was cleared (or dropped) reached it alive.
+        self.assertEqual(self.lifetimes("UpdateSearcher"),
+                         [["create", "destroy"], ["create", "Online", "destroy"], ["create", "Online", "destroy"]])
+
+    def test_a_copy_holds_a_reference_of_its_own(self):
+        out = self.run_script([
+            "init", "create s1 Microsoft.Update.Session", "create s2 Microsoft.Update.Session",
+            "copy c1 s1", "release s1", "get x s1 UserLocale", "get y c1 UserLocale", "release s1",
+            # A copy onto a holder gives the holder's old object up; onto itself it changes nothing.
+            "copy c1 s2", "copy s2 s2", "get z s2 UserLocale", "release s2", "release c1",
+            "copy e s1", "release e", "drop e", "drop s1", "drop s2", "drop c1", "drop x", "drop y", "drop z",
+            "uninit"])
+        self.assertEqual(self.ok(out[4])["count"], 1)
+        self.assertEqual(out[5]["hresult"], 0x80004003)  # a released handle holds nothing
+        self.ok(out[6])
+        self.assertEqual(self.ok(out[7])["count"], 0)
+        self.ok(out[10])
+        self.assertEqual(self.ok(out[11])["count"], 1)
+        self.assertEqual(self.ok(out[12])["count"], 0)
+        self.ok(out[13])
+        self.assertEqual(self.ok(out[14])["count"], 0)  # a copy of nothing is nothing
+        self.assertEqual(self.lifetimes("UpdateSession"),
+                         [["create", "UserLocale", "destroy"], ["create", "UserLocale", "destroy"]])
+        first, second = [e["id"] for e in self.events if e["ev"] == "create"]
+        order = [(e["ev"], e["id"]) for e in self.events if e["ev"] in ("destroy", "call")]
+        # The first session went when c1 was given the second, before the second's call.
+        self.assertEqual(order, [("call", first), ("destroy", first), ("call", second), ("destroy", second)])
 
     def test_leaked_object_is_caught_by_the_journal(self):
         self.check_leaks = False
@@ -283,10 +337,14 @@ class FailureTest(DriverTest):
 
     def test_creating_an_unknown_progid_fails(self):
         out = self.run_script(["init", "create x Microsoft.Update.Nothing", "create y {00000000-1111-2222-3333-444444444444}",
+                               # The global interface table: created, but no IDispatch.
+                               "create g {00000323-0000-0000-C000-000000000046}",
                                "uninit"])
         self.assertEqual(out[1]["hresult"], 0x800401F3)  # CO_E_CLASSSTRING after both lookups
         self.assertEqual(out[2]["hresult"], 0x80040154)  # a class id text, but no such class
         self.assertEqual(out[2]["parsed"], out[2]["text"] + " HResult: 80040154")
+        self.assertEqual(out[3]["hresult"], 0x80004002)  # E_NOINTERFACE
+        self.assertEqual([r["query_failed"] for r in out[1:4]], [False, False, True])
 
     def test_second_initialisation_is_s_false_and_stays_balanced(self):
         out = self.run_script(["init", "init", "create s Microsoft.Update.Session", "drop s", "uninit",

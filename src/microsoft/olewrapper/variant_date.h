@@ -10,8 +10,8 @@ namespace olewrapper {
 
 inline constexpr char kDateConversionFailure[] = "Could not convert to time, passing current time.";
 
-// `payload` holds the bits of the VT_DATE double (what Variant::GetVal
-// returns). The result is UTC with whole seconds. When the date cannot be
+// `payload` holds the bits of the VT_DATE double (what PayloadOf gives for
+// a date). The result is UTC with whole seconds. When the date cannot be
 // converted, the current time comes back with kDateConversionFailure.
 base::Result<base::Time> GetVariantDate(uint64_t payload);
 

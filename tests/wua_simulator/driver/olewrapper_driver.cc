@@ -1,17 +1,22 @@
 // Drives the real COM automation wrapper from a script on standard input and
 // prints one JSON line per command, for the Wine integration tests.
 //
+// Holders are named: objects (counted Objects) and values (call results). A
+// holder keeps its own reference, as a ComPtr does, until it is released,
+// cleared, replaced or dropped.
+//
 // Commands (one per line, words separated by blanks, "double quotes" allowed):
 //   init | uninit | clsid <progid>
-//   create <obj> <progid>          CreateObject, ToIDispatch(IID_IDispatch), the Unknown released
-//   convert <obj> <progid>         CreateObject, ConvertToIDispatch
+//   create <obj> <progid>          Automation::Create (query_failed when QueryInterface failed)
 //   call|get|put <var> <obj> <member> [args]    args: s:<text> i:<int32> l:<int64> b:true|false d:<obj>
-//   rawcall <var> <obj> <member> [args]         OleUtil::CallMethod on the object's raw reference
-//   disp <obj> <var>               Variant::ToIDispatch
-//   vdisp <obj> <var_self> <var>   ConvertVariantToIDispatch of <var>, called on <var_self>
-//   value|string|val|date|clear <var>
+//   rawcall <var> <obj> <member> [args]         Automation::Invoke (method) on the object's raw reference
+//   disp <obj> <var>               ObjectIn of a copy of the value (the value keeps its reference)
+//   vdisp <obj> <from> <var>       the same, ObjectIn called on the held object <from>
+//   copy <obj2> <obj>              a copy of the object (adds a reference)
+//   value|string|val|date <var>    FormatValue, TextOf, PayloadOf, GetVariantDate(PayloadOf)
+//   clear <var>                    the value becomes Empty (its object reference given up)
 //   datebits <hex payload>         GetVariantDate of a raw payload
-//   release <obj>                  Dispatch::Release; drop <name> destroys a holder
+//   release <obj>                  Object::Reset (the count it reports); drop <name> destroys a holder
 //   echo <text>
 #include <fcntl.h>
 #include <io.h>
@@ -20,6 +25,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +36,11 @@
 
 #include "common/base/format.h"
 #include "common/base/utf8.h"
-#include "src/microsoft/olewrapper/parse_ole_err.h"
+#include "src/microsoft/olewrapper/automation_service.h"
+#include "src/microsoft/olewrapper/object.h"
 #include "src/microsoft/olewrapper/ole_error.h"
-#include "src/microsoft/olewrapper/ole_service.h"
-#include "src/microsoft/olewrapper/ole_util_service.h"
+#include "src/microsoft/olewrapper/parse_ole_err.h"
+#include "src/microsoft/olewrapper/value.h"
 #include "src/microsoft/olewrapper/variant_date.h"
 
 namespace {
@@ -94,82 +101,104 @@ class Driver {
       return i < w.size() ? w[i] : empty;
     };
     if (cmd == "init") {
-      if (auto err = ole_.CoInitializeEx()) return ErrorJson(err);
+      if (auto err = automation_.Initialize()) return ErrorJson(err);
       return {{"ok", true}};
     }
     if (cmd == "uninit") {
-      ole_.CoUninitialize();
+      automation_.Uninitialize();
       return {{"ok", true}};
     }
-    if (cmd == "clsid") {
-      const std::u16string id = base::Utf8ToUtf16(arg(1));
-      CLSID clsid;
-      const HRESULT hr = CLSIDFromProgID(reinterpret_cast<const wchar_t*>(id.c_str()), &clsid);
-      if (FAILED(hr)) return {{"ok", false}, {"hresult", static_cast<uint32_t>(hr)}};
-      wchar_t text[64];
-      StringFromGUID2(clsid, text, 64);
-      return {{"ok", true}, {"clsid", base::Utf16ToUtf8(reinterpret_cast<const char16_t*>(text))}};
-    }
-    if (cmd == "create" || cmd == "convert") {
-      auto unknown = util_.CreateObject(arg(2));
-      if (unknown.error) return ErrorJson(unknown.error);
-      auto dispatch = cmd == "create" ? unknown.value->ToIDispatch(olewrapper::kIidIDispatch)
-                                      : unknown.value->ConvertToIDispatch();
-      unknown.value->Release();
-      if (dispatch.error) return ErrorJson(dispatch.error);
-      objects_[arg(1)] = std::move(dispatch.value);
-      return {{"ok", true}};
-    }
-    if (cmd == "call" || cmd == "get" || cmd == "put" || cmd == "rawcall") {
-      olewrapper::Dispatch* target = Object(arg(2));
-      if (target == nullptr) return {{"ok", false}, {"text", "no object " + arg(2)}};
-      olewrapper::Arguments args;
-      for (size_t i = 4; i < w.size(); ++i) {
-        auto a = ParseArgument(w[i]);
-        if (!a) return {{"ok", false}, {"text", "bad argument " + w[i]}};
-        args.push_back(*a);
+    if (cmd == "clsid") return ClsidJson(arg(1));
+    if (cmd == "create") {
+      olewrapper::Creation made = automation_.Create(arg(2));
+      if (made.error) {
+        json j = ErrorJson(made.error);
+        j["query_failed"] = made.query_failed;
+        return j;
       }
-      base::Result<std::unique_ptr<olewrapper::Variant>> r;
-      if (cmd == "call") r = target->CallMethod(arg(3), args);
-      else if (cmd == "get") r = target->GetProperty(arg(3), args);
-      else if (cmd == "put") r = target->PutProperty(arg(3), args);
-      else r = util_.CallMethod(target->GetDispatch(), arg(3), args);
-      if (r.error) return ErrorJson(r.error);
-      variants_[arg(1)] = std::move(r.value);
+      objects_[arg(1)] = std::move(made.object);
       return {{"ok", true}};
     }
+    if (cmd == "call" || cmd == "get" || cmd == "put" || cmd == "rawcall") return CallJson(w);
     if (cmd == "disp" || cmd == "vdisp") {
-      olewrapper::Variant* self = Var(arg(2));
-      olewrapper::Variant* source = cmd == "disp" ? self : Var(arg(3));
-      if (self == nullptr || source == nullptr) return {{"ok", false}, {"text", "no variant"}};
-      objects_[arg(1)] = cmd == "disp" ? self->ToIDispatch() : self->ConvertVariantToIDispatch(*source);
-      return {{"ok", true}, {"null", !objects_[arg(1)]->GetDispatch()}};
+      const olewrapper::Object* from = cmd == "disp" ? &unheld_ : FindObject(arg(2));
+      const olewrapper::Value* source = FindValue(arg(cmd == "disp" ? 2 : 3));
+      if (from == nullptr || source == nullptr) return {{"ok", false}, {"text", "no holder"}};
+      // ObjectIn takes the value by value: the copy adds the reference the new holder keeps.
+      olewrapper::Object& target = objects_[arg(1)];
+      target = from->ObjectIn(*source);
+      return {{"ok", true}, {"null", !target}};
+    }
+    if (cmd == "copy") {
+      const olewrapper::Object* source = FindObject(arg(2));
+      if (source == nullptr) return {{"ok", false}, {"text", "no object " + arg(2)}};
+      objects_[arg(1)] = *source;
+      return {{"ok", true}};
     }
     if (cmd == "release") {
-      olewrapper::Dispatch* d = Object(arg(1));
-      if (d == nullptr) return {{"ok", false}, {"text", "no object"}};
-      return {{"ok", true}, {"count", d->Release()}};
+      olewrapper::Object* object = FindObject(arg(1));
+      if (object == nullptr) return {{"ok", false}, {"text", "no object"}};
+      return {{"ok", true}, {"count", object->Reset()}};
     }
     if (cmd == "drop") {
       objects_.erase(arg(1));
-      variants_.erase(arg(1));
+      values_.erase(arg(1));
       return {{"ok", true}};
     }
     if (cmd == "datebits") {
       return DateJson(olewrapper::GetVariantDate(std::stoull(arg(1), nullptr, 16)));
     }
     if (cmd == "echo") return {{"ok", true}, {"text", arg(1)}};
-    olewrapper::Variant* v = Var(arg(1));
+    olewrapper::Value* v = FindValue(arg(1));
     if (v == nullptr) return {{"ok", false}, {"text", "no variant " + arg(1)}};
+    return ValueJson(cmd, *v);
+  }
+
+  static json ClsidJson(const std::string& prog_id) {
+    const std::u16string id = base::Utf8ToUtf16(prog_id);
+    CLSID clsid;
+    const HRESULT hr = CLSIDFromProgID(reinterpret_cast<const wchar_t*>(id.c_str()), &clsid);
+    if (FAILED(hr)) return {{"ok", false}, {"hresult", static_cast<uint32_t>(hr)}};
+    wchar_t text[64];
+    StringFromGUID2(clsid, text, 64);
+    return {{"ok", true}, {"clsid", base::Utf16ToUtf8(reinterpret_cast<const char16_t*>(text))}};
+  }
+
+  json CallJson(const std::vector<std::string>& w) {
+    const std::string& cmd = w[0];
+    const olewrapper::Object* target = FindObject(w.size() > 2 ? w[2] : "");
+    if (target == nullptr) return {{"ok", false}, {"text", "no object " + (w.size() > 2 ? w[2] : "")}};
+    if (w.size() < 4) return {{"ok", false}, {"text", "no member"}};
+    const std::string& member = w[3];
+    olewrapper::Arguments args;
+    for (size_t i = 4; i < w.size(); ++i) {
+      auto a = ParseArgument(w[i]);
+      if (!a) return {{"ok", false}, {"text", "bad argument " + w[i]}};
+      args.push_back(*a);
+    }
+    base::Result<olewrapper::Value> r;
+    if (cmd == "call") r = target->Call(member, args);
+    else if (cmd == "get") r = target->Get(member, args);
+    else if (cmd == "put") r = target->Put(member, args);
+    else r = automation_.Invoke(target->raw(), olewrapper::CallKind::kMethod, member, args);
+    if (r.error) return ErrorJson(r.error);
+    values_[w[1]] = std::move(r.value);
+    return {{"ok", true}};
+  }
+
+  static json ValueJson(const std::string& cmd, olewrapper::Value& v) {
     if (cmd == "value") {
-      const base::FmtValue f = olewrapper::FormatTypedValue(v->Value());
+      const base::FmtValue f = olewrapper::FormatValue(v);
       return {{"ok", true}, {"type", f.type}, {"text", f.plain}};
     }
-    if (cmd == "string") return {{"ok", true}, {"text", v->ToString()}};
-    if (cmd == "val") return {{"ok", true}, {"val", v->GetVal()}, {"hex", base::Sprintf("%016X", static_cast<uint64_t>(v->GetVal()))}};
-    if (cmd == "date") return DateJson(olewrapper::GetVariantDate(static_cast<uint64_t>(v->GetVal())));
+    if (cmd == "string") return {{"ok", true}, {"text", olewrapper::TextOf(v)}};
+    const int64_t payload = olewrapper::PayloadOf(v);
+    if (cmd == "val") {
+      return {{"ok", true}, {"val", payload}, {"hex", base::Sprintf("%016X", static_cast<uint64_t>(payload))}};
+    }
+    if (cmd == "date") return DateJson(olewrapper::GetVariantDate(static_cast<uint64_t>(payload)));
     if (cmd == "clear") {
-      if (auto err = v->Clear()) return ErrorJson(err);
+      v = olewrapper::Empty{};
       return {{"ok", true}};
     }
     return {{"ok", false}, {"text", "unknown command"}};
@@ -190,29 +219,30 @@ class Driver {
       case 'l': return Argument(static_cast<int64_t>(std::stoll(v)));
       case 'b': return Argument(v == "true");
       case 'd': {
-        olewrapper::Dispatch* d = Object(v);
-        if (d == nullptr) return std::nullopt;
-        return Argument(d->GetDispatch());
+        const olewrapper::Object* object = FindObject(v);
+        if (object == nullptr) return std::nullopt;
+        return Argument(object->raw());
       }
       default: return std::nullopt;
     }
   }
 
-  olewrapper::Dispatch* Object(const std::string& name) {
+  olewrapper::Object* FindObject(const std::string& name) {
     auto it = objects_.find(name);
-    return it == objects_.end() ? nullptr : it->second.get();
+    return it == objects_.end() ? nullptr : &it->second;
   }
-  olewrapper::Variant* Var(const std::string& name) {
-    auto it = variants_.find(name);
-    return it == variants_.end() ? nullptr : it->second.get();
+  olewrapper::Value* FindValue(const std::string& name) {
+    auto it = values_.find(name);
+    return it == values_.end() ? nullptr : &it->second;
   }
 
-  olewrapper::OleService ole_;
-  olewrapper::OleUtilService util_;
-  // Variants before objects: holders go in reverse order at the end, but
+  olewrapper::AutomationService automation_;
+  // No object, over the automation: what "disp" takes an object out of a value with.
+  const olewrapper::Object unheld_{automation_};
+  // Values before objects: holders go in reverse order at the end, but
   // tests release what they want explicitly before "uninit".
-  std::map<std::string, std::unique_ptr<olewrapper::Variant>> variants_;
-  std::map<std::string, std::unique_ptr<olewrapper::Dispatch>> objects_;
+  std::map<std::string, olewrapper::Value> values_;
+  std::map<std::string, olewrapper::Object> objects_;
 };
 
 }  // namespace
