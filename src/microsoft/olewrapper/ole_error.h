@@ -2,7 +2,7 @@
 // The failure of a COM call: its HRESULT, its text and, for a failed invoke,
 // the automation exception information (EXCEPINFO) as its sub-failure. The
 // wrapper passes these up unchanged; callers add the HRESULT to a message
-// with errors::ParseOleErr.
+// with olewrapper::ParseOleErr.
 
 #include <cstdint>
 #include <string>

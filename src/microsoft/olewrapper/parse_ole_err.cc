@@ -3,16 +3,16 @@
 #include "common/base/format.h"
 #include "src/microsoft/olewrapper/ole_error.h"
 
-namespace errors {
+namespace olewrapper {
 
 base::Error ParseOleErr(const base::Error& err) {
-  const auto* ole = err.Find<olewrapper::OleError>();
+  const auto* ole = err.Find<OleError>();
   if (ole == nullptr) return err;
-  const base::Error info = ole->SubError().FindError<olewrapper::ExcepInfoError>();
-  if (const auto* excepinfo = info.Find<olewrapper::ExcepInfoError>()) {
+  const base::Error info = ole->SubError().FindError<ExcepInfoError>();
+  if (const auto* excepinfo = info.Find<ExcepInfoError>()) {
     return base::Errorf("%w: %w HResult: %X, %X", err, info, ole->HResult(), excepinfo->SCode());
   }
   return base::Errorf("%w HResult: %X", err, ole->HResult());
 }
 
-}  // namespace errors
+}  // namespace olewrapper

@@ -4,7 +4,7 @@
 
 #include "common/base/error.h"
 
-namespace errors {
+namespace olewrapper {
 
 // An error that neither is nor wraps a COM failure comes back unchanged.
 // Otherwise: "<err>: <exception information> HResult: <HRESULT>, <scode>" when
@@ -13,4 +13,4 @@ namespace errors {
 // exception information stay reachable as causes.
 base::Error ParseOleErr(const base::Error& err);
 
-}  // namespace errors
+}  // namespace olewrapper

@@ -5,11 +5,9 @@
 #include "common/base/format.h"
 #include "src/microsoft/olewrapper/ole_error.h"
 
-namespace errors {
+namespace olewrapper {
 namespace {
 
-using olewrapper::ExcepInfoError;
-using olewrapper::OleError;
 
 base::Error InvokeFailure(const char* description, uint32_t scode) {
   return OleError::FromInvoke(0x80020009, "Exception occurred.",
@@ -60,4 +58,4 @@ TEST(ParseOleErrTest, FindsTheComFailureUnderCallerWrapping) {
 }
 
 }  // namespace
-}  // namespace errors
+}  // namespace olewrapper

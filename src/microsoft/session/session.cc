@@ -13,7 +13,7 @@ struct SessionTexts {
   // The prefixes put before each failure.
   const char* create_session;  // the object's creation
   const char* query_session;   // its QueryInterface for IDispatch; null: the failure as it came
-  bool parse_searcher_errors;  // searcher failures go through errors::ParseOleErr first
+  bool parse_searcher_errors;  // searcher failures go through olewrapper::ParseOleErr first
   const char* create_searcher;
   const char* search;
   const char* updates;
@@ -61,26 +61,26 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Auto
   // Declared in the order of taking: the service manager goes first, then COM.
   olewrapper::ScopedOleInit init(automation);
   if (!init.Succeeded()) {
-    return base::Errorf("oleWrapper.CoInitializeEx(): %w", errors::ParseOleErr(init.error()));
+    return base::Errorf("oleWrapper.CoInitializeEx(): %w", olewrapper::ParseOleErr(init.error()));
   }
   olewrapper::Creation made = automation.Create(kServiceManagerProgID);
   if (made.error && !made.query_failed) {
     return base::Errorf("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): %w",
-                        errors::ParseOleErr(made.error));
+                        olewrapper::ParseOleErr(made.error));
   }
   if (made.error) {
-    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", errors::ParseOleErr(made.error));
+    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", olewrapper::ParseOleErr(made.error));
   }
   const olewrapper::Object& manager = made.object;
   if (auto put = manager.Put("ClientApplicationID", {kClientApplicationID}); put.error) {
-    log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", errors::ParseOleErr(put.error).Text());
+    log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", olewrapper::ParseOleErr(put.error).Text());
   }
   // The registration object that comes back is not used; its Value gives it up.
   auto registration = manager.Call("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
                                                    kAuthorizationCabPath});
   if (registration.error) {
     return base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
-                        kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
+                        kServiceRegistrationFlags, olewrapper::ParseOleErr(registration.error));
   }
   return {};
 }
@@ -89,7 +89,7 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Auto
 
 base::Result<int32_t> UpdateCollection::Count() {
   auto count = olewrapper::ReadInt32(collection_, "Count");
-  if (count.error) return {0, errors::ParseOleErr(count.error)};
+  if (count.error) return {0, olewrapper::ParseOleErr(count.error)};
   if (count.value) return {*count.value, {}};
   return {0, base::NewError("failed to convert count property to integer")};
 }
@@ -153,7 +153,7 @@ base::Result<std::unique_ptr<UpdateSession>> UpdateSession::Open(const std::stri
 }
 
 base::Error UpdateSession::Wrapped(const char* prefix, const base::Error& err) const {
-  return base::Errorf("%s%w", prefix, texts_.parse_searcher_errors ? errors::ParseOleErr(err) : err);
+  return base::Errorf("%s%w", prefix, texts_.parse_searcher_errors ? olewrapper::ParseOleErr(err) : err);
 }
 
 base::Result<olewrapper::Object> UpdateSession::NewSearcher() {
@@ -203,7 +203,7 @@ base::Result<std::unique_ptr<UpdateCollection>> UpdateSession::SearchUpdatesByQu
 base::Result<int64_t> UpdateSession::TotalHistoryCount(const olewrapper::Object& searcher) {
   auto [total, err] = searcher.Call("GetTotalHistoryCount");
   if (err) {
-    return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", errors::ParseOleErr(err))};
+    return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", olewrapper::ParseOleErr(err))};
   }
   return {olewrapper::PayloadOf(total), {}};
 }
@@ -211,7 +211,7 @@ base::Result<int64_t> UpdateSession::TotalHistoryCount(const olewrapper::Object&
 base::Result<olewrapper::Object> UpdateSession::FetchHistory(const olewrapper::Object& searcher, int64_t total) {
   auto [history, err] = searcher.Call("QueryHistory", {int32_t{0}, int64_t{total}});
   if (err) {
-    return {{}, base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", errors::ParseOleErr(err))};
+    return {{}, base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", olewrapper::ParseOleErr(err))};
   }
   return {searcher.ObjectIn(std::move(history)), {}};
 }

@@ -74,7 +74,7 @@ std::vector<std::string> Split(const std::string& line) {
 }
 
 json ErrorJson(const base::Error& err) {
-  json j = {{"ok", false}, {"text", err.Text()}, {"parsed", errors::ParseOleErr(err).Text()}};
+  json j = {{"ok", false}, {"text", err.Text()}, {"parsed", olewrapper::ParseOleErr(err).Text()}};
   if (const auto* ole = err.Find<olewrapper::OleError>()) j["hresult"] = ole->HResult();
   if (const auto* e = err.Find<olewrapper::ExcepInfoError>()) {
     j["excepinfo"] = {{"description", e->Description()}, {"source", e->Source()},
