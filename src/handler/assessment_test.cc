@@ -83,7 +83,7 @@ class AssessmentTest : public ::testing::Test {
   }
   std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_);
+    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_, [now = now_] { return now; });
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;
@@ -114,6 +114,7 @@ class AssessmentTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<CountingDisabler> disabler_ = std::make_shared<CountingDisabler>();
   std::shared_ptr<fakes::FakeRegistry> registry_ = std::make_shared<fakes::FakeRegistry>();
+  base::Time now_ = base::Time::FromUnix(1709618828, 500000000);
   std::string body_;
 };
 

@@ -80,7 +80,8 @@ class FeatureUpdateTest : public ::testing::Test {
     cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
-    auto route = std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout));
+    auto route = std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
+                                                 [now = now_] { return now; });
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);
@@ -98,6 +99,7 @@ class FeatureUpdateTest : public ::testing::Test {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<FakeUpdater> updater_ = std::make_shared<FakeUpdater>();
+  base::Time now_ = base::Time::FromUnix(1709618828, 500000000);
 };
 
 TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {

@@ -16,6 +16,7 @@
 #include "tests/fakes/agent/fake_agent.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
+#include "tests/fakes/system/fake_system.h"
 
 namespace handler {
 namespace {
@@ -64,6 +65,8 @@ class PatchInstallTest : public ::testing::Test {
       if (code == 1460) return std::string("Timeout.");
       return std::nullopt;
     };
+    deps.files = base::LocalFileSystem();
+    deps.clock = [now = now_] { return now; };
     return PatchInstall(cfg_, log_, deps);
   }
   std::string File(const std::string& name) {
@@ -106,6 +109,7 @@ class PatchInstallTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
+  base::Time now_ = fakes::FakeNow();
 };
 
 TEST(FormResponseBodyTest, StatusAndSplitRules) {
@@ -125,7 +129,7 @@ TEST(FormResponseBodyTest, StatusAndSplitRules) {
   for (const Case& c : cases) {
     patching::OSPatchingMailboxMetadata metadata;
     metadata.InstallerType = c.installer_type;
-    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
+    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text, fakes::FakeNow());
     EXPECT_EQ(m.Status, c.status) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.Stderr, c.reply_stderr) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.DownloadError, c.download_error) << c.installer_type << " " << c.stderr_text;
@@ -269,12 +273,10 @@ TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
 // The production dependencies come from the System made at start-up: DISM
 // is started through its launcher and its exit codes worded by its table.
 TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
-  os::System system;
-  system.launcher = launcher_;
-  system.message_lookup = [](uint32_t code) -> std::optional<std::string> {
-    if (code == 1460) return std::string("Out of time.");
-    return std::nullopt;
-  };
+  fakes::FakeSystem fake;
+  fake.launcher = launcher_;
+  fake.messages[1460] = "Out of time.";
+  const os::System system = fake.System();
   PatchInstall install(cfg_, log_, PatchInstallDepsOn(system));
 
   const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),

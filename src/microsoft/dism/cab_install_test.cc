@@ -27,7 +27,8 @@ class CabInstallTest : public ::testing::Test {
   }
 
   CabInstall Make(const std::string& path, base::Duration timeout = 1h) {
-    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, testing::Messages);
+    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, base::LocalFileSystem(),
+                      testing::Messages);
   }
   void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
     launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
@@ -114,7 +115,8 @@ TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
 TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const std::string cab = dir_.Write("p.cab");
-  const interfaces::InstallOutcome got = CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, testing::Messages).Run("");
+  const interfaces::InstallOutcome got =
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, base::LocalFileSystem(), testing::Messages).Run("");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");

@@ -62,7 +62,7 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
-    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
+    return FeatureUpdaterImpl(log_, agent_, exec_, files_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
                               [drive] { return drive; }, [this](const std::string& path) {
                                 checked_.push_back(path);
                                 return refused_ == path ? base::NewError(path + " lets S-1-5-11 change it")
@@ -78,6 +78,7 @@ class FeatureUpdaterTest : public ::testing::Test {
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
+  std::shared_ptr<base::FileSystem> files_ = base::LocalFileSystem();
   patching::OSPatchingMailboxMetadata metadata_;
   std::vector<std::string> checked_;  // what the trust check was asked about
   std::string refused_;               // the path it refuses
@@ -292,7 +293,7 @@ TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
-    auto [folder, err] = ReadWindowsUpdateBoxPath("C:", "/state.xml");
+    auto [folder, err] = ReadWindowsUpdateBoxPath(*files_, "C:", "/state.xml");
     EXPECT_EQ(err ? err.Text() : folder, c.want);
   }
 }
