@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/fakes/files/failing_file_system.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/dism/testing_support.h"
 #include "tests/fakes/process/fake_launcher.h"
@@ -142,6 +143,22 @@ TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
   const auto errors = log_->messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], ::testing::StartsWith("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: "));
+  EXPECT_TRUE(testing::Exists(cab));
+}
+
+// The package held since the start is removed through that handle alone: when
+// that fails (its name leads elsewhere by now, or the system refuses), the
+// failure is logged and nothing is removed by name instead.
+TEST_F(CabInstallTest, AFailedRemovalOfTheHeldPackageIsLoggedAndNothingElseRemoved) {
+  const std::string cab = dir_.Write("p.cab");
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("HeldFile.Remove", cab, base::NewError("delete " + cab + ": Access is denied."));
+  const interfaces::InstallOutcome got =
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages).Run("tx-1");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_FALSE(got.error);
+  EXPECT_THAT(log_->messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
+                                                   ", error: delete " + cab + ": Access is denied."));
   EXPECT_TRUE(testing::Exists(cab));
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/fakes/agent/fake_agent.h"
+#include "tests/fakes/files/failing_file_system.h"
 #include "tests/fakes/logger/recording_log.h"
 
 namespace featureupdate {
@@ -182,6 +183,28 @@ TEST_F(FeatureUpdaterTest, MissingDownloadFolderWarnsAndGoesOn) {
   EXPECT_EQ(agent_->Installs().size(), 1u);
   // The update box is not there: the install fails after the agent ran.
   EXPECT_EQ(err.Text().rfind("installation failed: 'WindowsUpdateBox.exe' doesn't exist: ", 0), 0u) << err.Text();
+}
+
+// Refusals a temporary folder never gives: a download entry that cannot be
+// removed ends the clean-up with a warning and the install goes on; an update
+// box that cannot be looked at fails the install with that failure, not as a
+// missing one.
+TEST_F(FeatureUpdaterTest, FileSystemRefusalsAroundTheAgent) {
+  std::ofstream(dir_ / "C:" / "Download" / "a.cab") << "x";
+  WriteState(kState);
+  PlaceUpdateBox();
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("RemoveAll", "C:/Download/a.cab", base::NewError("remove C:/Download/a.cab: Access is denied."));
+  const std::string box = "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe";
+  files->Fail("Stat", box, base::NewError("stat " + box + ": Access is denied."));
+  files_ = files;
+
+  const base::Error err = Updater().Install("tx", metadata_);
+  EXPECT_EQ(err.Text(), "stat " + box + ": Access is denied.");
+  EXPECT_THAT(log_->messages("WARN"), ElementsAre("failed to clean Software Distribution Download folder, error: "
+                                                  "remove C:/Download/a.cab: Access is denied."));
+  EXPECT_EQ(agent_->Installs().size(), 1u);
+  EXPECT_TRUE(fs::exists(dir_ / "C:" / "Download" / "a.cab"));
 }
 
 TEST_F(FeatureUpdaterTest, StateFileProblemsFailAfterTheAgent) {
