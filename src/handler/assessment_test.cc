@@ -220,6 +220,28 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
 }
 
+// Both the assessment's reply and its failure reply are dated by the
+// handler's clock, in UTC whatever offset the clock's time carries.
+TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
+  struct Case {
+    std::string name;
+    base::Result<entity::PatchDetails> lists;
+    base::Time now;
+    std::string date;
+  };
+  const std::vector<Case> cases = {
+      {"Assessed", AgentLists(), base::Time::FromUnix(1709618828, 500000000), "2024-03-05T06:07:08.5Z"},
+      {"AgentFailed", {{}, base::NewError("failed to extract installed patches: boom")},
+       base::Time::FromUnix(1709705228, 0, 3600), "2024-03-06T06:07:08Z"},
+  };
+  for (const Case& c : cases) {
+    agent_->assess = [lists = c.lists] { return lists; };
+    now_ = c.now;
+    const json body = Reply(Make()->Handle(Request()));
+    EXPECT_EQ(body["assessmentDate"], c.date) << c.name;
+  }
+}
+
 TEST_F(AssessmentTest, TimeOutReply) {
   // Shared with the work, which may run on after this test has its answer.
   auto block = std::make_shared<std::atomic<bool>>(true);

@@ -163,6 +163,30 @@ TEST_F(PatchInstallTest, CabSuccessReply) {
                              "finished successfully"));
 }
 
+// Every reply of the route carries the time its clock tells when the reply
+// is made, whichever way the installation went.
+TEST_F(PatchInstallTest, RepliesAreStampedByTheClock) {
+  struct Case {
+    std::string name, task_input;
+    base::Time now;
+    std::string stamp;
+  };
+  const std::vector<Case> cases = {
+      {"Installed", Input(File("kb.cab"), Metadata("DISM")), base::Time::FromUnix(1709618828, 500000000),
+       "2024-03-05T06:07:08.5Z"},
+      {"MetadataThatDoesNotDecode", Input(File("kb.cab"), ""), base::Time::FromUnix(1709705228, 0),
+       "2024-03-06T06:07:08Z"},
+      {"Refused", Input("", Metadata("DISM")), base::Time::FromUnix(1709791628, 123),
+       "2024-03-07T06:07:08.000000123Z"},
+      {"UpdateAgent", Input("", Metadata("WUAPI")), base::Time::FromUnix(1709878028, 0), "2024-03-08T06:07:08Z"},
+  };
+  for (const Case& c : cases) {
+    now_ = c.now;
+    const Reply reply = Handle(Request(c.task_input));
+    EXPECT_EQ(reply.json["timestampUTC"], c.stamp) << c.name;
+  }
+}
+
 TEST_F(PatchInstallTest, RebootRequiredIsSuccess) {
   launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"", "", 3010, false}, {}});
   const Reply reply = Handle(Request(Input(File("kb.cab"), Metadata(""))));
