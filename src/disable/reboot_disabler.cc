@@ -59,7 +59,9 @@ base::Error WindowsRebootDisabler::DisableTask(const std::string& txid, const st
 
 base::Error WindowsRebootDisabler::RenameAndCreate(const std::string& path, const std::string& backup_path) {
   // One-step replace: the task file or its backup exists at every moment.
-  if (base::Error err = files_->Rename(path, backup_path)) return base::Errorf("failed to rename file %s: %w", path, err);
+  if (base::Error err = files_->Rename(path, backup_path)) {
+    return base::Errorf("failed to rename file %s: %w", path, err);
+  }
   if (base::Error err = files_->MakeDir(path)) return base::Errorf("failed to mkdir %s: %w", path, err);
   return {};
 }

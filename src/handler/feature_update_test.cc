@@ -80,8 +80,8 @@ class FeatureUpdateTest : public ::testing::Test {
     cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
-    auto route = std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
-                                                 [now = now_] { return now; });
+    auto route = std::make_shared<FeatureUpdate>(
+        cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout), [now = now_] { return now; });
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);
