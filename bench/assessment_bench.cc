@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/base/format.h"
+#include "common/base/time.h"
 #include "src/handler/assessment.h"
 #include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
@@ -99,7 +100,7 @@ void BM_Assessment(benchmark::State& state) {
   auto registry = std::make_shared<fakes::FakeRegistry>();
   registry->SetValue(rebootpending::kRebootRequiredKey, Id(3, 1), uint32_t{1});
   auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), service,
-                                                          std::make_shared<NoDisabler>(), registry);
+                                                          std::make_shared<NoDisabler>(), registry, base::Time::Now);
   size_t reply_bytes = 0;
   int64_t peak_above = 0;
   for (auto _ : state) {

@@ -68,7 +68,7 @@ base::Error StartupAction(const std::vector<std::string>& args) {
                                 const std::string&) {
     os::System system = os::NewSystem();
     auto wua_service = wua::NewService(log, system.automation);
-    auto reboot_disabler = disable::NewRebootDisabler(log, system.env);
+    auto reboot_disabler = disable::NewRebootDisabler(log, system.env, system.file_system);
     handler::Server server;
     server.Process(cfg, log, std::move(system), std::move(wua_service), std::move(reboot_disabler));
   });

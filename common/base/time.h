@@ -3,6 +3,7 @@
 // text forms (RFC 3339 with fractions, RFC 1123 with a numeric zone).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ class Time {
   int32_t nanos_ = 0;
   int32_t offset_ = 0;
 };
+
+// What code that stamps a record with the current time reads it from:
+// Time::Now in the program, a fixed time in tests.
+using Clock = std::function<Time()>;
 
 // "Mon, 02 Jan 2006 15:04:05 -0700".
 Result<Time> ParseRfc1123Z(std::string_view text);

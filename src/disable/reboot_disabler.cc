@@ -59,14 +59,16 @@ base::Error WindowsRebootDisabler::DisableTask(const std::string& txid, const st
 
 base::Error WindowsRebootDisabler::RenameAndCreate(const std::string& path, const std::string& backup_path) {
   // One-step replace: the task file or its backup exists at every moment.
-  if (base::Error err = base::Rename(path, backup_path)) return base::Errorf("failed to rename file %s: %w", path, err);
-  if (base::Error err = base::MakeDir(path)) return base::Errorf("failed to mkdir %s: %w", path, err);
+  if (base::Error err = files_->Rename(path, backup_path)) {
+    return base::Errorf("failed to rename file %s: %w", path, err);
+  }
+  if (base::Error err = files_->MakeDir(path)) return base::Errorf("failed to mkdir %s: %w", path, err);
   return {};
 }
 
 WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::string& txid,
                                                                      const std::string& path) {
-  auto [info, err] = base::Stat(path);
+  auto [info, err] = files_->Stat(path);
   if (!err) return {true, info.is_dir};
   if (!base::IsNotExist(err)) {
     log_->Error(txid, kRebootDisablerError, "failed to get file stat, file: %s, error: %s", path, err);
@@ -74,9 +76,10 @@ WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::
   return {};
 }
 
-std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
-                                                         base::EnvReader env) {
-  return std::make_shared<WindowsRebootDisabler>(std::move(log), SystemTaskFolders(), std::move(env));
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log, base::EnvReader env,
+                                                         std::shared_ptr<base::FileSystem> files) {
+  return std::make_shared<WindowsRebootDisabler>(std::move(log), SystemTaskFolders(), std::move(env),
+                                                 std::move(files));
 }
 
 }  // namespace disable

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/base/file_system.h"
+#include "common/base/file_system_seam.h"
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/reboot_disabler.h"
 
@@ -30,8 +31,9 @@ base::Result<TaskFolders> SystemTaskFolders();
 
 class WindowsRebootDisabler final : public interfaces::RebootDisabler {
  public:
-  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders, base::EnvReader env)
-      : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)) {}
+  WindowsRebootDisabler(std::shared_ptr<logger::Log> log, base::Result<TaskFolders> folders, base::EnvReader env,
+                        std::shared_ptr<base::FileSystem> files)
+      : log_(std::move(log)), folders_(std::move(folders)), env_(std::move(env)), files_(std::move(files)) {}
 
   void Disable(const std::string& transaction_id) override;
 
@@ -42,7 +44,7 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
   base::Error DisableForDesktops(const std::string& txid, const std::string& folder);
   base::Error DisableForLaptops(const std::string& txid, const std::string& folder);
   base::Error DisableTask(const std::string& txid, const std::string& path);
-  static base::Error RenameAndCreate(const std::string& path, const std::string& backup_path);
+  base::Error RenameAndCreate(const std::string& path, const std::string& backup_path);
   struct Existence {
     bool exists = false;
     bool is_dir = false;
@@ -52,11 +54,12 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
   std::shared_ptr<logger::Log> log_;
   base::Result<TaskFolders> folders_;
   base::EnvReader env_;
+  std::shared_ptr<base::FileSystem> files_;
 };
 
-// A disabler writing to `log`, over the system's task folders and the
-// environment `env` reads.
-std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log,
-                                                         base::EnvReader env);
+// A disabler writing to `log`, over the system's task folders, the
+// environment `env` reads and `files`.
+std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log, base::EnvReader env,
+                                                         std::shared_ptr<base::FileSystem> files);
 
 }  // namespace disable

@@ -34,10 +34,13 @@ class RebootDisablerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   WindowsRebootDisabler Make(std::map<std::string, std::string> env = {}) {
-    return WindowsRebootDisabler(log_, {folders_, {}}, [env](const std::string& name) {
-      auto it = env.find(name);
-      return it == env.end() ? base::EnvValue{} : base::EnvValue{it->second, true};
-    });
+    return WindowsRebootDisabler(
+        log_, {folders_, {}},
+        [env](const std::string& name) {
+          auto it = env.find(name);
+          return it == env.end() ? base::EnvValue{} : base::EnvValue{it->second, true};
+        },
+        base::LocalFileSystem());
   }
   std::string Path(const std::string& task) const { return folders_.system32 + "\\" + task; }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -64,7 +67,9 @@ TEST_F(RebootDisablerTest, FolderFollowsTheArchitectureVariable) {
 
 TEST_F(RebootDisablerTest, WithoutTheWindowsFolderNothingIsTouched) {
   Write(Path("Reboot"), "task");
-  WindowsRebootDisabler(log_, {{}, base::NewError("GetSystemWindowsDirectory: failed")}, base::GetEnv).Disable("tx-9");
+  WindowsRebootDisabler(log_, {{}, base::NewError("GetSystemWindowsDirectory: failed")}, base::GetEnv,
+                        base::LocalFileSystem())
+      .Disable("tx-9");
   EXPECT_EQ(Read(Path("Reboot")), "task");
   EXPECT_THAT(log_->messages("ERROR"),
               ElementsAre("REBOOT_DISABLER_ERROR failed to disable auto-reboot for desktop windows endpoint, error: "

@@ -23,9 +23,9 @@ std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& 
                                           std::shared_ptr<logger::Log> log,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                           std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry) {
+                                          std::shared_ptr<base::Registry> registry, base::Clock clock) {
   return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
-                                      std::move(reboot_disabler), std::move(registry));
+                                      std::move(reboot_disabler), std::move(registry), std::move(clock));
 }
 
 protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
@@ -117,16 +117,16 @@ patching::AssessmentMessage Assessment::GetAssessmentResponse(const std::string&
   message.InstalledPatches = details.InstalledPatches;
   message.MissingPatches = details.MissingPatches;
   message.HistoricalPatches = details.HistoricalPatches;
-  message.AssessmentDate = base::Time::Now().ToUtc();
+  message.AssessmentDate = clock_().ToUtc();
   message.PendingRebootPatches = std::move(pending);
   return message;
 }
 
-patching::AssessmentMessage Assessment::GetAssessmentErrResponse(const base::Error& err) {
+patching::AssessmentMessage Assessment::GetAssessmentErrResponse(const base::Error& err) const {
   patching::AssessmentMessage message;
   message.ExecutionContext.ExecutionError = err.Text();
   message.ExecutionContext.TimedOut = message.ExecutionContext.ExecutionError.find(kSignalKilled) != std::string::npos;
-  message.AssessmentDate = base::Time::Now().ToUtc();
+  message.AssessmentDate = clock_().ToUtc();
   return message;
 }
 

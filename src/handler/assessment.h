@@ -10,6 +10,7 @@
 
 #include "common/base/error.h"
 #include "common/base/registry.h"
+#include "common/base/time.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
@@ -29,10 +30,11 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
  public:
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
              std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry)
+             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry,
+             base::Clock clock)
       : time_handler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
         wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
-        registry_(std::move(registry)) {}
+        registry_(std::move(registry)), clock_(std::move(clock)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
@@ -46,7 +48,7 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   protocol::RouteResult Assess(const std::string& txid);
   void DisableReboots(const std::string& txid);
   protocol::RouteResult HandleAssessmentTimeout(const std::string& txid);
-  static patching::AssessmentMessage GetAssessmentErrResponse(const base::Error& err);
+  patching::AssessmentMessage GetAssessmentErrResponse(const base::Error& err) const;
   protocol::RouteResult MakeResponse(const patching::AssessmentMessage& message, const std::string& txid);
 
   std::shared_ptr<HandlingTimeController> time_handler_;
@@ -56,15 +58,17 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // The registry the pending-reboot keys are read from (the machine's, or a fake in tests).
   std::shared_ptr<base::Registry> registry_;
+  // The assessment date.
+  base::Clock clock_;
 };
 
 // The handler with the configured assessment timeout as its default limit;
-// `logger` is the process-wide one and `registry` the system's (a fake in
-// tests).
+// `logger` is the process-wide one, `registry` and `clock` the system's (fakes
+// in tests).
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
                                           std::shared_ptr<logger::Log> logger,
                                           std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                           std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry);
+                                          std::shared_ptr<base::Registry> registry, base::Clock clock);
 
 }  // namespace handler

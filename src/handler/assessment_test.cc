@@ -83,7 +83,7 @@ class AssessmentTest : public ::testing::Test {
   }
   std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_);
+    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_, [now = now_] { return now; });
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;
@@ -114,6 +114,7 @@ class AssessmentTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<CountingDisabler> disabler_ = std::make_shared<CountingDisabler>();
   std::shared_ptr<fakes::FakeRegistry> registry_ = std::make_shared<fakes::FakeRegistry>();
+  base::Time now_ = base::Time::FromUnix(1709618828, 500000000);
   std::string body_;
 };
 
@@ -217,6 +218,28 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   };
   body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
+}
+
+// Both the assessment's reply and its failure reply are dated by the
+// handler's clock, in UTC whatever offset the clock's time carries.
+TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
+  struct Case {
+    std::string name;
+    base::Result<entity::PatchDetails> lists;
+    base::Time now;
+    std::string date;
+  };
+  const std::vector<Case> cases = {
+      {"Assessed", AgentLists(), base::Time::FromUnix(1709618828, 500000000), "2024-03-05T06:07:08.5Z"},
+      {"AgentFailed", {{}, base::NewError("failed to extract installed patches: boom")},
+       base::Time::FromUnix(1709705228, 0, 3600), "2024-03-06T06:07:08Z"},
+  };
+  for (const Case& c : cases) {
+    agent_->assess = [lists = c.lists] { return lists; };
+    now_ = c.now;
+    const json body = Reply(Make()->Handle(Request()));
+    EXPECT_EQ(body["assessmentDate"], c.date) << c.name;
+  }
 }
 
 TEST_F(AssessmentTest, TimeOutReply) {

@@ -90,7 +90,7 @@ protocol::RouteResult FeatureUpdate::HandleFeatureUpdate(const std::string& txid
                   update_id);
     record.Status = phase.success_status;
   }
-  record.TimestampUTC = base::Time::Now();
+  record.TimestampUTC = clock_();
   return MakeResponse(txid, record);
 }
 
@@ -100,7 +100,7 @@ protocol::RouteResult FeatureUpdate::HandleFeatureUpdateTimeout(const std::strin
   patching::OSInstallationResponseMessage record = NewRecord(metadata, message);
   record.Status = "Failed";
   record.Stderr = PhaseOf(metadata).timeout_text;
-  record.TimestampUTC = base::Time::Now();
+  record.TimestampUTC = clock_();
   return MakeResponse(txid, record);
 }
 
@@ -121,9 +121,11 @@ std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginCo
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                                 const os::System& system) {
-  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), system.launcher, system.env);
+  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), system.launcher, system.file_system,
+                                                  system.env);
   auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
-  return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler));
+  return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler),
+                                         system.clock);
 }
 
 }  // namespace handler

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/base/error.h"
+#include "common/base/time.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
@@ -30,11 +31,12 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
  public:
   FeatureUpdate(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
                 std::shared_ptr<featureupdate::FeatureUpdater> updater,
-                std::shared_ptr<HandlingTimeController> time_handler)
+                std::shared_ptr<HandlingTimeController> time_handler, base::Clock clock)
       : cfg_(std::move(cfg)),
         logger_(std::move(logger)),
         updater_(std::move(updater)),
-        time_handler_(std::move(time_handler)) {}
+        time_handler_(std::move(time_handler)),
+        clock_(std::move(clock)) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
@@ -53,10 +55,13 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<featureupdate::FeatureUpdater> updater_;
   std::shared_ptr<HandlingTimeController> time_handler_;
+  // The records' time stamps.
+  base::Clock clock_;
 };
 
-// The handler on the production updater over the system's launcher and
-// environment, limited by FeatureUpdateTimeout.
+// The handler on the production updater over the system's launcher, file
+// system and environment, limited by FeatureUpdateTimeout, stamping its
+// records by the system's clock.
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
                                                 std::shared_ptr<logger::Log> logger,
                                                 std::shared_ptr<wua::WindowsUpdateAgent> wua_service,

@@ -80,7 +80,8 @@ class FeatureUpdateTest : public ::testing::Test {
     cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
-    auto route = std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout));
+    auto route = std::make_shared<FeatureUpdate>(
+        cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout), [now = now_] { return now; });
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);
@@ -98,6 +99,7 @@ class FeatureUpdateTest : public ::testing::Test {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<FakeUpdater> updater_ = std::make_shared<FakeUpdater>();
+  base::Time now_ = base::Time::FromUnix(1709618828, 500000000);
 };
 
 TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
@@ -149,6 +151,36 @@ TEST_F(FeatureUpdateTest, FailedWorkIsAFailedRecordNotAnError) {
   EXPECT_THAT(log_->messages("ERROR"),
               ElementsAre("FEATURE_UPDATE_ERROR feature update installation for patch with id "
                           "11111111-2222-4333-8444-555555555555 has failed: not enough free space on system drive"));
+}
+
+// The work's record and the time-out record are both stamped by the
+// handler's clock.
+TEST_F(FeatureUpdateTest, RecordsAreStampedByTheClock) {
+  struct Case {
+    std::string name;
+    const char* timeout;
+    base::Time now;
+    std::string stamp;
+    size_t replies;  // the time-out's and, later, the work's own
+  };
+  const std::vector<Case> cases = {
+      {"WorkDone", "30", base::Time::FromUnix(1709618828, 500000000), "2024-03-05T06:07:08.5Z", 1},
+      {"TimedOut", "-1", base::Time::FromUnix(1709705228, 0), "2024-03-06T06:07:08Z", 2},
+  };
+  for (const Case& c : cases) {
+    updater_ = std::make_shared<FakeUpdater>();
+    updater_->blocked = c.replies == 2;  // still working when the limit has passed
+    now_ = c.now;
+    auto [reply, err] = Serve(Input(kMetadataInstall), c.timeout);
+    updater_->Release();
+    ASSERT_FALSE(err) << c.name;
+    ASSERT_TRUE(reply.has_value()) << c.name;
+    EXPECT_THAT(Body(*reply), HasSubstr("\"timestampUTC\":\"" + c.stamp + "\"")) << c.name;
+    // A timed-out work runs on to its own reply, its last log line.
+    for (int i = 0; i < 3000 && Replies() < c.replies; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Replies(), c.replies) << c.name;
+    log_ = std::make_shared<fakes::RecordingLog>();
+  }
 }
 
 TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {

@@ -1,6 +1,5 @@
 #include "src/handler/patch_install.h"
 
-#include "common/base/file_system.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
@@ -46,6 +45,8 @@ PatchInstallDeps PatchInstallDepsOn(const os::System& system) {
   };
   deps.launcher = system.launcher;
   deps.lookup = system.message_lookup;
+  deps.files = system.file_system;
+  deps.clock = system.clock;
   return deps;
 }
 
@@ -93,14 +94,17 @@ protocol::RouteResult PatchInstall::Install(const std::string& txid, const Insta
   auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(input.Metadata);
   if (meta_err) {
     logger_->Error(txid, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
-    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", meta_err.Text()));
+    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", meta_err.Text(), deps_.clock()));
   }
   logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
                 cfg_.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
                 metadata.KBArticleID);
   const interfaces::InstallOutcome outcome = ExecuteInstall(txid, input.FilePath, install.timeout, metadata);
-  if (outcome.error) return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", outcome.error.Text()));
-  return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text));
+  if (outcome.error) {
+    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", outcome.error.Text(), deps_.clock()));
+  }
+  return MakeResponse(
+      txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text, deps_.clock()));
 }
 
 base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
@@ -154,13 +158,13 @@ base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInsta
   if (extension == ".cab") {
     logger_->Debug(txid, "got new .cab file to install");
     return {std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor,
-                                               deps_.launcher, deps_.lookup),
+                                               deps_.launcher, deps_.files, deps_.lookup),
             {}};
   }
   if (extension == ".msu") {
     logger_->Debug(txid, "got new .msu file to install");
     return {std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
-                                               deps_.launcher, deps_.lookup),
+                                               deps_.launcher, deps_.files, deps_.lookup),
             {}};
   }
   return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
@@ -170,12 +174,12 @@ base::Error PatchInstall::CheckFilepath(const std::string& path) {
   if (path.empty()) return base::NewError("received empty filepath");
   // The file is handed to DISM and deleted afterwards, as SYSTEM.
   if (base::Error err = dism::CheckPackagePath(path)) return err;
-  if (IsFileMissing(path)) return base::Errorf("file is not present for path: %s", path);
+  if (IsFileMissing(*deps_.files, path)) return base::Errorf("file is not present for path: %s", path);
   return {};
 }
 
-bool IsFileMissing(const std::string& path) {
-  const base::Error err = base::Stat(path).error;
+bool IsFileMissing(base::FileSystem& files, const std::string& path) {
+  const base::Error err = files.Stat(path).error;
   return err && base::IsNotExist(err);
 }
 
@@ -194,7 +198,7 @@ protocol::RouteResult PatchInstall::ErrorResponse(const std::string& txid, const
 
 patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
     const patching::OSInstallationInputMessage& input, const patching::OSPatchingMailboxMetadata& metadata,
-    const std::string& stdout_text, const std::string& stderr_text) {
+    const std::string& stdout_text, const std::string& stderr_text, base::Time timestamp) {
   patching::OSInstallationResponseMessage message;
   message.ExecutionID = input.ExecutionID;
   message.Status = stderr_text.empty() || stderr_text == kPatchDoesntExist ? kStatusSuccess : kStatusFailed;
@@ -205,7 +209,7 @@ patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
     message.Stderr = stderr_text;
   }
   message.Metadata = input.Metadata;
-  message.TimestampUTC = base::Time::Now();
+  message.TimestampUTC = timestamp;
   return message;
 }
 

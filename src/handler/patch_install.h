@@ -10,7 +10,9 @@
 #include <variant>
 
 #include "common/base/duration.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/process_launcher.h"
+#include "common/base/time.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
@@ -32,9 +34,13 @@ struct PatchInstallDeps {
   std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)> new_service;
   std::shared_ptr<base::ProcessLauncher> launcher;
   dism::MessageLookup lookup;
+  // The package file is looked at and removed through it.
+  std::shared_ptr<base::FileSystem> files;
+  // The reply's time stamp.
+  base::Clock clock;
 };
 // The ones on `system`: a wua::NewService over its COM services, its
-// launcher and its message table.
+// launcher, its message table, its file system and its clock.
 PatchInstallDeps PatchInstallDepsOn(const os::System& system);
 
 class PatchInstall {
@@ -74,13 +80,13 @@ class PatchInstall {
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
                                               const config::OsPatchingPluginConfig& cfg, const os::System& system);
 
-// The reply record of one installation. "status" is decided on the standard
-// error before the update agent's text is split.
+// The reply record of one installation, stamped `timestamp`. "status" is
+// decided on the standard error before the update agent's text is split.
 patching::OSInstallationResponseMessage FormResponseBodyFromOutputs(
     const patching::OSInstallationInputMessage& input, const patching::OSPatchingMailboxMetadata& metadata,
-    const std::string& stdout_text, const std::string& stderr_text);
+    const std::string& stdout_text, const std::string& stderr_text, base::Time timestamp);
 
-// True when the file system says that nothing is at `path`.
-bool IsFileMissing(const std::string& path);
+// True when `files` says that nothing is at `path`.
+bool IsFileMissing(base::FileSystem& files, const std::string& path);
 
 }  // namespace handler

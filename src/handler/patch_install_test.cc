@@ -16,6 +16,7 @@
 #include "tests/fakes/agent/fake_agent.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/process/fake_launcher.h"
+#include "tests/fakes/system/fake_system.h"
 
 namespace handler {
 namespace {
@@ -64,6 +65,8 @@ class PatchInstallTest : public ::testing::Test {
       if (code == 1460) return std::string("Timeout.");
       return std::nullopt;
     };
+    deps.files = base::LocalFileSystem();
+    deps.clock = [now = now_] { return now; };
     return PatchInstall(cfg_, log_, deps);
   }
   std::string File(const std::string& name) {
@@ -106,6 +109,7 @@ class PatchInstallTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
+  base::Time now_ = fakes::FakeNow();
 };
 
 TEST(FormResponseBodyTest, StatusAndSplitRules) {
@@ -125,7 +129,7 @@ TEST(FormResponseBodyTest, StatusAndSplitRules) {
   for (const Case& c : cases) {
     patching::OSPatchingMailboxMetadata metadata;
     metadata.InstallerType = c.installer_type;
-    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text);
+    const auto m = FormResponseBodyFromOutputs(input, metadata, "out", c.stderr_text, fakes::FakeNow());
     EXPECT_EQ(m.Status, c.status) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.Stderr, c.reply_stderr) << c.installer_type << " " << c.stderr_text;
     EXPECT_EQ(m.DownloadError, c.download_error) << c.installer_type << " " << c.stderr_text;
@@ -157,6 +161,30 @@ TEST_F(PatchInstallTest, CabSuccessReply) {
   EXPECT_THAT(info, Contains("dism installation for windows patch with id: dde3aa61-4163-4669-8c34-52832ef936ae has started"));
   EXPECT_THAT(info, Contains("dism installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae has "
                              "finished successfully"));
+}
+
+// Every reply of the route carries the time its clock tells when the reply
+// is made, whichever way the installation went.
+TEST_F(PatchInstallTest, RepliesAreStampedByTheClock) {
+  struct Case {
+    std::string name, task_input;
+    base::Time now;
+    std::string stamp;
+  };
+  const std::vector<Case> cases = {
+      {"Installed", Input(File("kb.cab"), Metadata("DISM")), base::Time::FromUnix(1709618828, 500000000),
+       "2024-03-05T06:07:08.5Z"},
+      {"MetadataThatDoesNotDecode", Input(File("kb.cab"), ""), base::Time::FromUnix(1709705228, 0),
+       "2024-03-06T06:07:08Z"},
+      {"Refused", Input("", Metadata("DISM")), base::Time::FromUnix(1709791628, 123),
+       "2024-03-07T06:07:08.000000123Z"},
+      {"UpdateAgent", Input("", Metadata("WUAPI")), base::Time::FromUnix(1709878028, 0), "2024-03-08T06:07:08Z"},
+  };
+  for (const Case& c : cases) {
+    now_ = c.now;
+    const Reply reply = Handle(Request(c.task_input));
+    EXPECT_EQ(reply.json["timestampUTC"], c.stamp) << c.name;
+  }
 }
 
 TEST_F(PatchInstallTest, RebootRequiredIsSuccess) {
@@ -269,12 +297,10 @@ TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
 // The production dependencies come from the System made at start-up: DISM
 // is started through its launcher and its exit codes worded by its table.
 TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
-  os::System system;
-  system.launcher = launcher_;
-  system.message_lookup = [](uint32_t code) -> std::optional<std::string> {
-    if (code == 1460) return std::string("Out of time.");
-    return std::nullopt;
-  };
+  fakes::FakeSystem fake;
+  fake.launcher = launcher_;
+  fake.messages[1460] = "Out of time.";
+  const os::System system = fake.System();
   PatchInstall install(cfg_, log_, PatchInstallDepsOn(system));
 
   const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),

@@ -80,7 +80,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
-  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, system_.registry);
+  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, system_.registry, system_.clock);
   add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
   auto install = NewPatchInstall(logger_, cfg_, system_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });

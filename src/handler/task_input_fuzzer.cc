@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/base/base64.h"
+#include "common/base/time.h"
 #include "common/json/reader.h"
 #include "common/plugin/protocol/byte_stream.h"
 #include "src/handler/auto_updates.h"
@@ -82,7 +83,8 @@ void FuzzFeatureUpdate(const protocol::Request& request, const std::string& inpu
   config::OsPatchingPluginConfig cfg;
   auto updater = std::make_shared<RecordingUpdater>();
   auto route = std::make_shared<handler::FeatureUpdate>(cfg, std::make_shared<fakes::RecordingLog>(), updater,
-                                                        std::make_shared<NoTimeLimit>());
+                                                        std::make_shared<NoTimeLimit>(),
+                                                        [] { return base::Time::FromUnix(0, 0); });
   const protocol::RouteResult result = route->Handle(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);

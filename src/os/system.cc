@@ -11,6 +11,8 @@ System NewSystem() {
   system.automation = std::make_shared<olewrapper::AutomationService>();
   system.message_lookup = dism::SystemMessage;
   system.env = base::GetEnv;
+  system.file_system = base::LocalFileSystem();
+  system.clock = base::Time::Now;
   return system;
 }
 

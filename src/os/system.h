@@ -1,16 +1,18 @@
 #pragma once
 // What the plugin reaches the operating system through: made once at
 // start-up (NewSystem) and handed down to the components that need a part
-// of it, so that tests give each component the fakes of tests/fakes instead.
-// Only what already has a seam is here: the file system, the clock and the
-// Windows folder are reached by free functions of common/base.
+// of it, so that tests give each component the fakes of tests/fakes instead
+// (tests/fakes/system gathers them). The Windows folder is still reached by a
+// free function of common/base (system_paths.h).
 
 #include <memory>
 #include <string>
 
 #include "common/base/file_system.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/process_launcher.h"
 #include "common/base/registry.h"
+#include "common/base/time.h"
 #include "src/microsoft/dism/dism_output.h"
 #include "src/microsoft/olewrapper/automation.h"
 
@@ -27,6 +29,10 @@ struct System {
   dism::MessageLookup message_lookup;
   // The process's environment variables.
   base::EnvReader env;
+  // Files and folders (the installers, the reboot disabler, the feature update).
+  std::shared_ptr<base::FileSystem> file_system;
+  // The current time, for the time stamps of the replies.
+  base::Clock clock;
 };
 
 // The operating system of this process.

@@ -17,6 +17,7 @@
 #include "common/base/background_task.h"
 #include "common/base/one_shot.h"
 #include "common/base/registry.h"
+#include "common/base/time.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
 #include "common/pluginUtils/process_io.h"
@@ -101,7 +102,8 @@ void Serve(const std::string& mode) {
       protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput());
   if (mode == "reader") transport = std::make_shared<ThrowingReader>(transport);
   auto assessment = handler::NewAssessment(cfg, log, std::make_shared<Agent>(mode == "disabler-unwind"),
-                                           std::make_shared<ThrowingDisabler>(), base::LocalMachineRegistry());
+                                           std::make_shared<ThrowingDisabler>(), base::LocalMachineRegistry(),
+                                           base::Time::Now);
   std::vector<std::shared_ptr<const protocol::Route>> routes{std::make_shared<const protocol::Route>(
       protocol::Route{cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }})};
   handler::Server().Serve(transport, std::move(routes), cfg, log);

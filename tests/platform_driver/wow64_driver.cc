@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/base/file_system_seam.h"
 #include "common/base/process_launcher.h"
 #include "common/base/windows/wide.h"
 #include "common/pluginUtils/os.h"
@@ -41,9 +42,9 @@ int main(int argc, char** argv) {
   const std::string probe = argv[2];
   nlohmann::json out = {{"is_64bit_os", pluginUtils::Is64BitOS()}, {"probe_before", Visible(probe)}};
   // This program is its own start-up: it hands the installer the system's
-  // launcher and message table itself.
+  // launcher, file system and message table itself.
   dism::CabInstall install(logger::Get(), "wow64-driver", package, std::chrono::seconds(60), dism::kDismExecutor,
-                           base::SystemProcessLauncher(), dism::SystemMessage);
+                           base::SystemProcessLauncher(), base::LocalFileSystem(), dism::SystemMessage);
   const interfaces::InstallOutcome outcome = install.ExecDism(package);
   out["probe_after"] = Visible(probe);
   out["stdout"] = outcome.stdout_text;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/base/file_system.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/format.h"
 #include "common/base/held_file.h"
 #include "common/base/step_trail.h"
@@ -14,17 +15,18 @@ namespace dism {
 
 CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
                        base::Duration time_limit, std::string dism_executor,
-                       std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup)
+                       std::shared_ptr<base::ProcessLauncher> launcher, std::shared_ptr<base::FileSystem> files,
+                       MessageLookup lookup)
     : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
       timeout_(time_limit), dism_executor_(std::move(dism_executor)), launcher_(std::move(launcher)),
-      lookup_(std::move(lookup)) {}
+      files_(std::move(files)), lookup_(std::move(lookup)) {}
 
 interfaces::InstallOutcome CabInstall::Run(const std::string&) {
   base::TraceStep step("dism.CabInstall.Run");
   logger_->Info(transaction_id_, "starting installation process for .cab file with path: %s", path_);
   // Held from here until it is deleted: what DISM installs is the file
   // that was here now, and the deletion takes nothing else.
-  auto [held, hold_err] = base::HoldFile(path_);
+  auto [held, hold_err] = files_->HoldFile(path_);
   if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
   interfaces::InstallOutcome outcome = ExecDism(path_);
   if (outcome.error || !outcome.stderr_text.empty()) {
@@ -68,7 +70,7 @@ interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path)
 void CabInstall::CleanUpExecutable(base::HeldFile* held) {
   logger_->Info(transaction_id_, "starting cleanup process for .cab file with path: %s", path_);
   // A file that could not be held (other than missing) goes by its name.
-  if (const base::Error err = held ? held->Remove() : base::Remove(path_)) {
+  if (const base::Error err = held ? held->Remove() : files_->Remove(path_)) {
     logger_->Error(transaction_id_, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
   }
 }

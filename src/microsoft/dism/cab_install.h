@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/base/duration.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/held_file.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
@@ -23,7 +24,7 @@ class CabInstall final : public interfaces::Installer {
  public:
   CabInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
              base::Duration timeout, std::string dism_executor, std::shared_ptr<base::ProcessLauncher> launcher,
-             MessageLookup lookup);
+             std::shared_ptr<base::FileSystem> files, MessageLookup lookup);
 
   interfaces::InstallOutcome Run(const std::string& arg) override;
 
@@ -40,6 +41,7 @@ class CabInstall final : public interfaces::Installer {
   base::Duration timeout_;
   std::string dism_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
+  std::shared_ptr<base::FileSystem> files_;
   MessageLookup lookup_;
 };
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/fakes/files/failing_file_system.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/dism/testing_support.h"
 #include "tests/fakes/process/fake_launcher.h"
@@ -27,7 +28,8 @@ class CabInstallTest : public ::testing::Test {
   }
 
   CabInstall Make(const std::string& path, base::Duration timeout = 1h) {
-    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, testing::Messages);
+    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, base::LocalFileSystem(),
+                      testing::Messages);
   }
   void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
     launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
@@ -114,7 +116,8 @@ TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
 TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const std::string cab = dir_.Write("p.cab");
-  const interfaces::InstallOutcome got = CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, testing::Messages).Run("");
+  const interfaces::InstallOutcome got =
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, base::LocalFileSystem(), testing::Messages).Run("");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
@@ -140,6 +143,22 @@ TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
   const auto errors = log_->messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], ::testing::StartsWith("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: "));
+  EXPECT_TRUE(testing::Exists(cab));
+}
+
+// The package held since the start is removed through that handle alone: when
+// that fails (its name leads elsewhere by now, or the system refuses), the
+// failure is logged and nothing is removed by name instead.
+TEST_F(CabInstallTest, AFailedRemovalOfTheHeldPackageIsLoggedAndNothingElseRemoved) {
+  const std::string cab = dir_.Write("p.cab");
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("HeldFile.Remove", cab, base::NewError("delete " + cab + ": Access is denied."));
+  const interfaces::InstallOutcome got =
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages).Run("tx-1");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_FALSE(got.error);
+  EXPECT_THAT(log_->messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
+                                                   ", error: delete " + cab + ": Access is denied."));
   EXPECT_TRUE(testing::Exists(cab));
 }
 

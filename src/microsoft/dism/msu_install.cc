@@ -1,7 +1,7 @@
 #include "src/microsoft/dism/msu_install.h"
 
 #include "common/base/file_path.h"
-#include "common/base/file_system.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
@@ -11,17 +11,17 @@ namespace dism {
 
 MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
                        base::Duration time_limit, std::string expand_executor,
-                       std::shared_ptr<base::ProcessLauncher> launcher, MessageLookup lookup,
-                       std::string work_dir)
+                       std::shared_ptr<base::ProcessLauncher> launcher, std::shared_ptr<base::FileSystem> files,
+                       MessageLookup lookup, std::string work_dir)
     : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
       timeout_(time_limit), expand_executor_(std::move(expand_executor)), launcher_(std::move(launcher)),
-      lookup_(std::move(lookup)), work_dir_(std::move(work_dir)) {}
+      files_(std::move(files)), lookup_(std::move(lookup)), work_dir_(std::move(work_dir)) {}
 
 interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   base::TraceStep step("dism.MsuInstall.Run");
   logger_->Debug(transaction_id_, "starting installation process for .msu file with path: %s", path_);
   // Held until it is deleted, so that expand reads the file that was here.
-  package_ = base::HoldFile(path_).value;
+  package_ = files_->HoldFile(path_).value;
   RemoveTempFolder();
 
   auto [names, unpack_err] = Unpack();
@@ -40,12 +40,12 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   }
 
   const std::string cab_path = ExtractedPath(cabs.front());
-  if (const base::Error stat_err = base::Stat(cab_path).error) {
+  if (const base::Error stat_err = files_->Stat(cab_path).error) {
     MsuPostInstallCleanup(stat_err, kFileNotFound);
     return {"", kFileNotFound, stat_err};
   }
   logger_->Info(transaction_id_, "starting installation process for .msu file with path: %s", path_);
-  CabInstall cab(logger_, transaction_id_, cab_path, timeout_, kDismExecutor, launcher_, lookup_);
+  CabInstall cab(logger_, transaction_id_, cab_path, timeout_, kDismExecutor, launcher_, files_, lookup_);
   interfaces::InstallOutcome outcome = cab.ExecDism(cab_path);
   MsuPostInstallCleanup(outcome.error, outcome.stderr_text);
   return outcome;
@@ -67,7 +67,7 @@ base::Result<std::vector<std::string>> MsuInstall::Unpack() {
 base::Error MsuInstall::CreateTempFolder() {
   // Anew, private to the plugin, and on a path no link steers: what expand
   // writes there and DISM installs from there is what the package held.
-  auto [folder, err] = base::MakePrivateFolder(work_dir_, kMsuTempFolder);
+  auto [folder, err] = files_->MakePrivateFolder(work_dir_, kMsuTempFolder);
   if (err) return err;
   temp_folder_ = std::move(folder);
   return {};
@@ -79,7 +79,7 @@ std::string MsuInstall::ExtractedPath(const std::string& name) const {
 }
 
 base::Result<std::vector<std::string>> MsuInstall::GetFilenamesFromFolder() {
-  auto [names, err] = base::ReadDirNames(temp_folder_->Path());
+  auto [names, err] = files_->ReadDirNames(temp_folder_->Path());
   if (err) return {{}, base::Errorf("failed to open folder with extracted cab files: %w", err)};
   return {names, {}};
 }
@@ -88,7 +88,7 @@ void MsuInstall::RemoveOnlyMSUFile() {
   logger_->Info(transaction_id_, "start cleaning file: %s", path_);
   if (path_.empty()) return;
   // A file that could not be held goes by its name.
-  if (const base::Error err = package_ ? package_->Remove() : base::Remove(path_)) {
+  if (const base::Error err = package_ ? package_->Remove() : files_->Remove(path_)) {
     logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
   }
 }
@@ -116,7 +116,7 @@ void MsuInstall::RemoveTempFolder() {
   // This installation's own folder through the handle it holds; otherwise
   // whatever an earlier one left, never through a link.
   const base::Error err =
-      temp_folder_ ? temp_folder_->Remove() : base::RemoveLeftoverFolder(work_dir_, kMsuTempFolder);
+      temp_folder_ ? temp_folder_->Remove() : files_->RemoveLeftoverFolder(work_dir_, kMsuTempFolder);
   if (err) logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", kMsuTempFolder, err);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/duration.h"
+#include "common/base/file_system_seam.h"
 #include "common/base/held_file.h"
 #include "common/base/private_folder.h"
 #include "common/base/process_launcher.h"
@@ -31,7 +32,7 @@ class MsuInstall final : public interfaces::Installer {
   // working directory (tests give a folder of their own).
   MsuInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
              base::Duration timeout, std::string expand_executor, std::shared_ptr<base::ProcessLauncher> launcher,
-             MessageLookup lookup, std::string work_dir = "");
+             std::shared_ptr<base::FileSystem> files, MessageLookup lookup, std::string work_dir = "");
 
   interfaces::InstallOutcome Run(const std::string& arg) override;
 
@@ -51,6 +52,7 @@ class MsuInstall final : public interfaces::Installer {
   base::Duration timeout_;
   std::string expand_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
+  std::shared_ptr<base::FileSystem> files_;
   MessageLookup lookup_;
   std::string work_dir_;
   // The package, held from the start (null when it could not be).

@@ -39,7 +39,9 @@ class MsuInstallTest : public ::testing::Test {
     });
   }
   interfaces::InstallOutcome Run() {
-    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, testing::Messages, dir_.Root()).Run("tx-1");
+    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, base::LocalFileSystem(), testing::Messages,
+                      dir_.Root())
+        .Run("tx-1");
   }
   std::vector<fakes::LaunchCall> CallsOf(const std::string& program) {
     std::vector<fakes::LaunchCall> out;
@@ -146,7 +148,9 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
 TEST_F(MsuInstallTest, ExpandNotFound) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const interfaces::InstallOutcome got =
-      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, testing::Messages, dir_.Root()).Run("");
+      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, base::LocalFileSystem(), testing::Messages,
+                 dir_.Root())
+          .Run("");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(),
             "failed to execute lookpath command: exec: \"expand\": executable file not found in %PATH%");

@@ -4,7 +4,6 @@
 #include <limits>
 #include <thread>
 
-#include "common/base/file.h"
 #include "common/base/file_path.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
@@ -77,13 +76,14 @@ base::Result<int64_t> parseInt64(const std::string& text) {
 
 FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
                                        std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                       std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout,
-                                       std::string software_distribution_folder,
+                                       std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
+                                       base::Duration wait_timeout, std::string software_distribution_folder,
                                        std::string windlp_state_xml_filepath, SystemDriveReader system_drive,
                                        TrustCheck trust_check)
     : logger_(std::move(logger)),
       wua_service_(std::move(wua_service)),
       cmd_(std::move(cmd)),
+      files_(std::move(files)),
       wait_timeout_(wait_timeout),
       software_distribution_folder_(std::move(software_distribution_folder)),
       windlp_state_xml_filepath_(std::move(windlp_state_xml_filepath)),
@@ -130,9 +130,9 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
   Pause();
 
-  auto [folder, path_err] = ReadWindowsUpdateBoxPath(drive, windlp_state_xml_filepath_);
+  auto [folder, path_err] = ReadWindowsUpdateBoxPath(*files_, drive, windlp_state_xml_filepath_);
   if (path_err) return path_err;
-  auto [info, stat_err] = base::Stat(JoinWindows(folder, kWindowsUpdateBox));
+  auto [info, stat_err] = files_->Stat(JoinWindows(folder, kWindowsUpdateBox));
   if (stat_err) {
     if (base::IsNotExist(stat_err)) {
       return base::Errorf("installation failed: '%s' doesn't exist: %w", kWindowsUpdateBox, stat_err);
@@ -151,7 +151,7 @@ base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching
   // the program must both lie where no ordinary user can write.
   const std::string state_file = drive + windlp_state_xml_filepath_;
   if (base::Error err = trust_check_(state_file)) return base::Errorf("refusing the setup state file: %w", err);
-  auto [folder, path_err] = ReadWindowsUpdateBoxPath(drive, windlp_state_xml_filepath_);
+  auto [folder, path_err] = ReadWindowsUpdateBoxPath(*files_, drive, windlp_state_xml_filepath_);
   if (path_err) return path_err;
   const std::string program = JoinWindows(folder, kWindowsUpdateBox);
   if (base::Error err = trust_check_(program)) return base::Errorf("refusing to run %s: %w", program, err);
@@ -178,22 +178,23 @@ base::Error FeatureUpdaterImpl::CheckDiskSpace(const std::string& drive) {
 base::Error FeatureUpdaterImpl::CleanSoftwareDistribution() {
   if (software_distribution_folder_.empty()) return base::NewError("the Windows folder is not known");
   const std::string& folder = software_distribution_folder_;
-  if (base::Error err = RemoveGlob(JoinNative(folder, "*"))) return err;
-  auto [names, err] = base::ReadDirNames(folder);
+  if (base::Error err = RemoveGlob(*files_, JoinNative(folder, "*"))) return err;
+  auto [names, err] = files_->ReadDirNames(folder);
   if (err) return err;
   if (!names.empty()) return base::NewError("not empty Software Distribution Download folder");
   return {};
 }
 
-base::Error RemoveGlob(const std::string& pattern) {
-  for (const std::string& path : base::Glob(pattern)) {
-    if (base::Error err = base::RemoveAll(path)) return err;
+base::Error RemoveGlob(base::FileSystem& files, const std::string& pattern) {
+  for (const std::string& path : files.Glob(pattern)) {
+    if (base::Error err = files.RemoveAll(path)) return err;
   }
   return {};
 }
 
-base::Result<std::string> ReadWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path) {
-  auto [bytes, err] = base::ReadFile(drive + state_file_path);
+base::Result<std::string> ReadWindowsUpdateBoxPath(base::FileSystem& files, const std::string& drive,
+                                                   const std::string& state_file_path) {
+  auto [bytes, err] = files.ReadFile(drive + state_file_path);
   if (err) return {"", err};
   return WindowsUpdateBoxPathFromState(std::move(bytes));
 }
@@ -245,10 +246,11 @@ std::string WindowsDir(std::string_view path) {
 
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                      std::shared_ptr<base::ProcessLauncher> launcher, base::EnvReader env) {
+                                                      std::shared_ptr<base::ProcessLauncher> launcher,
+                                                      std::shared_ptr<base::FileSystem> files, base::EnvReader env) {
   auto [windows, err] = base::WindowsDirectory();
   return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service),
-                                              std::make_shared<ExecImpl>(std::move(launcher)),
+                                              std::make_shared<ExecImpl>(std::move(launcher)), std::move(files),
                                               kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
                                               kWindlpStateXMLFilepath,
                                               [env = std::move(env)] { return env("SystemDrive"); },

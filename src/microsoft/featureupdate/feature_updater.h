@@ -13,6 +13,7 @@
 #include "common/base/duration.h"
 #include "common/base/error.h"
 #include "common/base/file_system.h"
+#include "common/base/file_system_seam.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/installation_message.h"
 #include "src/microsoft/featureupdate/cmd_executor.h"
@@ -46,9 +47,9 @@ using TrustCheck = std::function<base::Error(const std::string& path)>;
 class FeatureUpdaterImpl final : public FeatureUpdater {
  public:
   FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<CmdExecutor> cmd, base::Duration wait_timeout,
-                     std::string software_distribution_folder, std::string windlp_state_xml_filepath,
-                     SystemDriveReader system_drive, TrustCheck trust_check);
+                     std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
+                     base::Duration wait_timeout, std::string software_distribution_folder,
+                     std::string windlp_state_xml_filepath, SystemDriveReader system_drive, TrustCheck trust_check);
 
   base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
   base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
@@ -62,6 +63,7 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<CmdExecutor> cmd_;
+  std::shared_ptr<base::FileSystem> files_;
   base::Duration wait_timeout_;
   std::string software_distribution_folder_;  // "" when the Windows folder is not known
   std::string windlp_state_xml_filepath_;
@@ -69,11 +71,12 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   TrustCheck trust_check_;
 };
 
-// An updater on `launcher`, reading the system drive through `env`, with the
-// production pause and paths.
+// An updater on `launcher` and `files`, reading the system drive through
+// `env`, with the production pause and paths.
 std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Log> logger,
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                      std::shared_ptr<base::ProcessLauncher> launcher, base::EnvReader env);
+                                                      std::shared_ptr<base::ProcessLauncher> launcher,
+                                                      std::shared_ptr<base::FileSystem> files, base::EnvReader env);
 
 // The PowerShell expression that reads the free bytes of `drive`.
 std::string DiskSpaceQuery(const std::string& drive);
@@ -81,11 +84,12 @@ std::string DiskSpaceQuery(const std::string& drive);
 // Removes every path matching `pattern`, each with everything below it (a
 // link is removed itself, never its target), in the order found; the first
 // failure stops it.
-base::Error RemoveGlob(const std::string& pattern);
+base::Error RemoveGlob(base::FileSystem& files, const std::string& pattern);
 
 // The folder of the update box named in the setup state file at
 // drive + `state_file_path`: an absolute local path, in cleaned form.
-base::Result<std::string> ReadWindowsUpdateBoxPath(const std::string& drive, const std::string& state_file_path);
+base::Result<std::string> ReadWindowsUpdateBoxPath(base::FileSystem& files, const std::string& drive,
+                                                   const std::string& state_file_path);
 // The same from the bytes of a state file already read.
 base::Result<std::string> WindowsUpdateBoxPathFromState(std::string bytes);
 

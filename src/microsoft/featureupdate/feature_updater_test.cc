@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/fakes/agent/fake_agent.h"
+#include "tests/fakes/files/failing_file_system.h"
 #include "tests/fakes/logger/recording_log.h"
 
 namespace featureupdate {
@@ -62,7 +63,7 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
-    return FeatureUpdaterImpl(log_, agent_, exec_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
+    return FeatureUpdaterImpl(log_, agent_, exec_, files_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
                               [drive] { return drive; }, [this](const std::string& path) {
                                 checked_.push_back(path);
                                 return refused_ == path ? base::NewError(path + " lets S-1-5-11 change it")
@@ -78,6 +79,7 @@ class FeatureUpdaterTest : public ::testing::Test {
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
+  std::shared_ptr<base::FileSystem> files_ = base::LocalFileSystem();
   patching::OSPatchingMailboxMetadata metadata_;
   std::vector<std::string> checked_;  // what the trust check was asked about
   std::string refused_;               // the path it refuses
@@ -181,6 +183,28 @@ TEST_F(FeatureUpdaterTest, MissingDownloadFolderWarnsAndGoesOn) {
   EXPECT_EQ(agent_->Installs().size(), 1u);
   // The update box is not there: the install fails after the agent ran.
   EXPECT_EQ(err.Text().rfind("installation failed: 'WindowsUpdateBox.exe' doesn't exist: ", 0), 0u) << err.Text();
+}
+
+// Refusals a temporary folder never gives: a download entry that cannot be
+// removed ends the clean-up with a warning and the install goes on; an update
+// box that cannot be looked at fails the install with that failure, not as a
+// missing one.
+TEST_F(FeatureUpdaterTest, FileSystemRefusalsAroundTheAgent) {
+  std::ofstream(dir_ / "C:" / "Download" / "a.cab") << "x";
+  WriteState(kState);
+  PlaceUpdateBox();
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("RemoveAll", "C:/Download/a.cab", base::NewError("remove C:/Download/a.cab: Access is denied."));
+  const std::string box = "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe";
+  files->Fail("Stat", box, base::NewError("stat " + box + ": Access is denied."));
+  files_ = files;
+
+  const base::Error err = Updater().Install("tx", metadata_);
+  EXPECT_EQ(err.Text(), "stat " + box + ": Access is denied.");
+  EXPECT_THAT(log_->messages("WARN"), ElementsAre("failed to clean Software Distribution Download folder, error: "
+                                                  "remove C:/Download/a.cab: Access is denied."));
+  EXPECT_EQ(agent_->Installs().size(), 1u);
+  EXPECT_TRUE(fs::exists(dir_ / "C:" / "Download" / "a.cab"));
 }
 
 TEST_F(FeatureUpdaterTest, StateFileProblemsFailAfterTheAgent) {
@@ -292,7 +316,7 @@ TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
-    auto [folder, err] = ReadWindowsUpdateBoxPath("C:", "/state.xml");
+    auto [folder, err] = ReadWindowsUpdateBoxPath(*files_, "C:", "/state.xml");
     EXPECT_EQ(err ? err.Text() : folder, c.want);
   }
 }

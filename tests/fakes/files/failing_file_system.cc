@@ -1,0 +1,115 @@
+#include "tests/fakes/files/failing_file_system.h"
+
+namespace fakes {
+namespace {
+
+// A held file or private folder of the local file system whose removal the
+// test may make fail.
+class CheckedHeldFile final : public base::HeldFile {
+ public:
+  CheckedHeldFile(std::shared_ptr<const FailingFileSystem> files, std::string path,
+                  std::unique_ptr<base::HeldFile> held)
+      : files_(std::move(files)), path_(std::move(path)), held_(std::move(held)) {}
+  base::Error Remove() override {
+    if (base::Error err = files_->FailureFor("HeldFile.Remove", path_)) return err;
+    return held_->Remove();
+  }
+
+ private:
+  std::shared_ptr<const FailingFileSystem> files_;
+  std::string path_;
+  std::unique_ptr<base::HeldFile> held_;
+};
+
+class CheckedPrivateFolder final : public base::PrivateFolder {
+ public:
+  CheckedPrivateFolder(std::shared_ptr<const FailingFileSystem> files, std::string relative,
+                       std::unique_ptr<base::PrivateFolder> folder)
+      : files_(std::move(files)), relative_(std::move(relative)), folder_(std::move(folder)) {}
+  const std::string& Path() const override { return folder_->Path(); }
+  base::Error Remove() override {
+    if (base::Error err = files_->FailureFor("PrivateFolder.Remove", relative_)) return err;
+    return folder_->Remove();
+  }
+
+ private:
+  std::shared_ptr<const FailingFileSystem> files_;
+  std::string relative_;
+  std::unique_ptr<base::PrivateFolder> folder_;
+};
+
+}  // namespace
+
+void FailingFileSystem::Fail(const std::string& operation, const std::string& path, base::Error err) {
+  std::lock_guard<std::mutex> lock(mu_);
+  failures_[{operation, path}] = std::move(err);
+}
+
+base::Error FailingFileSystem::FailureFor(const std::string& operation, const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = failures_.find({operation, path});
+  return it == failures_.end() ? base::Error() : it->second;
+}
+
+base::Result<base::FileInfo> FailingFileSystem::Stat(const std::string& path) {
+  if (base::Error err = FailureFor("Stat", path)) return {{}, err};
+  return local_->Stat(path);
+}
+
+base::Error FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (base::Error err = FailureFor("Rename", from)) return err;
+  return local_->Rename(from, to);
+}
+
+base::Error FailingFileSystem::MakeDir(const std::string& path) {
+  if (base::Error err = FailureFor("MakeDir", path)) return err;
+  return local_->MakeDir(path);
+}
+
+base::Error FailingFileSystem::Remove(const std::string& path) {
+  if (base::Error err = FailureFor("Remove", path)) return err;
+  return local_->Remove(path);
+}
+
+base::Error FailingFileSystem::RemoveAll(const std::string& path) {
+  if (base::Error err = FailureFor("RemoveAll", path)) return err;
+  return local_->RemoveAll(path);
+}
+
+base::Result<std::vector<std::string>> FailingFileSystem::ReadDirNames(const std::string& path) {
+  if (base::Error err = FailureFor("ReadDirNames", path)) return {{}, err};
+  return local_->ReadDirNames(path);
+}
+
+std::vector<std::string> FailingFileSystem::Glob(const std::string& pattern) {
+  // Glob reports no failures: one set for it makes it find nothing.
+  if (FailureFor("Glob", pattern)) return {};
+  return local_->Glob(pattern);
+}
+
+base::Result<std::string> FailingFileSystem::ReadFile(const std::string& path) {
+  if (base::Error err = FailureFor("ReadFile", path)) return {"", err};
+  return local_->ReadFile(path);
+}
+
+base::Result<std::unique_ptr<base::HeldFile>> FailingFileSystem::HoldFile(const std::string& path) {
+  if (base::Error err = FailureFor("HoldFile", path)) return {nullptr, err};
+  auto [held, err] = local_->HoldFile(path);
+  if (err) return {nullptr, err};
+  return {std::make_unique<CheckedHeldFile>(shared_from_this(), path, std::move(held)), {}};
+}
+
+base::Result<std::unique_ptr<base::PrivateFolder>> FailingFileSystem::MakePrivateFolder(const std::string& base_folder,
+                                                                                       const std::string& relative) {
+  if (base::Error err = FailureFor("MakePrivateFolder", relative)) return {nullptr, err};
+  auto [folder, err] = local_->MakePrivateFolder(base_folder, relative);
+  if (err) return {nullptr, err};
+  return {std::make_unique<CheckedPrivateFolder>(shared_from_this(), relative, std::move(folder)), {}};
+}
+
+base::Error FailingFileSystem::RemoveLeftoverFolder(const std::string& base_folder, const std::string& relative) {
+  if (base::Error err = FailureFor("RemoveLeftoverFolder", relative)) return err;
+  return local_->RemoveLeftoverFolder(base_folder, relative);
+}
+
+}  // namespace fakes
