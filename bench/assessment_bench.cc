@@ -92,8 +92,7 @@ void BM_Assessment(benchmark::State& state) {
   auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()),
+                                                std::shared_ptr<olewrapper::Automation>(world->NewAutomation()),
                                                 logger::Get(), olewrapper::GetVariantDate);
   config::OsPatchingPluginConfig cfg;
   cfg.AgentPath.Assessment = "/os_patching_assessment_result";
@@ -124,26 +123,26 @@ void BM_ModelOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
-  auto ole = world->NewOle();
-  auto util = world->NewOleUtil();
+  auto com = world->NewAutomation();
   int64_t peak_above = 0;
   for (auto _ : state) {
     const int64_t base = g_current.load();
     g_peak.store(base);
-    static_cast<void>(ole->CoInitializeEx());
+    static_cast<void>(com->Initialize());
     {
-      auto session = util->CreateObject("Microsoft.Update.Session").value->ConvertToIDispatch().value;
-      auto searcher = session->CallMethod("CreateUpdateSearcher").value->ToIDispatch();
-      static_cast<void>(searcher->PutProperty("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"}));
-      static_cast<void>(searcher->PutProperty("ServerSelection", {3}));
-      auto updates = searcher->CallMethod("Search", {"IsInstalled=1"}).value->ToIDispatch()->GetProperty("Updates").value->ToIDispatch();
-      const auto count = static_cast<int32_t>(updates->GetProperty("Count").value->GetVal());
+      const olewrapper::Object session = com->Create("Microsoft.Update.Session").object;
+      const olewrapper::Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
+      static_cast<void>(searcher.Put("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"}));
+      static_cast<void>(searcher.Put("ServerSelection", {3}));
+      const olewrapper::Object found = searcher.ObjectIn(searcher.Call("Search", {"IsInstalled=1"}).value);
+      const olewrapper::Object updates = found.ObjectIn(found.Get("Updates").value);
+      const auto count = static_cast<int32_t>(olewrapper::PayloadOf(updates.Get("Count").value));
       for (int32_t i = 0; i < count; ++i) {
-        auto item = updates->GetProperty("Item", {i}).value->ToIDispatch();
-        benchmark::DoNotOptimize(item->GetProperty("Title").value->ToString());
+        const olewrapper::Object item = updates.ObjectIn(updates.Get("Item", {i}).value);
+        benchmark::DoNotOptimize(olewrapper::TextOf(item.Get("Title").value));
       }
     }
-    ole->CoUninitialize();
+    com->Uninitialize();
     peak_above = std::max(peak_above, g_peak.load() - base);
   }
   state.counters["peak_heap_MB"] = static_cast<double>(peak_above) / 1e6;

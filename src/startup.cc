@@ -67,7 +67,7 @@ base::Error StartupAction(const std::vector<std::string>& args) {
   return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
                                 const std::string&) {
     os::System system = os::NewSystem();
-    auto wua_service = wua::NewService(log, system.ole, system.ole_util);
+    auto wua_service = wua::NewService(log, system.automation);
     auto reboot_disabler = disable::NewRebootDisabler(log, system.env);
     handler::Server server;
     server.Process(cfg, log, std::move(system), std::move(wua_service), std::move(reboot_disabler));

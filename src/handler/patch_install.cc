@@ -40,9 +40,9 @@ std::string Describe(const protocol::Response& reply, const std::string& body) {
 
 PatchInstallDeps PatchInstallDepsOn(const os::System& system) {
   PatchInstallDeps deps;
-  deps.new_service = [ole = system.ole, ole_util = system.ole_util](
+  deps.new_service = [automation = system.automation](
                          std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-    return wua::NewService(std::move(log), ole, ole_util);
+    return wua::NewService(std::move(log), automation);
   };
   deps.launcher = system.launcher;
   deps.lookup = system.message_lookup;

@@ -12,8 +12,7 @@
 #include "common/base/process_launcher.h"
 #include "common/base/registry.h"
 #include "src/microsoft/dism/dism_output.h"
-#include "src/microsoft/olewrapper/ole.h"
-#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/automation.h"
 
 namespace os {
 
@@ -23,8 +22,7 @@ struct System {
   // Starts programs (DISM, expand, PowerShell, the update box).
   std::shared_ptr<base::ProcessLauncher> launcher;
   // COM initialisation and the automation calls of the update agent.
-  std::shared_ptr<olewrapper::Ole> ole;
-  std::shared_ptr<olewrapper::OleUtil> ole_util;
+  std::shared_ptr<olewrapper::Automation> automation;
   // The system's text for an error code, for DISM's results.
   dism::MessageLookup message_lookup;
   // The process's environment variables.

@@ -2,10 +2,8 @@
 
 #include "common/base/format.h"
 #include "src/microsoft/olewrapper/parse_ole_err.h"
-#include "src/microsoft/olewrapper/guid.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/unknown.h"
-#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/olewrapper/value.h"
 
 namespace session {
 
@@ -13,8 +11,8 @@ namespace session {
 // their failures differently, and those texts reach replies and logs.
 struct SessionTexts {
   // The prefixes put before each failure.
-  const char* create_session;  // CreateObject
-  const char* query_session;   // QueryInterface; null: the failure as it came
+  const char* create_session;  // the object's creation
+  const char* query_session;   // its QueryInterface for IDispatch; null: the failure as it came
   bool parse_searcher_errors;  // searcher failures go through errors::ParseOleErr first
   const char* create_searcher;
   const char* search;
@@ -57,30 +55,29 @@ struct SearcherProperty {
 
 // Registers the Microsoft Update service with the agent, inside a COM
 // initialisation of its own. COM is uninitialised on every path once it was
-// initialised, after the service manager's references are given up.
-base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Ole& ole,
-                                       olewrapper::OleUtil& ole_util, logger::Log& log) {
-  // Declared in the order of taking: the service manager's IDispatch is
-  // given up first, then its IUnknown, then COM.
-  olewrapper::ScopedOleInit init(ole);
+// initialised, after the service manager's reference is given up.
+base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Automation& automation,
+                                       logger::Log& log) {
+  // Declared in the order of taking: the service manager goes first, then COM.
+  olewrapper::ScopedOleInit init(automation);
   if (!init.Succeeded()) {
     return base::Errorf("oleWrapper.CoInitializeEx(): %w", errors::ParseOleErr(init.error()));
   }
-  auto [manager_obj, create_err] = olewrapper::Hold(ole_util.CreateObject(kServiceManagerProgID));
-  if (create_err) {
+  olewrapper::Creation made = automation.Create(kServiceManagerProgID);
+  if (made.error && !made.query_failed) {
     return base::Errorf("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): %w",
-                        errors::ParseOleErr(create_err));
+                        errors::ParseOleErr(made.error));
   }
-  auto [manager, query_err] = olewrapper::Hold(manager_obj->ToIDispatch(olewrapper::kIidIDispatch));
-  if (query_err) {
-    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", errors::ParseOleErr(query_err));
+  if (made.error) {
+    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", errors::ParseOleErr(made.error));
   }
-  if (auto put = manager->PutProperty("ClientApplicationID", {kClientApplicationID}); put.error) {
+  const olewrapper::Object& manager = made.object;
+  if (auto put = manager.Put("ClientApplicationID", {kClientApplicationID}); put.error) {
     log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", errors::ParseOleErr(put.error).Text());
   }
-  // The registration object that comes back is not used; its Variant gives it up.
-  auto registration = manager->CallMethod("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
-                                                          kAuthorizationCabPath});
+  // The registration object that comes back is not used; its Value gives it up.
+  auto registration = manager.Call("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
+                                                   kAuthorizationCabPath});
   if (registration.error) {
     return base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
                         kServiceRegistrationFlags, errors::ParseOleErr(registration.error));
@@ -91,73 +88,67 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Ole&
 }  // namespace
 
 base::Result<int32_t> UpdateCollection::Count() {
-  auto [count, err] = dispatch_->GetProperty("Count");
-  if (err) return {0, errors::ParseOleErr(err)};
-  const olewrapper::TypedValue value = count->Value();
-  if (const int32_t* n = std::get_if<int32_t>(&value)) return {*n, {}};
+  auto count = olewrapper::ReadInt32(collection_, "Count");
+  if (count.error) return {0, errors::ParseOleErr(count.error)};
+  if (count.value) return {*count.value, {}};
   return {0, base::NewError("failed to convert count property to integer")};
 }
 
 base::Result<int32_t> UpdateCollection::CountBits() {
-  auto [payload, err] = olewrapper::ReadPayload(*dispatch_, "Count");
+  auto [payload, err] = olewrapper::ReadPayload(collection_, "Count");
   if (err) return {0, err};
   return {static_cast<int32_t>(static_cast<uint32_t>(payload)), {}};
 }
 
 base::Error UpdateCollection::ForEachObject(
-    int32_t count, const std::function<base::Error(int32_t index, olewrapper::Dispatch& item)>& each) {
-  return olewrapper::ForEachObject(*dispatch_, count, each);
+    int32_t count, const std::function<base::Error(int32_t index, const olewrapper::Object& item)>& each) {
+  return olewrapper::ForEachObject(collection_, count, each);
 }
 
-base::Result<olewrapper::ScopedDispatch> UpdateCollection::Item(int32_t index) {
-  auto [item, err] = dispatch_->GetProperty("Item", {index});
-  if (err) return {{}, err};
-  return {olewrapper::ScopedDispatch(item->ToIDispatch()), {}};
+base::Result<olewrapper::Object> UpdateCollection::Item(int32_t index) {
+  return olewrapper::ReadObject(collection_, "Item", {index});
 }
 
 UpdateSession::UpdateSession(std::string transaction_id, const SessionTexts& texts,
-                             std::shared_ptr<logger::Log> log, olewrapper::Ole& ole)
-    : transaction_id_(std::move(transaction_id)), texts_(texts), log_(std::move(log)), init_(ole) {}
+                             std::shared_ptr<logger::Log> log, olewrapper::Automation& automation)
+    : transaction_id_(std::move(transaction_id)), texts_(texts), log_(std::move(log)), init_(automation) {}
 
 base::Result<std::unique_ptr<UpdateSession>> UpdateSession::OpenRegistered(const std::string& transaction_id,
-                                                                           olewrapper::Ole& ole,
-                                                                           olewrapper::OleUtil& ole_util,
+                                                                           olewrapper::Automation& automation,
                                                                            std::shared_ptr<logger::Log> log) {
-  if (base::Error err = IncludeAllMicrosoftPatches(transaction_id, ole, ole_util, *log)) {
+  if (base::Error err = IncludeAllMicrosoftPatches(transaction_id, automation, *log)) {
     log->Error(transaction_id, kSessionErrorCode, "failed to includeAllMicrosoftPatches: %s", err);
     return {nullptr, err};
   }
-  auto opened = Open(transaction_id, kRegisteredTexts, ole, ole_util, log);
+  auto opened = Open(transaction_id, kRegisteredTexts, automation, log);
   if (opened.error) return opened;
-  if (auto put = opened.value->session_->PutProperty("UserLocale", {kUserLocale}); put.error) {
+  if (auto put = opened.value->session_.Put("UserLocale", {kUserLocale}); put.error) {
     log->Warn(transaction_id, "failed to set user locale: %s", put.error);
   }
   return opened;
 }
 
 base::Result<std::unique_ptr<UpdateSession>> UpdateSession::OpenPlain(const std::string& transaction_id,
-                                                                      olewrapper::Ole& ole,
-                                                                      olewrapper::OleUtil& ole_util,
+                                                                      olewrapper::Automation& automation,
                                                                       std::shared_ptr<logger::Log> log) {
-  return Open(transaction_id, kPlainTexts, ole, ole_util, std::move(log));
+  return Open(transaction_id, kPlainTexts, automation, std::move(log));
 }
 
 base::Result<std::unique_ptr<UpdateSession>> UpdateSession::Open(const std::string& transaction_id,
-                                                                 const SessionTexts& texts, olewrapper::Ole& ole,
-                                                                 olewrapper::OleUtil& ole_util,
+                                                                 const SessionTexts& texts,
+                                                                 olewrapper::Automation& automation,
                                                                  std::shared_ptr<logger::Log> log) {
   // On every failure below the session goes again, and with it the COM
   // initialisation it began.
-  std::unique_ptr<UpdateSession> session(new UpdateSession(transaction_id, texts, std::move(log), ole));
+  std::unique_ptr<UpdateSession> session(new UpdateSession(transaction_id, texts, std::move(log), automation));
   if (!session->init_.Succeeded()) return {nullptr, session->init_.error()};
-  auto [session_obj, create_err] = olewrapper::Hold(ole_util.CreateObject(kSessionProgID));
-  if (create_err) return {nullptr, base::Errorf("%s%w", texts.create_session, create_err)};
-  auto [dispatch, query_err] = olewrapper::Hold(session_obj->ToIDispatch(olewrapper::kIidIDispatch));
-  session_obj.Reset();  // the session keeps only its IDispatch reference
-  if (query_err) {
-    return {nullptr, texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, query_err) : query_err};
+  olewrapper::Creation made = automation.Create(kSessionProgID);
+  if (made.error && !made.query_failed) return {nullptr, base::Errorf("%s%w", texts.create_session, made.error)};
+  if (made.error) {
+    return {nullptr,
+            texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, made.error) : made.error};
   }
-  session->session_ = std::move(dispatch);
+  session->session_ = std::move(made.object);
   return {std::move(session), {}};
 }
 
@@ -165,13 +156,13 @@ base::Error UpdateSession::Wrapped(const char* prefix, const base::Error& err) c
   return base::Errorf("%s%w", prefix, texts_.parse_searcher_errors ? errors::ParseOleErr(err) : err);
 }
 
-base::Result<olewrapper::ScopedDispatch> UpdateSession::NewSearcher() {
-  auto [searcher, err] = session_->CallMethod("CreateUpdateSearcher");
+base::Result<olewrapper::Object> UpdateSession::NewSearcher() {
+  auto [searcher, err] = session_.Call("CreateUpdateSearcher");
   if (err) return {{}, Wrapped(texts_.create_searcher, err)};
-  return {olewrapper::ScopedDispatch(searcher->ToIDispatch()), {}};
+  return {session_.ObjectIn(std::move(searcher)), {}};
 }
 
-void UpdateSession::PutSearcherProperties(olewrapper::Dispatch& searcher) {
+void UpdateSession::PutSearcherProperties(const olewrapper::Object& searcher) {
   const SearcherProperty properties[] = {
       {"ServiceID", kMicrosoftUpdateServiceID, "ServiceID"},
       {"ServerSelection", kServerSelection, "ServerSelection"},
@@ -179,7 +170,7 @@ void UpdateSession::PutSearcherProperties(olewrapper::Dispatch& searcher) {
       {"Online", true, "online property"},
   };
   for (const SearcherProperty& p : properties) {
-    auto put = searcher.PutProperty(p.name, {p.value});
+    auto put = searcher.Put(p.name, {p.value});
     if (!put.error) continue;
     if (texts_.property_labels) {
       log_->Warn(transaction_id_, "failed to set %s: %s", p.label, put.error);
@@ -189,13 +180,13 @@ void UpdateSession::PutSearcherProperties(olewrapper::Dispatch& searcher) {
   }
 }
 
-base::Result<olewrapper::ScopedDispatch> UpdateSession::Search(olewrapper::Dispatch& searcher,
-                                                              const std::string& criterion) {
-  auto [result, search_err] = searcher.CallMethod("Search", {criterion});
+base::Result<olewrapper::Object> UpdateSession::Search(const olewrapper::Object& searcher,
+                                                      const std::string& criterion) {
+  auto [result, search_err] = searcher.Call("Search", {criterion});
   if (search_err) return {{}, Wrapped(texts_.search, search_err)};
   // The search result is given up on return, once "Updates" is read or has failed.
-  olewrapper::ScopedDispatch search_result(result->ToIDispatch());
-  auto [updates, updates_err] = olewrapper::ReadObject(*search_result, "Updates");
+  const olewrapper::Object search_result = searcher.ObjectIn(std::move(result));
+  auto [updates, updates_err] = olewrapper::ReadObject(search_result, "Updates");
   if (updates_err) return {{}, Wrapped(texts_.updates, updates_err)};
   return {std::move(updates), {}};
 }
@@ -203,49 +194,49 @@ base::Result<olewrapper::ScopedDispatch> UpdateSession::Search(olewrapper::Dispa
 base::Result<std::unique_ptr<UpdateCollection>> UpdateSession::SearchUpdatesByQuery(const std::string& criterion) {
   auto [searcher, err] = NewSearcher();
   if (err) return {nullptr, err};
-  PutSearcherProperties(*searcher);
-  auto [updates, search_err] = Search(*searcher, criterion);
+  PutSearcherProperties(searcher);
+  auto [updates, search_err] = Search(searcher, criterion);
   if (search_err) return {nullptr, search_err};
   return {std::make_unique<UpdateCollection>(std::move(updates)), {}};
 }
 
-base::Result<int64_t> UpdateSession::TotalHistoryCount(olewrapper::Dispatch& searcher) {
-  auto [total, err] = searcher.CallMethod("GetTotalHistoryCount");
+base::Result<int64_t> UpdateSession::TotalHistoryCount(const olewrapper::Object& searcher) {
+  auto [total, err] = searcher.Call("GetTotalHistoryCount");
   if (err) {
     return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", errors::ParseOleErr(err))};
   }
-  return {total->GetVal(), {}};
+  return {olewrapper::PayloadOf(total), {}};
 }
 
-base::Result<olewrapper::ScopedDispatch> UpdateSession::FetchHistory(olewrapper::Dispatch& searcher, int64_t total) {
-  auto [history, err] = searcher.CallMethod("QueryHistory", {int32_t{0}, int64_t{total}});
+base::Result<olewrapper::Object> UpdateSession::FetchHistory(const olewrapper::Object& searcher, int64_t total) {
+  auto [history, err] = searcher.Call("QueryHistory", {int32_t{0}, int64_t{total}});
   if (err) {
     return {{}, base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", errors::ParseOleErr(err))};
   }
-  return {olewrapper::ScopedDispatch(history->ToIDispatch()), {}};
+  return {searcher.ObjectIn(std::move(history)), {}};
 }
 
 base::Result<std::unique_ptr<UpdateCollection>> UpdateSession::QueryHistory() {
   auto [searcher, err] = NewSearcher();
   if (err) return {nullptr, err};
-  PutSearcherProperties(*searcher);
-  auto [total, count_err] = TotalHistoryCount(*searcher);
+  PutSearcherProperties(searcher);
+  auto [total, count_err] = TotalHistoryCount(searcher);
   if (count_err || total == 0) {
     // An empty history has no cause to wrap.
     return {nullptr, base::Errorf("error getting history Count method for CreateUpdateSearcher: %w", count_err)};
   }
-  PutSearcherProperties(*searcher);
-  auto [history, query_err] = FetchHistory(*searcher, total);
+  PutSearcherProperties(searcher);
+  auto [history, query_err] = FetchHistory(searcher, total);
   if (query_err) {
     return {nullptr, base::Errorf("error calling method QueryHistoryCount for CreateUpdateSearcher:: %w", query_err)};
   }
   return {std::make_unique<UpdateCollection>(std::move(history)), {}};
 }
 
-base::Result<olewrapper::ScopedDispatch> UpdateSession::CallMethod(std::string_view method) {
-  auto [result, err] = session_->CallMethod(method);
+base::Result<olewrapper::Object> UpdateSession::CallMethod(std::string_view method) {
+  auto [result, err] = session_.Call(method);
   if (err) return {{}, err};
-  return {olewrapper::ScopedDispatch(result->ToIDispatch()), {}};
+  return {session_.ObjectIn(std::move(result)), {}};
 }
 
 }  // namespace session

@@ -14,11 +14,9 @@
 
 #include "common/base/error.h"
 #include "common/runtime/logger/logger.h"
-#include "src/microsoft/olewrapper/dispatch.h"
-#include "src/microsoft/olewrapper/ole.h"
-#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/automation.h"
+#include "src/microsoft/olewrapper/object.h"
 #include "src/microsoft/olewrapper/scoped_ole_init.h"
-#include "src/microsoft/olewrapper/scoped_ref.h"
 
 namespace session {
 
@@ -35,11 +33,11 @@ inline constexpr char kSessionErrorCode[] = "MICROSOFT_UPDATE_SESSION_ERROR";
 
 // A collection object of the agent: the "Updates" of a search result
 // (IUpdateCollection) or the result of a history query
-// (IUpdateHistoryEntryCollection). It owns its reference until Release or
+// (IUpdateHistoryEntryCollection). It holds its reference until Release or
 // destruction.
 class UpdateCollection {
  public:
-  explicit UpdateCollection(olewrapper::ScopedDispatch dispatch) : dispatch_(std::move(dispatch)) {}
+  explicit UpdateCollection(olewrapper::Object collection) : collection_(std::move(collection)) {}
 
   // "Count" as a VT_I4, else the plain error "failed to convert count
   // property to integer".
@@ -49,13 +47,13 @@ class UpdateCollection {
   base::Result<int32_t> CountBits();
   // Item(i) as an object for i from 0 to count - 1 (olewrapper::ForEachObject).
   base::Error ForEachObject(int32_t count,
-                            const std::function<base::Error(int32_t index, olewrapper::Dispatch& item)>& each);
-  // Item(index) as an object, held.
-  base::Result<olewrapper::ScopedDispatch> Item(int32_t index);
-  void Release() { dispatch_.Reset(); }
+                            const std::function<base::Error(int32_t index, const olewrapper::Object& item)>& each);
+  // Item(index) as an object.
+  base::Result<olewrapper::Object> Item(int32_t index);
+  void Release() { collection_.Reset(); }
 
  private:
-  olewrapper::ScopedDispatch dispatch_;
+  olewrapper::Object collection_;
 };
 
 // How a session words its warnings and failures; see UpdateSession::Open*.
@@ -67,13 +65,12 @@ class UpdateSession {
   // its own), initialises COM for the calling thread and opens a session with
   // the user locale set. Used by the history read and the installation.
   static base::Result<std::unique_ptr<UpdateSession>> OpenRegistered(const std::string& transaction_id,
-                                                                     olewrapper::Ole& ole,
-                                                                     olewrapper::OleUtil& ole_util,
+                                                                     olewrapper::Automation& automation,
                                                                      std::shared_ptr<logger::Log> log);
   // Initialises COM and opens a session without registering the service or
   // setting the locale, as the inventory searches do.
   static base::Result<std::unique_ptr<UpdateSession>> OpenPlain(const std::string& transaction_id,
-                                                                olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
+                                                                olewrapper::Automation& automation,
                                                                 std::shared_ptr<logger::Log> log);
   UpdateSession(const UpdateSession&) = delete;
   UpdateSession& operator=(const UpdateSession&) = delete;
@@ -84,28 +81,28 @@ class UpdateSession {
   base::Result<std::unique_ptr<UpdateCollection>> QueryHistory();
   // Calls a method without arguments on the session ("CreateUpdateDownloader",
   // "CreateUpdateInstaller"); the failure comes as the wrapper gave it.
-  base::Result<olewrapper::ScopedDispatch> CallMethod(std::string_view method);
+  base::Result<olewrapper::Object> CallMethod(std::string_view method);
 
  private:
   UpdateSession(std::string transaction_id, const SessionTexts& texts, std::shared_ptr<logger::Log> log,
-                olewrapper::Ole& ole);
+                olewrapper::Automation& automation);
   static base::Result<std::unique_ptr<UpdateSession>> Open(const std::string& transaction_id, const SessionTexts& texts,
-                                                           olewrapper::Ole& ole, olewrapper::OleUtil& ole_util,
+                                                           olewrapper::Automation& automation,
                                                            std::shared_ptr<logger::Log> log);
 
   base::Error Wrapped(const char* prefix, const base::Error& err) const;
-  base::Result<olewrapper::ScopedDispatch> NewSearcher();
-  void PutSearcherProperties(olewrapper::Dispatch& searcher);
-  base::Result<olewrapper::ScopedDispatch> Search(olewrapper::Dispatch& searcher, const std::string& criterion);
-  base::Result<int64_t> TotalHistoryCount(olewrapper::Dispatch& searcher);
-  base::Result<olewrapper::ScopedDispatch> FetchHistory(olewrapper::Dispatch& searcher, int64_t total);
+  base::Result<olewrapper::Object> NewSearcher();
+  void PutSearcherProperties(const olewrapper::Object& searcher);
+  base::Result<olewrapper::Object> Search(const olewrapper::Object& searcher, const std::string& criterion);
+  base::Result<int64_t> TotalHistoryCount(const olewrapper::Object& searcher);
+  base::Result<olewrapper::Object> FetchHistory(const olewrapper::Object& searcher, int64_t total);
 
   std::string transaction_id_;
   const SessionTexts& texts_;
   std::shared_ptr<logger::Log> log_;
   // Declared before the session object: COM ends after the object is given up.
   olewrapper::ScopedOleInit init_;
-  olewrapper::ScopedDispatch session_;
+  olewrapper::Object session_;
 };
 
 }  // namespace session

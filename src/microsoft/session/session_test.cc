@@ -41,11 +41,10 @@ class SessionTest : public ::testing::Test {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text();
     world_ = made.value;
-    ole_ = world_->NewOle();
-    util_ = world_->NewOleUtil();
+    com_ = world_->NewAutomation();
   }
   base::Result<std::unique_ptr<UpdateSession>> Open() {
-    return UpdateSession::OpenRegistered("tx-1", *ole_, *util_, log_);
+    return UpdateSession::OpenRegistered("tx-1", *com_, log_);
   }
   void ExpectClean() {
     EXPECT_EQ(world_->LiveReferences(), 0);
@@ -58,8 +57,7 @@ class SessionTest : public ::testing::Test {
   }
 
   std::shared_ptr<fake_ole::FakeWorld> world_;
-  std::unique_ptr<olewrapper::Ole> ole_;
-  std::unique_ptr<olewrapper::OleUtil> util_;
+  std::unique_ptr<olewrapper::Automation> com_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
 
@@ -83,7 +81,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
 
   auto downloader = session->CallMethod("CreateUpdateDownloader");
   ASSERT_FALSE(downloader.error);
-  EXPECT_TRUE(downloader.value->GetDispatch());
+  EXPECT_TRUE(downloader.value);
   downloader.value.Reset();
 
   session.reset();
@@ -241,7 +239,7 @@ TEST_F(SessionTest, PlainSessionOpeningFailures) {
     SCOPED_TRACE(c.what);
     Load(Scenario());
     c.fault(*world_);
-    auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+    auto [session, err] = UpdateSession::OpenPlain("tx-1", *com_, log_);
     ASSERT_TRUE(err);
     EXPECT_EQ(session, nullptr);
     EXPECT_THAT(err.Text(), StartsWith(c.text));
@@ -255,7 +253,7 @@ TEST_F(SessionTest, PlainSessionOpeningFailures) {
 TEST_F(SessionTest, PlainSessionSearchesWithItsOwnWarnings) {
   Load(Scenario(R"("faults": [{"object": "UpdateSearcher", "member": "Online", "kind": "put", "hresult": "0x80004005"}],
     "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
-  auto [session, err] = UpdateSession::OpenPlain("tx-1", *ole_, *util_, log_);
+  auto [session, err] = UpdateSession::OpenPlain("tx-1", *com_, log_);
   ASSERT_FALSE(err) << err.Text();
   EXPECT_EQ(world_->InitDepth(), 1);
   auto missing = session->SearchUpdatesByQuery("IsInstalled=0");

@@ -3,14 +3,14 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/olewrapper/value.h"
 #include "src/microsoft/session/session.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 namespace {
 
-using olewrapper::Dispatch;
+using olewrapper::Object;
 
 constexpr int32_t kResultSucceeded = 2;  // orcSucceeded
 
@@ -53,27 +53,27 @@ bool ContainsFolded(std::string_view text, std::string_view pattern) {
 
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-base::Result<std::string> GetClientApplicationId(Dispatch& entry) {
+base::Result<std::string> GetClientApplicationId(const Object& entry) {
   auto [raw, err] = olewrapper::ReadText(entry, "ClientApplicationID");
   if (err) return {"", err};
   return {ClientApplicationIdText(raw), {}};
 }
 
-base::Result<uuid::UUID> GetHistoryUpdateUuid(Dispatch& entry) {
+base::Result<uuid::UUID> GetHistoryUpdateUuid(const Object& entry) {
   auto [identity, err] = olewrapper::ReadObject(entry, "UpdateIdentity");
   if (err) return {{}, err};
-  auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
+  auto [text, id_err] = olewrapper::ReadText(identity, "UpdateID");
   if (id_err) return {{}, id_err};
   return uuid::Parse(text);
 }
 
-base::Result<base::Time> GetDate(Dispatch& entry, DateConverter to_date) {
+base::Result<base::Time> GetDate(const Object& entry, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(entry, "Date");
   if (err) return {{}, err};
   return to_date(static_cast<uint64_t>(payload));
 }
 
-base::Result<int32_t> GetResultCode(Dispatch& entry) {
+base::Result<int32_t> GetResultCode(const Object& entry) {
   auto code = olewrapper::ReadInt32(entry, "ResultCode");
   if (code.error) return {0, code.error};
   if (!code.value) return {0, base::NewError("result code is no 32-bit integer")};
@@ -98,7 +98,7 @@ std::string ClientApplicationIdText(const std::string& raw) {
   return raw.substr(begin, end - begin);
 }
 
-base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, Dispatch& entry,
+base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, const Object& entry,
                                                                  DateConverter to_date) {
   auto title = GetTitle(entry);
   if (title.error) return {{}, title.error};
@@ -121,7 +121,7 @@ base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service
   // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
   auto [session, err] =
-      session::UpdateSession::OpenRegistered(txid, service.Ole(), service.OleUtil(), service.Logger());
+      session::UpdateSession::OpenRegistered(txid, service.Automation(), service.Logger());
   if (err) return {{}, err};
   // Given up before the session.
   auto [history, query_err] = session->QueryHistory();
@@ -131,7 +131,7 @@ base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service
 
   // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
-  base::Error item_err = history->ForEachObject(total, [&](int32_t, Dispatch& entry) {
+  base::Error item_err = history->ForEachObject(total, [&](int32_t, const Object& entry) {
     auto mapped = MapHistoryPatches(txid, entry, service.ToDate());
     if (!mapped.error) entries.push_back(std::move(mapped.value));
     return base::Error();

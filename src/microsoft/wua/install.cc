@@ -4,8 +4,7 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/unknown.h"
-#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/olewrapper/value.h"
 #include "src/microsoft/session/session.h"
 #include "src/microsoft/wua/mapping.h"
 #include "src/microsoft/wua/service.h"
@@ -13,8 +12,7 @@
 namespace wua {
 namespace {
 
-using olewrapper::Dispatch;
-using olewrapper::ScopedDispatch;
+using olewrapper::Object;
 using base::TraceStep;
 
 constexpr char kUpdateCollProgID[] = "Microsoft.Update.UpdateColl";
@@ -28,41 +26,29 @@ class InstallRun {
  public:
   explicit InstallRun(Service& service) : service_(service) {}
 
-  base::Result<ScopedDispatch> FindUpdateById(const std::string& update_id, session::UpdateSession& session);
-  base::Result<ScopedDispatch> GetUpdateFromCollection(const std::string& update_id,
-                                                       session::UpdateCollection& collection);
-  base::Error DownloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+  base::Result<Object> FindUpdateById(const std::string& update_id, session::UpdateSession& session);
+  base::Result<Object> GetUpdateFromCollection(const std::string& update_id, session::UpdateCollection& collection);
+  base::Error DownloadAndInstallUpdate(const std::string& txid, const Object& update,
                                        session::UpdateSession& session);
-  base::Error Execute(session::UpdateSession& session, Dispatch& collection, const std::string& creator);
-  base::Error AcceptEula(Dispatch& update);
+  base::Error Execute(session::UpdateSession& session, const Object& collection, const std::string& creator);
+  base::Error AcceptEula(const Object& update);
 
  private:
   Service& service_;
 };
 
-// The new "Microsoft.Update.UpdateColl" with both its references; the
-// IDispatch is given up first, then the IUnknown.
-struct NewCollection {
-  olewrapper::ScopedUnknown unknown;
-  ScopedDispatch dispatch;
-};
-
-base::Result<NewCollection> CreateCollection(olewrapper::OleUtil& ole_util) {
-  NewCollection made;
-  auto [unknown, err] = olewrapper::Hold(ole_util.CreateObject(kUpdateCollProgID));
-  if (err) return {{}, err};
-  made.unknown = std::move(unknown);
-  auto [dispatch, query_err] = olewrapper::Hold(made.unknown->ConvertToIDispatch());
-  if (query_err) return {{}, query_err};
-  made.dispatch = std::move(dispatch);
-  return {std::move(made), {}};
+// The new "Microsoft.Update.UpdateColl".
+base::Result<Object> CreateCollection(olewrapper::Automation& automation) {
+  olewrapper::Creation made = automation.Create(kUpdateCollProgID);
+  if (made.error) return {{}, made.error};
+  return {std::move(made.object), {}};
 }
 
-base::Error AppendCollection(Dispatch& collection, Dispatch& update) {
-  return collection.CallMethod("Add", {update.GetDispatch()}).error;
+base::Error AppendCollection(const Object& collection, const Object& update) {
+  return collection.Call("Add", {update.raw()}).error;
 }
 
-base::Result<ScopedDispatch> InstallRun::FindUpdateById(const std::string& update_id,
+base::Result<Object> InstallRun::FindUpdateById(const std::string& update_id,
                                                         session::UpdateSession& session) {
   TraceStep step("wua.findUpdateByID");
   // The search's collection is given up on return; the found update is the caller's.
@@ -75,15 +61,15 @@ base::Result<ScopedDispatch> InstallRun::FindUpdateById(const std::string& updat
   return {std::move(found), {}};
 }
 
-base::Result<ScopedDispatch> InstallRun::GetUpdateFromCollection(const std::string& update_id,
-                                                                 session::UpdateCollection& collection) {
+base::Result<Object> InstallRun::GetUpdateFromCollection(const std::string& update_id,
+                                                         session::UpdateCollection& collection) {
   TraceStep step("wua.getUpdateFromCollection");
   auto [count, count_err] = collection.Count();
   if (count_err) return {{}, count_err};
   for (int32_t i = 0; i < count; ++i) {
     auto [update, item_err] = collection.Item(i);
     if (item_err) return {{}, item_err};
-    auto [id, id_err] = GetUpdateUuid(*update);
+    auto [id, id_err] = GetUpdateUuid(update);
     if (id_err) return {{}, base::Errorf("failed to get Update ID. Error: %w", id_err)};
     // Exact comparison: the caller passes the canonical lower-case form.
     if (id.ToString() == update_id) return {std::move(update), {}};
@@ -92,30 +78,30 @@ base::Result<ScopedDispatch> InstallRun::GetUpdateFromCollection(const std::stri
                            base::NewError("got 0 count patches as search result"))};
 }
 
-base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, Dispatch& update,
+base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, const Object& update,
                                                  session::UpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
   // Given up when this step ends, whatever its outcome.
-  auto [collection, create_err] = CreateCollection(service_.OleUtil());
+  auto [collection, create_err] = CreateCollection(service_.Automation());
   if (create_err) return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, create_err);
-  if (base::Error err = AppendCollection(*collection.dispatch, update)) {
+  if (base::Error err = AppendCollection(collection, update)) {
     return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
-  if (base::Error err = Execute(session, *collection.dispatch, kCreateDownloader)) {
+  if (base::Error err = Execute(session, collection, kCreateDownloader)) {
     return base::Errorf("%s: error executing download: %w", kDownloadErrorCode, err);
   }
   service_.Logger()->Info(txid, "download exit code: 0");
   if (base::Error err = AcceptEula(update)) {
     return base::Errorf("%s: error accepting EULA: %w", kInstallErrorCode, err);
   }
-  if (base::Error err = Execute(session, *collection.dispatch, kCreateInstaller)) {
+  if (base::Error err = Execute(session, collection, kCreateInstaller)) {
     return base::Errorf("%s: error executing install: %w", kInstallErrorCode, err);
   }
   service_.Logger()->Info(txid, "Install exit code: 0");
   return {};
 }
 
-base::Error InstallRun::Execute(session::UpdateSession& session, Dispatch& collection,
+base::Error InstallRun::Execute(session::UpdateSession& session, const Object& collection,
                                 const std::string& creator) {
   TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
   // Given up on return in the reverse order of taking: the call's result,
@@ -123,34 +109,33 @@ base::Error InstallRun::Execute(session::UpdateSession& session, Dispatch& colle
   auto [actor, create_err] = session.CallMethod(creator);
   if (create_err) return create_err;
   const std::string action = creator == kCreateDownloader ? "Download" : "Install";
-  if (base::Error err = actor->PutProperty("Updates", {collection.GetDispatch()}).error) return err;
-  auto [result, call_err] = service_.OleUtil().CallMethod(actor->GetDispatch(), action);
+  if (base::Error err = actor.Put("Updates", {collection.raw()}).error) return err;
+  auto [result, call_err] = actor.Call(action);
   if (call_err) return call_err;
-  ScopedDispatch outcome(result->ToIDispatch());
-  auto [hresult, hresult_err] = outcome->GetProperty("HResult");
+  const Object outcome = actor.ObjectIn(std::move(result));
+  auto [hresult, hresult_err] = olewrapper::ReadPayload(outcome, "HResult");
   if (hresult_err) return hresult_err;
-  if (hresult->GetVal() != 0) return base::Errorf("%s Failed with HResult: %d", action, hresult->GetVal());
+  if (hresult != 0) return base::Errorf("%s Failed with HResult: %d", action, hresult);
   // An agent may report a failed or aborted operation with HResult 0.
-  const auto code = olewrapper::ReadInt32(*outcome, "ResultCode");
+  const auto code = olewrapper::ReadInt32(outcome, "ResultCode");
   if (!code.error && code.value && (*code.value == kResultFailed || *code.value == kResultAborted)) {
     return base::Errorf("%s Failed with ResultCode: %d", action, *code.value);
   }
   return {};
 }
 
-base::Error InstallRun::AcceptEula(Dispatch& update) {
+base::Error InstallRun::AcceptEula(const Object& update) {
   TraceStep step("wua.acceptEULA");
-  auto [accepted, err] = update.GetProperty("EulaAccepted");
-  if (err) return err;
-  const olewrapper::TypedValue value = accepted->Value();
-  if (std::holds_alternative<std::monostate>(value)) {
+  auto accepted = olewrapper::ReadFlag(update, "EulaAccepted");
+  if (accepted.error) return accepted.error;
+  if (olewrapper::IsAbsent(accepted.raw)) {
     return base::NewError("failed to get property EulaAccepted value. Value: nil");
   }
-  if (const bool* flag = std::get_if<bool>(&value)) {
-    if (*flag) return {};
-    return update.CallMethod("AcceptEula").error;
+  if (accepted.value) {
+    if (*accepted.value) return {};
+    return update.Call("AcceptEula").error;
   }
-  return base::Errorf("failed to parse property EulaAccepted. Value: %+v", olewrapper::FormatTypedValue(value));
+  return base::Errorf("failed to parse property EulaAccepted. Value: %+v", olewrapper::FormatValue(accepted.raw));
 }
 
 }  // namespace
@@ -161,14 +146,14 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
     TraceStep step("wua.Service.RunInstall");
     InstallRun run(*this);
     auto [session, session_err] =
-        session::UpdateSession::OpenRegistered(transaction_id, *ole_, *ole_util_, logger_);
+        session::UpdateSession::OpenRegistered(transaction_id, *automation_, logger_);
     if (session_err) {
       return {"", "", base::Errorf("download failed: error calling method CreateSession: %w", session_err)};
     }
     // Declared after the session, so the update goes first.
     auto [update, find_err] = run.FindUpdateById(update_id, *session);
     if (find_err) return {"", "", find_err};
-    return {"", "", run.DownloadAndInstallUpdate(transaction_id, *update, *session)};
+    return {"", "", run.DownloadAndInstallUpdate(transaction_id, update, *session)};
   } catch (...) {
     // The update and the session were given up while the failure unwound.
     return {"", "panic: " + base::CurrentFailureText() + "\n" + trail.Describe(),

@@ -36,21 +36,26 @@ std::string Scenario(const std::string& missing_extra = "", const std::string& t
 }
 
 // Lets the code under test reach the world, but fails unexpectedly where a
-// buggy agent wrapper could: creating the collection throws.
-class ThrowingOleUtil final : public olewrapper::OleUtil {
+// buggy agent wrapper could: creating the collection throws. The objects it
+// hands out belong to the inner automation.
+class ThrowingAutomation final : public olewrapper::Automation {
  public:
-  explicit ThrowingOleUtil(std::unique_ptr<olewrapper::OleUtil> inner) : inner_(std::move(inner)) {}
-  base::Result<std::unique_ptr<olewrapper::Variant>> CallMethod(olewrapper::RawDispatch dispatch, std::string_view name,
-                                                                const olewrapper::Arguments& args = {}) override {
-    return inner_->CallMethod(dispatch, name, args);
-  }
-  base::Result<std::unique_ptr<olewrapper::Unknown>> CreateObject(std::string_view prog_id) override {
+  explicit ThrowingAutomation(std::unique_ptr<olewrapper::Automation> inner) : inner_(std::move(inner)) {}
+  base::Error Initialize() override { return inner_->Initialize(); }
+  void Uninitialize() override { inner_->Uninitialize(); }
+  olewrapper::Creation Create(std::string_view prog_id) override {
     if (prog_id == "Microsoft.Update.UpdateColl") throw std::runtime_error("collection factory broke");
-    return inner_->CreateObject(prog_id);
+    return inner_->Create(prog_id);
   }
+  base::Result<olewrapper::Value> Invoke(olewrapper::RawDispatch object, olewrapper::CallKind kind,
+                                         std::string_view name, const olewrapper::Arguments& args) override {
+    return inner_->Invoke(object, kind, name, args);
+  }
+  uint32_t AddRef(olewrapper::RawDispatch object) override { return inner_->AddRef(object); }
+  uint32_t Release(olewrapper::RawDispatch object) override { return inner_->Release(object); }
 
  private:
-  std::unique_ptr<olewrapper::OleUtil> inner_;
+  std::unique_ptr<olewrapper::Automation> inner_;
 };
 
 class RunInstallTest : public ::testing::Test {
@@ -59,11 +64,9 @@ class RunInstallTest : public ::testing::Test {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
-    std::shared_ptr<olewrapper::OleUtil> util(world_->NewOleUtil());
-    if (throwing) util = std::make_shared<ThrowingOleUtil>(world_->NewOleUtil());
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
-                                         std::shared_ptr<olewrapper::Ole>(world_->NewOle()), util, log_,
-                                         olewrapper::GetVariantDate);
+    std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
+    if (throwing) automation = std::make_shared<ThrowingAutomation>(world_->NewAutomation());
+    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate);
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);

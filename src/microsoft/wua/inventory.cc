@@ -3,14 +3,14 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
-#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/olewrapper/value.h"
 #include "src/microsoft/session/session.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 namespace {
 
-using olewrapper::Dispatch;
+using olewrapper::Object;
 
 // A new error made of `prefix` and the failure's text; the failure is not kept.
 base::Error WithText(const std::string& prefix, const base::Error& err) {
@@ -28,7 +28,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
   // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
   auto [session, open_err] =
-      session::UpdateSession::OpenPlain(txid, service.Ole(), service.OleUtil(), service.Logger());
+      session::UpdateSession::OpenPlain(txid, service.Automation(), service.Logger());
   if (open_err) return {{}, open_err};
   // Given up before the session.
   auto [updates, search_err] = session->SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", filter));
@@ -41,7 +41,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
   // The list grows as items are read: the agent's count is no allocation
   // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
-  base::Error item_err = updates->ForEachObject(total, [&](int32_t, Dispatch& update) {
+  base::Error item_err = updates->ForEachObject(total, [&](int32_t, const Object& update) {
     auto [patch, map_err] = MapPatches(log, txid, update, service.ToDate());
     if (map_err) {
       log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
@@ -55,7 +55,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
 }
 
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          Dispatch& update, DateConverter to_date) {
+                                                          const Object& update, DateConverter to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
   auto title = GetTitle(update);
@@ -92,21 +92,21 @@ base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, cons
   return {std::move(patch), {}};
 }
 
-base::Result<std::string> GetTitle(Dispatch& update) {
+base::Result<std::string> GetTitle(const Object& update) {
   auto [title, err] = olewrapper::ReadText(update, "Title");
   if (err) return {"", base::Errorf("failed to get update title. Error: %w", err)};
   return {std::move(title), {}};
 }
 
-base::Result<std::string> GetFirstStringValueFromArray(Dispatch& update, const std::string& name) {
+base::Result<std::string> GetFirstStringValueFromArray(const Object& update, const std::string& name) {
   auto [strings, err] = olewrapper::ReadObject(update, name);
   if (err) return {"", WithText("failed to get raw " + name + ". Error: ", err)};
-  auto [values, slice_err] = GetStringSlice(*strings);
+  auto [values, slice_err] = GetStringSlice(strings);
   if (slice_err) return {"", WithText("failed to get " + name + ". Error: ", slice_err)};
   return {values.empty() ? "" : values.front(), {}};
 }
 
-base::Result<std::vector<std::string>> GetStringSlice(Dispatch& strings) {
+base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
   auto size = olewrapper::ReadInt32(strings, "Count");
   if (size.error) return {{}, size.error};
   if (!size.value) {
@@ -114,60 +114,59 @@ base::Result<std::vector<std::string>> GetStringSlice(Dispatch& strings) {
     return {{}, base::Errorf("failed to convert count property to integer. Error: %w", base::Error())};
   }
   std::vector<std::string> values;
-  base::Error err = olewrapper::ForEachItem(strings, *size.value, [&](int32_t, olewrapper::Variant& item) {
-    values.push_back(item.ToString());
+  base::Error err = olewrapper::ForEachItem(strings, *size.value, [&](int32_t, const olewrapper::Value& item) {
+    values.push_back(olewrapper::TextOf(item));
     return base::Error();
   });
   if (err) return {{}, err};
   return {std::move(values), {}};
 }
 
-base::Result<uuid::UUID> GetUpdateUuid(Dispatch& update) {
+base::Result<uuid::UUID> GetUpdateUuid(const Object& update) {
   auto [identity, err] = olewrapper::ReadObject(update, "Identity");
   if (err) return {{}, WithText("failed to get raw identity. Error: ", err)};
-  auto [text, id_err] = olewrapper::ReadText(*identity, "UpdateID");
+  auto [text, id_err] = olewrapper::ReadText(identity, "UpdateID");
   if (id_err) return {{}, WithText("failed to get Update ID. Error: ", id_err)};
   auto [id, parse_err] = uuid::Parse(text);
   if (parse_err) return {{}, WithText("failed to parse Update ID. Error: ", parse_err)};
   return {id, {}};
 }
 
-base::Result<int32_t> ReadCount(Dispatch& collection) {
+base::Result<int32_t> ReadCount(const Object& collection) {
   auto size = olewrapper::ReadInt32(collection, "Count");
   if (size.error) return {0, WithText("failed to get raw count property. Error: ", size.error)};
   if (!size.value) return {0, base::NewError("failed to convert count property to integer")};
   return {*size.value, {}};
 }
 
-base::Result<Category> GetCategory(Dispatch& categories, int32_t index) {
-  auto [item, err] = categories.GetProperty("Item", {index});
+base::Result<Category> GetCategory(const Object& categories, int32_t index) {
+  auto [entry, err] = olewrapper::ReadObject(categories, "Item", {index});
   if (err) return {{}, WithText("failed to get an item. Error: ", err)};
-  olewrapper::ScopedDispatch entry(item->ToIDispatch());
   Category c;
-  auto [id_text, id_err] = olewrapper::ReadText(*entry, "CategoryID");
+  auto [id_text, id_err] = olewrapper::ReadText(entry, "CategoryID");
   if (id_err) return {{}, WithText("failed to get CategoryID. Error: ", id_err)};
   auto [id, parse_err] = uuid::Parse(id_text);
   if (parse_err) return {{}, WithText("failed to parse CategoryID. Error: ", parse_err)};
   c.ID = id;
-  auto name = olewrapper::ReadText(*entry, "Name");
+  auto name = olewrapper::ReadText(entry, "Name");
   if (name.error) return {{}, WithText("failed to get CategoryName. Error: ", name.error)};
   c.Name = std::move(name.value);
-  auto type = olewrapper::ReadText(*entry, "Type");
+  auto type = olewrapper::ReadText(entry, "Type");
   if (type.error) return {{}, WithText("failed to get CategoryType. Error: ", type.error)};
   c.Type = std::move(type.value);
   return {std::move(c), {}};
 }
 
-base::Result<patching::Classification> GetClassification(Dispatch& update) {
+base::Result<patching::Classification> GetClassification(const Object& update) {
   // The category collection and its size.
   auto [categories, err] = olewrapper::ReadObject(update, "Categories");
   if (err) return {{}, WithText("failed to get raw categories. Error: ", err)};
-  auto [size, count_err] = ReadCount(*categories);
+  auto [size, count_err] = ReadCount(categories);
   if (count_err) return {{}, WithText("failed to convert category count property to integer. Error: ", count_err)};
 
   patching::Classification found;
   for (int32_t i = 0; i < size; ++i) {
-    auto [c, cat_err] = GetCategory(*categories, i);
+    auto [c, cat_err] = GetCategory(categories, i);
     if (cat_err) return {{}, cat_err};
     if (c.Type == "UpdateClassification") found = {c.ID, c.Name};
   }
@@ -175,7 +174,7 @@ base::Result<patching::Classification> GetClassification(Dispatch& update) {
   return {std::move(found), {}};
 }
 
-base::Result<base::Time> GetLastModifiedDate(Dispatch& update, DateConverter to_date) {
+base::Result<base::Time> GetLastModifiedDate(const Object& update, DateConverter to_date) {
   auto [payload, err] = olewrapper::ReadPayload(update, "LastDeploymentChangeTime");
   if (err) return {{}, err};
   auto [date, date_err] = to_date(static_cast<uint64_t>(payload));
@@ -183,10 +182,10 @@ base::Result<base::Time> GetLastModifiedDate(Dispatch& update, DateConverter to_
   return {date, {}};
 }
 
-base::Result<patching::RebootBehavior> GetRebootBehavior(Dispatch& update) {
+base::Result<patching::RebootBehavior> GetRebootBehavior(const Object& update) {
   auto [behavior, err] = olewrapper::ReadObject(update, "InstallationBehavior");
   if (err) return {{}, WithText("failed to get installation behavior. Error: ", err)};
-  auto reboot = olewrapper::ReadInt32(*behavior, "RebootBehavior");
+  auto reboot = olewrapper::ReadInt32(behavior, "RebootBehavior");
   if (reboot.error) return {{}, WithText("failed to get reboot behavior. Error: ", reboot.error)};
   const int32_t number = reboot.value.value_or(0);
   // A number the agent does not define keeps its value and gets no name.
@@ -194,20 +193,20 @@ base::Result<patching::RebootBehavior> GetRebootBehavior(Dispatch& update) {
   return {{number, known ? kRebootBehaviorNames[static_cast<size_t>(number)] : ""}, {}};
 }
 
-base::Result<std::string> GetSeverity(Dispatch& update) {
+base::Result<std::string> GetSeverity(const Object& update) {
   auto [severity, err] = olewrapper::ReadText(update, "MsrcSeverity");
   if (err) return {"", WithText("failed to get severity. Error: ", err)};
   return {severity.empty() ? "Unspecified" : severity, {}};
 }
 
-base::Result<bool> GetBrowseOnly(Dispatch& update) {
+base::Result<bool> GetBrowseOnly(const Object& update) {
   auto flag = olewrapper::ReadFlag(update, "BrowseOnly");
   if (flag.error) return {false, WithText("failed to get update BrowseOnly. Error: ", flag.error)};
   if (flag.value) return {*flag.value, {}};
-  if (std::holds_alternative<std::monostate>(flag.raw)) {
+  if (olewrapper::IsAbsent(flag.raw)) {
     return {false, base::NewError("failed to parse update BrowseOnly. Value: nil")};
   }
-  return {false, base::Errorf("failed to parse update BrowseOnly. Value: %+v", olewrapper::FormatTypedValue(flag.raw))};
+  return {false, base::Errorf("failed to parse update BrowseOnly. Value: %+v", olewrapper::FormatValue(flag.raw))};
 }
 
 }  // namespace wua

@@ -12,7 +12,7 @@
 #include "common/runtime/logger/logger.h"
 #include "common/uuid/uuid.h"
 #include "model/patching/assessment_message.h"
-#include "src/microsoft/olewrapper/dispatch.h"
+#include "src/microsoft/olewrapper/object.h"
 #include "src/microsoft/wua/service.h"
 
 namespace wua {
@@ -32,26 +32,26 @@ struct Category {
 base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Service& service,
                                                                            const std::string& txid, int filter);
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          olewrapper::Dispatch& update, DateConverter to_date);
+                                                          const olewrapper::Object& update, DateConverter to_date);
 
 // The readers of one update.
-base::Result<std::string> GetTitle(olewrapper::Dispatch& update);
-base::Result<std::string> GetFirstStringValueFromArray(olewrapper::Dispatch& update, const std::string& name);
-base::Result<std::vector<std::string>> GetStringSlice(olewrapper::Dispatch& strings);
-base::Result<uuid::UUID> GetUpdateUuid(olewrapper::Dispatch& update);
-base::Result<patching::Classification> GetClassification(olewrapper::Dispatch& update);
-base::Result<int32_t> ReadCount(olewrapper::Dispatch& collection);
-base::Result<Category> GetCategory(olewrapper::Dispatch& categories, int32_t index);
-base::Result<base::Time> GetLastModifiedDate(olewrapper::Dispatch& update, DateConverter to_date);
-base::Result<patching::RebootBehavior> GetRebootBehavior(olewrapper::Dispatch& update);
-base::Result<std::string> GetSeverity(olewrapper::Dispatch& update);
-base::Result<bool> GetBrowseOnly(olewrapper::Dispatch& update);
+base::Result<std::string> GetTitle(const olewrapper::Object& update);
+base::Result<std::string> GetFirstStringValueFromArray(const olewrapper::Object& update, const std::string& name);
+base::Result<std::vector<std::string>> GetStringSlice(const olewrapper::Object& strings);
+base::Result<uuid::UUID> GetUpdateUuid(const olewrapper::Object& update);
+base::Result<patching::Classification> GetClassification(const olewrapper::Object& update);
+base::Result<int32_t> ReadCount(const olewrapper::Object& collection);
+base::Result<Category> GetCategory(const olewrapper::Object& categories, int32_t index);
+base::Result<base::Time> GetLastModifiedDate(const olewrapper::Object& update, DateConverter to_date);
+base::Result<patching::RebootBehavior> GetRebootBehavior(const olewrapper::Object& update);
+base::Result<std::string> GetSeverity(const olewrapper::Object& update);
+base::Result<bool> GetBrowseOnly(const olewrapper::Object& update);
 
 // The successful installations of the update history, in the agent's order.
 base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid);
 // One history entry's record; an error when the entry is left out.
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string& txid,
-                                                                 olewrapper::Dispatch& entry, DateConverter to_date);
+                                                                 const olewrapper::Object& entry, DateConverter to_date);
 // The part after the first ":" without surrounding white space; the whole
 // text when it holds no ":".
 std::string ClientApplicationIdText(const std::string& raw);

@@ -7,10 +7,10 @@
 
 namespace wua {
 
-std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger, std::shared_ptr<olewrapper::Ole> ole,
-                                    std::shared_ptr<olewrapper::OleUtil> ole_util) {
-  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::move(ole), std::move(ole_util),
-                                   std::move(logger), olewrapper::GetVariantDate);
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger,
+                                    std::shared_ptr<olewrapper::Automation> automation) {
+  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::move(automation), std::move(logger),
+                                   olewrapper::GetVariantDate);
 }
 
 base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {

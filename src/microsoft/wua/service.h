@@ -10,8 +10,7 @@
 
 #include "common/base/time.h"
 #include "common/runtime/logger/logger.h"
-#include "src/microsoft/olewrapper/ole.h"
-#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/automation.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
 namespace wua {
@@ -22,32 +21,28 @@ using DateConverter = base::Result<base::Time> (*)(uint64_t payload);
 
 class Service final : public WindowsUpdateAgent {
  public:
-  Service(std::shared_ptr<std::mutex> mutex, std::shared_ptr<olewrapper::Ole> ole,
-          std::shared_ptr<olewrapper::OleUtil> ole_util, std::shared_ptr<logger::Log> logger,
-          DateConverter to_date)
-      : mutex_(std::move(mutex)), ole_(std::move(ole)), ole_util_(std::move(ole_util)),
-        logger_(std::move(logger)), to_date_(to_date) {}
+  Service(std::shared_ptr<std::mutex> mutex, std::shared_ptr<olewrapper::Automation> automation,
+          std::shared_ptr<logger::Log> logger, DateConverter to_date)
+      : mutex_(std::move(mutex)), automation_(std::move(automation)), logger_(std::move(logger)), to_date_(to_date) {}
 
   base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // service.cc
   InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) override;  // install.cc
 
   std::mutex& Mutex() const { return *mutex_; }
-  olewrapper::Ole& Ole() const { return *ole_; }
-  olewrapper::OleUtil& OleUtil() const { return *ole_util_; }
+  olewrapper::Automation& Automation() const { return *automation_; }
   const std::shared_ptr<logger::Log>& Logger() const { return logger_; }
   DateConverter ToDate() const { return to_date_; }
 
  private:
   std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<olewrapper::Ole> ole_;
-  std::shared_ptr<olewrapper::OleUtil> ole_util_;
+  std::shared_ptr<olewrapper::Automation> automation_;
   std::shared_ptr<logger::Log> logger_;
   DateConverter to_date_;
 };
 
-// A Service with a new lock over the given COM services, writing to
-// `logger`, with olewrapper::GetVariantDate.
-std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger, std::shared_ptr<olewrapper::Ole> ole,
-                                    std::shared_ptr<olewrapper::OleUtil> ole_util);
+// A Service with a new lock over `automation`, writing to `logger`, with
+// olewrapper::GetVariantDate.
+std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger,
+                                    std::shared_ptr<olewrapper::Automation> automation);
 
 }  // namespace wua

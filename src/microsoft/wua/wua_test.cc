@@ -51,8 +51,8 @@ class WuaTest : public ::testing::Test {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), std::shared_ptr<olewrapper::Ole>(world_->NewOle()),
-                                         std::shared_ptr<olewrapper::OleUtil>(world_->NewOleUtil()), log_, to_date);
+    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
+                                         std::shared_ptr<olewrapper::Automation>(world_->NewAutomation()), log_, to_date);
   }
   base::Result<entity::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
