@@ -186,7 +186,8 @@ TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
     std::function<void(fake_ole::FakeWorld&)> fail;
     const char* note;
   } cases[] = {
-      {"creation", [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
+      {"creation",
+       [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
        "the object Microsoft.Update.Session could not be created: "},
       {"interface", [](fake_ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fake_ole::kENoInterface); },
        "the IDispatch interface of Microsoft.Update.Session could not be had: "},
