@@ -15,12 +15,14 @@
 
 #include "common/base/error.h"
 #include "src/capture/observed_value.h"
+#include "src/microsoft/olewrapper/automation.h"
 
 namespace capture {
 
 inline constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 
-enum class CallKind { kMethod, kGet, kPut };
+// A method call, a property read or a property write.
+using CallKind = olewrapper::CallKind;
 const char* CallKindName(CallKind kind);
 
 // How a call failed: the HRESULT and, for a failed invoke, the exception

@@ -12,7 +12,7 @@
 #include "common/base/time.h"
 #include "common/runtime/util/hostname.h"
 #include "src/capture/output_path.h"
-#include "src/capture/recording_ole.h"
+#include "src/capture/recording_automation.h"
 #include "src/capture/recording_registry.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
@@ -120,9 +120,8 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   r.log = std::make_shared<CallLog>();
   const auto deadline = base::DeadlineAfter(limit);
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::make_shared<RecordingOle>(r.log, endpoint.ole),
-                                                std::make_shared<RecordingOleUtil>(r.log, endpoint.ole_util), log,
-                                                olewrapper::GetVariantDate);
+                                                std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
+                                                log, olewrapper::GetVariantDate);
   auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
                                            std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
   auto done = std::make_shared<base::OneShot<bool>>();
@@ -145,7 +144,7 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
 
 Endpoint SystemEndpoint() {
   const os::System system = os::NewSystem();
-  return {system.ole, system.ole_util, system.registry};
+  return {system.automation, system.registry};
 }
 
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print) {

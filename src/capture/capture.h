@@ -30,8 +30,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/capture/call_log.h"
 #include "src/config/config.h"
-#include "src/microsoft/olewrapper/ole.h"
-#include "src/microsoft/olewrapper/ole_util.h"
+#include "src/microsoft/olewrapper/automation.h"
 
 namespace capture {
 
@@ -54,8 +53,7 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args);
 // What the capture reads the endpoint through: the system's COM and registry
 // in the program, substitutes in tests.
 struct Endpoint {
-  std::shared_ptr<olewrapper::Ole> ole;
-  std::shared_ptr<olewrapper::OleUtil> ole_util;
+  std::shared_ptr<olewrapper::Automation> automation;
   std::shared_ptr<base::Registry> registry;
 };
 
@@ -78,7 +76,7 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
                        const Endpoint& endpoint);
 
-// The COM services and registry of the operating system (os::NewSystem).
+// The COM automation and registry of the operating system (os::NewSystem).
 Endpoint SystemEndpoint();
 
 // The command as the program's command line offers it, printing on standard output.

@@ -89,8 +89,7 @@ struct Assessed {
 Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
   auto log = std::make_shared<fakes::RecordingLog>();
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                                                std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), log,
+                                                std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
                                                 olewrapper::GetVariantDate);
   auto assessment = handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
@@ -111,8 +110,7 @@ std::shared_ptr<fake_ole::FakeWorld> World(const std::string& scenario) {
 BuiltScenario CaptureOf(const std::string& scenario, const std::shared_ptr<base::Registry>& registry,
                         base::Duration limit = std::chrono::seconds(60)) {
   auto world = World(scenario);
-  Endpoint endpoint{std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                    std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), registry};
+  Endpoint endpoint{std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), registry};
   const Recording r = Record(endpoint, {}, std::make_shared<fakes::RecordingLog>(), limit);
   CaptureFacts facts;
   facts.host = "host-1";
@@ -332,8 +330,7 @@ class CommandTest : public ::testing::Test {
     auto world = World(DefaultScenario());
     printed_.clear();
     return RunCommand(args, [this](std::string_view t) { printed_ += t; },
-                      {std::shared_ptr<olewrapper::Ole>(world->NewOle()),
-                       std::shared_ptr<olewrapper::OleUtil>(world->NewOleUtil()), NoSigns()});
+                      {std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), NoSigns()});
   }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;

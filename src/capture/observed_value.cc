@@ -21,6 +21,29 @@ constexpr TypeEntry kScenarioTypes[] = {
     {kVtDispatch, "DISPATCH"},
 };
 
+// The VARIANT type a value of kind T came as.
+template <class T>
+uint16_t VarTypeOf([[maybe_unused]] const T& value) {
+  if constexpr (std::is_same_v<T, olewrapper::Empty>) return kVtEmpty;
+  else if constexpr (std::is_same_v<T, olewrapper::Null>) return kVtNull;
+  else if constexpr (std::is_same_v<T, int32_t>) return kVtI4;
+  else if constexpr (std::is_same_v<T, bool>) return kVtBool;
+  else if constexpr (std::is_same_v<T, std::string>) return kVtBstr;
+  else if constexpr (std::is_same_v<T, int8_t>) return kVtI1;
+  else if constexpr (std::is_same_v<T, uint8_t>) return kVtUi1;
+  else if constexpr (std::is_same_v<T, int16_t>) return kVtI2;
+  else if constexpr (std::is_same_v<T, uint16_t>) return kVtUi2;
+  else if constexpr (std::is_same_v<T, uint32_t>) return kVtUi4;
+  else if constexpr (std::is_same_v<T, int64_t>) return kVtI8;
+  else if constexpr (std::is_same_v<T, uint64_t>) return kVtUi8;
+  else if constexpr (std::is_same_v<T, float>) return kVtR4;
+  else if constexpr (std::is_same_v<T, double>) return kVtR8;
+  else if constexpr (std::is_same_v<T, olewrapper::AutomationDate>) return kVtDate;
+  else if constexpr (std::is_same_v<T, olewrapper::Object>) return kVtDispatch;
+  else if constexpr (std::is_same_v<T, olewrapper::RawUnknown>) return kVtUnknown;
+  else return value.vt;  // UnsupportedKind
+}
+
 const char* ScenarioTypeName(uint16_t vt) {
   for (const TypeEntry& t : kScenarioTypes) {
     if (t.vt == vt) return t.name;
@@ -44,12 +67,12 @@ Observed Observed::Int32(int32_t n) {
   return o;
 }
 
-Observed Observe(uint16_t vt, const olewrapper::TypedValue& value) {
+Observed Observe(const olewrapper::Value& value) {
   Observed o;
-  o.vt = vt;
   std::visit(
       [&o](const auto& v) {
         using T = std::decay_t<decltype(v)>;
+        o.vt = VarTypeOf(v);
         if constexpr (std::is_same_v<T, std::string>) {
           o.text = v;
         } else if constexpr (std::is_same_v<T, bool>) {
@@ -62,11 +85,13 @@ Observed Observe(uint16_t vt, const olewrapper::TypedValue& value) {
           o.real = static_cast<double>(v);
         } else if constexpr (std::is_same_v<T, olewrapper::AutomationDate>) {
           o.real = v.days;
-        } else if constexpr (std::is_same_v<T, olewrapper::RawDispatch> || std::is_same_v<T, olewrapper::RawUnknown>) {
+        } else if constexpr (std::is_same_v<T, olewrapper::Object>) {
+          o.integer = v ? 1 : 0;
+        } else if constexpr (std::is_same_v<T, olewrapper::RawUnknown>) {
           o.integer = v.ptr != nullptr ? 1 : 0;
         }
       },
-      value);
+      static_cast<const olewrapper::ValueAlternatives&>(value));
   return o;
 }
 

@@ -9,8 +9,7 @@
 
 #include "common/json/record.h"
 #include "src/microsoft/olewrapper/argument.h"
-#include "src/microsoft/olewrapper/typed_value.h"
-#include "src/microsoft/olewrapper/variant.h"
+#include "src/microsoft/olewrapper/value.h"
 
 namespace capture {
 
@@ -48,12 +47,9 @@ struct Observed {
   static Observed Int32(int32_t n);
 };
 
-// The VARIANT type of a call's result (platform code: the VARIANT's own tag on
-// Windows, derived from the typed value elsewhere).
-uint16_t VariantType(const olewrapper::Variant& variant);
-
-// A result: its type and its payload.
-Observed Observe(uint16_t vt, const olewrapper::TypedValue& value);
+// A result: its type (each kind of value keeps the VARIANT type it came as)
+// and its payload.
+Observed Observe(const olewrapper::Value& value);
 // An argument the plugin passed.
 Observed Observe(const olewrapper::Argument& argument);
 
