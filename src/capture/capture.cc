@@ -123,7 +123,8 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
                                                 std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
                                                 log, olewrapper::GetVariantDate);
   auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
-                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry));
+                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry),
+                                           base::Time::Now);
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
