@@ -97,7 +97,7 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   message.AssessmentDate = {};
   Assessed a;
   a.message = patching::Encode(message);
-  for (const auto& r : log->records()) a.log.push_back(r.level + " " + r.message);
+  for (const auto& r : log->Records()) a.log.push_back(r.level + " " + r.message);
   a.events = Normalized(world->Events());
   return a;
 }

@@ -71,7 +71,7 @@ TEST_F(RebootDisablerTest, WithoutTheWindowsFolderNothingIsTouched) {
                         base::LocalFileSystem())
       .Disable("tx-9");
   EXPECT_EQ(Read(Path("Reboot")), "task");
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("REBOOT_DISABLER_ERROR failed to disable auto-reboot for desktop windows endpoint, error: "
                           "GetSystemWindowsDirectory: failed"));
 }
@@ -84,14 +84,14 @@ TEST_F(RebootDisablerTest, RenamesAllThreeAndLeavesDirectories) {
     EXPECT_TRUE(fs::is_directory(Path(task))) << task;
     EXPECT_EQ(Read(Path(task) + ".BAK"), task);
   }
-  EXPECT_THAT(log_->messages("INFO"), ElementsAre("successfully disabled auto-reboot for windows endpoint"));
-  EXPECT_EQ(log_->records()[0].txid, "tx-3");
+  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("successfully disabled auto-reboot for windows endpoint"));
+  EXPECT_EQ(log_->Records()[0].txid, "tx-3");
 
   // A second run finds directories and changes nothing.
   Make().Disable("tx-4");
   EXPECT_EQ(Read(Path("Reboot.BAK")), "Reboot");
-  EXPECT_THAT(log_->messages("INFO").size(), 2u);
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("INFO").size(), 2u);
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
 }
 
 TEST_F(RebootDisablerTest, MissingFilesAndFolderAreNoFailure) {
@@ -103,8 +103,8 @@ TEST_F(RebootDisablerTest, MissingFilesAndFolderAreNoFailure) {
 
   fs::remove_all(dir_);
   Make().Disable("");
-  EXPECT_THAT(log_->messages("INFO").size(), 2u);
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("INFO").size(), 2u);
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
 }
 
 TEST_F(RebootDisablerTest, ARenameFailureStopsAtThatTask) {
@@ -113,18 +113,18 @@ TEST_F(RebootDisablerTest, ARenameFailureStopsAtThatTask) {
   Write(Path("Reboot.BAK") + "/keep", "x");
   Write(Path("Reboot_AC"), "ac");
   Make().Disable("tx");
-  ASSERT_EQ(log_->messages("ERROR").size(), 1u);
-  EXPECT_THAT(log_->messages("ERROR")[0],
+  ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
+  EXPECT_THAT(log_->Messages("ERROR")[0],
               StartsWith("REBOOT_DISABLER_ERROR failed to disable auto-reboot for desktop windows endpoint, error: "
                          "failed to rename file " + Path("Reboot") + ": "));
   EXPECT_EQ(Read(Path("Reboot")), "desktop");
   EXPECT_EQ(Read(Path("Reboot_AC")), "ac");  // the laptop tasks were not handled
-  EXPECT_THAT(log_->messages("INFO"), IsEmpty());
+  EXPECT_THAT(log_->Messages("INFO"), IsEmpty());
 
   fs::remove(Path("Reboot"));
   Make().Disable("tx");
   EXPECT_TRUE(fs::is_directory(Path("Reboot_AC")));
-  EXPECT_EQ(log_->messages("INFO").size(), 1u);
+  EXPECT_EQ(log_->Messages("INFO").size(), 1u);
 }
 
 TEST_F(RebootDisablerTest, AFailedMkdirAfterTheRenameKeepsTheBackupAndSkipsTheBatteryTask) {
@@ -134,15 +134,15 @@ TEST_F(RebootDisablerTest, AFailedMkdirAfterTheRenameKeepsTheBackupAndSkipsTheBa
   fs::create_hard_link(Path("Reboot_AC"), Path("Reboot_AC.BAK"));
   Write(Path("Reboot_Battery"), "battery");
   Make().Disable("tx");
-  ASSERT_EQ(log_->messages("ERROR").size(), 1u);
-  EXPECT_THAT(log_->messages("ERROR")[0],
+  ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
+  EXPECT_THAT(log_->Messages("ERROR")[0],
               StartsWith("REBOOT_DISABLER_ERROR failed to disable auto-reboot for laptop windows endpoint, error: "
                          "failed to mkdir " + Path("Reboot_AC") + ": "));
   EXPECT_EQ(Read(Path("Reboot_AC.BAK")), "ac");  // nothing rolled back
   // "Reboot_Battery" is not handled after the failed "Reboot_AC".
   EXPECT_EQ(Read(Path("Reboot_Battery")), "battery");
   EXPECT_FALSE(fs::exists(Path("Reboot_Battery.BAK")));
-  EXPECT_THAT(log_->messages("INFO"), IsEmpty());
+  EXPECT_THAT(log_->Messages("INFO"), IsEmpty());
 }
 
 }  // namespace

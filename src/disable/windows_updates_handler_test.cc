@@ -53,15 +53,15 @@ TEST_F(WindowsUpdatesHandlerTest, ExistingKeysAreOpenedAndWrittenWithTheirPathsL
               ElementsAre(std::string("open ") + kAU + " 0x3", std::string("set ") + kAU + " NoAutoUpdate",
                           std::string("close ") + kAU, std::string("open ") + kWU + " 0x3",
                           std::string("set ") + kWU + " SetDisableUXWUAccess", std::string("close ") + kWU));
-  EXPECT_THAT(log_->messages("DEBUG"),
+  EXPECT_THAT(log_->Messages("DEBUG"),
               ElementsAre("Handling auto updates: true for windows", "Attempting to set value: 0 for key: NoAutoUpdate",
                           std::string("New key: NoAutoUpdate set with value: 0 at path: ") + kAU + ".",
                           "Handling check updates: false for windows",
                           "Attempting to set value: 1 for key: SetDisableUXWUAccess",
                           std::string("New key: SetDisableUXWUAccess set with value: 1 at path: ") + kWU + "."));
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("successfully performed win auto updates: true, check updates: false"));
-  EXPECT_TRUE(log_->messages("ERROR").empty());
+  EXPECT_TRUE(log_->Messages("ERROR").empty());
 }
 
 TEST_F(WindowsUpdatesHandlerTest, MissingKeysAreCreatedThenWritten) {
@@ -73,7 +73,7 @@ TEST_F(WindowsUpdatesHandlerTest, MissingKeysAreCreatedThenWritten) {
                           std::string("set ") + kAU + " NoAutoUpdate", std::string("close ") + kAU,
                           std::string("open ") + kWU + " 0x3", std::string("create ") + kWU + " 0xF003F",
                           std::string("set ") + kWU + " SetDisableUXWUAccess", std::string("close ") + kWU));
-  const auto debug = log_->messages("DEBUG");
+  const auto debug = log_->Messages("DEBUG");
   ASSERT_EQ(debug.size(), 8u);
   EXPECT_EQ(debug[1], std::string("Attempting to create new registry key at path: ") + kAU);
   EXPECT_EQ(debug[2], "Attempting to set value: 1 for key: NoAutoUpdate");
@@ -86,9 +86,9 @@ TEST_F(WindowsUpdatesHandlerTest, FirstWriteFailsSecondStillAttempted) {
   Run(true, true);
   EXPECT_EQ(Dword(kWU, "SetDisableUXWUAccess"), 0u);
   const std::string denied = base::NewSystemError(5).Text();
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("WinAutoUpdatesAPIError failed to perform win auto updates: true (NoAutoUpdate): " + denied));
-  EXPECT_TRUE(log_->messages("INFO").empty());
+  EXPECT_TRUE(log_->Messages("INFO").empty());
 }
 
 TEST_F(WindowsUpdatesHandlerTest, BothFailTwoErrorLinesNoSuccessLine) {
@@ -98,21 +98,21 @@ TEST_F(WindowsUpdatesHandlerTest, BothFailTwoErrorLinesNoSuccessLine) {
   Run(false, false);
   const std::string denied = base::NewSystemError(5).Text();
   EXPECT_THAT(
-      log_->messages("ERROR"),
+      log_->Messages("ERROR"),
       ElementsAre(std::string("WinAutoUpdatesAPIError failed to perform win auto updates: false (NoAutoUpdate): "
                               "unable to create new registry key at path: ") +
                       kAU + ", err: unable to create new registry key: " + denied,
                   std::string("WinAutoUpdatesAPIError failed to perform win check updates: false "
                               "(SetDisableUXWUAccess): unable to create new registry key at path: ") +
                       kWU + ", err: unable to create new registry key: " + denied));
-  EXPECT_TRUE(log_->messages("INFO").empty());
+  EXPECT_TRUE(log_->Messages("INFO").empty());
 }
 
 TEST_F(WindowsUpdatesHandlerTest, NewKeyWriteFailureNamesValueAndKey) {
   fake_->FailWrite(kWU, 5);
   Run(true, true);
   const std::string denied = base::NewSystemError(5).Text();
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("WinAutoUpdatesAPIError failed to perform win check updates: true (SetDisableUXWUAccess): "
                           "unable to set registry value: 0 for key: SetDisableUXWUAccess, err: " + denied));
 }
@@ -124,9 +124,9 @@ TEST_F(WindowsUpdatesHandlerTest, KeyThatExistsOnCreateIsLeftUnwritten) {
   fake_->AddKey(kWU);
   Run(true, true);
   EXPECT_EQ(Dword(kAU, "NoAutoUpdate"), 7u);
-  const auto debug = log_->messages("DEBUG");
+  const auto debug = log_->Messages("DEBUG");
   EXPECT_NE(std::find(debug.begin(), debug.end(), "Key already exists. Doing nothing."), debug.end());
-  EXPECT_THAT(log_->messages("INFO"), ElementsAre("successfully performed win auto updates: true, check updates: true"));
+  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("successfully performed win auto updates: true, check updates: true"));
   for (const std::string& line : fake_->Journal()) EXPECT_NE(line, std::string("set ") + kAU + " NoAutoUpdate");
 }
 

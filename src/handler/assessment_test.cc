@@ -134,7 +134,7 @@ TEST_F(AssessmentTest, SuccessfulAssessment) {
   EXPECT_EQ(body["pendingRebootPatches"], json::array({kPendingId}));
   EXPECT_THAT(agent_->Assessed(), ElementsAre("req-42"));
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("received request with path /os-patching/assessment",
                           "successfully got assessment result: installed patches: 1, missing patches: 1"));
   // The CBS key is not read once the Windows Update key named an update.
@@ -208,9 +208,9 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   EXPECT_EQ(body["pendingRebootPatches"], json::array({"RebootPendingForReg"}));
   EXPECT_NE(body["assessmentDate"], "0001-01-01T00:00:00Z");
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
-  EXPECT_THAT(log_->messages("ERROR"), ElementsAre("ASSESSMENT_ERROR failed to execute assessment: "
+  EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("ASSESSMENT_ERROR failed to execute assessment: "
                                                    "failed to extract installed patches: exec: signal: killed"));
-  EXPECT_THAT(log_->messages("DEBUG"), ::testing::Contains("error while performing assessment : "
+  EXPECT_THAT(log_->Messages("DEBUG"), ::testing::Contains("error while performing assessment : "
                                                            "failed to extract installed patches: exec: signal: killed"));
 
   agent_->assess = [] {
@@ -251,7 +251,7 @@ TEST_F(AssessmentTest, TimeOutReply) {
   };
   json body = Reply(Make()->Handle(Request("1")));
   EXPECT_EQ(body_, R"({"executionContext":{"executionError":"","execDurationMillis":0,"timedOut":true}})");
-  EXPECT_THAT(log_->messages("DEBUG"),
+  EXPECT_THAT(log_->Messages("DEBUG"),
               ::testing::Contains("send response for /os-patching/assessment: " + body_));
   // The work is still running: no disabler yet.
   EXPECT_THAT(disabler_->Calls(), IsEmpty());
@@ -272,10 +272,10 @@ TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
   auto result = Make(std::make_shared<ThrowingTimeHandler>())->Handle(Request());
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
-  ASSERT_EQ(log_->messages("ERROR").size(), 1u);
-  EXPECT_EQ(log_->messages("ERROR")[0],
+  ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
+  EXPECT_EQ(log_->Messages("ERROR")[0],
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: boom, Stack Trace:in handler.Assessment.Handle");
-  EXPECT_EQ(log_->records()[0].txid, "req-42");
+  EXPECT_EQ(log_->Records()[0].txid, "req-42");
 }
 
 // A failure inside the work unwinds on the time limit's own task: the panic
@@ -286,7 +286,7 @@ TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto result = Make()->Handle(Request());
   EXPECT_FALSE(result.value.has_value());
   EXPECT_FALSE(result.error);
-  const std::vector<fakes::LogRecord> panics = log_->records("ERROR");
+  const std::vector<fakes::LogRecord> panics = log_->Records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: vector::reserve, Stack Trace:"
@@ -332,7 +332,7 @@ TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) 
     } else {
       EXPECT_FALSE(result.value.has_value());
     }
-    EXPECT_EQ(log_->messages("ERROR"), c.panics) << "work throws: " << c.work_throws;
+    EXPECT_EQ(log_->Messages("ERROR"), c.panics) << "work throws: " << c.work_throws;
   }
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42", "req-42"));
 }

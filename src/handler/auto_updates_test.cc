@@ -68,7 +68,7 @@ TEST_F(OSAutoUpdatesTest, FlagsReachTheWorkerAndTheReplyIsFixed) {
     EXPECT_FALSE(reply->Headers.Has("Vantorel-Plugin-Persist-Data"));
     EXPECT_EQ(reply->TransactionID, "tx-1");
     EXPECT_THAT(worker_->calls, ElementsAre(c.call));
-    EXPECT_THAT(log_->messages("INFO"),
+    EXPECT_THAT(log_->Messages("INFO"),
                 ElementsAre("received request with path /os-patching/autoUpdates",
                             std::string("received request with inputMessage: ") + c.logged,
                             "executed auto updates request"));
@@ -100,7 +100,7 @@ TEST_F(OSAutoUpdatesTest, BadInputIsAnErrorReplyAndTheWorkerIsNotCalled) {
     EXPECT_EQ(Body(*reply), c.error);
     EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/errors");
     EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Persist-Data"), "true");
-    EXPECT_THAT(log_->messages("ERROR"), ElementsAre("HANDLE_AUTO_UPDATES_ERROR failed to read request: " + c.error));
+    EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("HANDLE_AUTO_UPDATES_ERROR failed to read request: " + c.error));
   }
   EXPECT_TRUE(worker_->calls.empty());
 }
@@ -119,7 +119,7 @@ TEST_F(OSAutoUpdatesTest, UnexpectedFailureGivesNeitherReplyNorError) {
   auto [reply, err] = Serve(RequestWithInput(base::Base64Encode("{}")));
   EXPECT_FALSE(reply.has_value());
   EXPECT_FALSE(err);
-  const auto errors = log_->messages("ERROR");
+  const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("OS_PATCHING_AUTO_UPDATES_PANIC Panic occurred, Recovered: worker blew up, Stack trace:", 0),
             0u)

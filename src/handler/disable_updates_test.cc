@@ -36,7 +36,7 @@ TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
   EXPECT_FALSE(reply->Headers.Has("Vantorel-Plugin-Broker-Path"));
   EXPECT_EQ(reply->Headers.GetKeyValue("X-Request-Id"), "tx-2");
   EXPECT_THAT(worker->calls, ElementsAre("tx-2 - -"));
-  EXPECT_THAT(log->messages("INFO"),
+  EXPECT_THAT(log->Messages("INFO"),
               ElementsAre("received auto update disable request", "executed disable auto updates request"));
 }
 
@@ -56,7 +56,7 @@ TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
   auto [reply, err] = route.Handle(r);
   EXPECT_FALSE(err);
   EXPECT_FALSE(reply.has_value());
-  const auto errors = log->records("ERROR");
+  const auto errors = log->Records("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message, "OS_PATCHING_DISABLE_UPDATES_PANIC Panic occurred, Recovered: worker blew up, "
                                "Stack Trace: in handler.DisableOSUpdates.Handle");
@@ -75,7 +75,7 @@ TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
   EXPECT_EQ(reply->Status, 500);
   EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/errors");
   EXPECT_EQ(protocol::ReadAll(*reply->Body).value, "not implemented for current os");
-  const auto records = log->records();
+  const auto records = log->Records();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().txid, "debug transaction");
   EXPECT_EQ(records.back().message.rfind("create error response: ", 0), 0u);

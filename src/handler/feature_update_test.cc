@@ -92,7 +92,7 @@ class FeatureUpdateTest : public ::testing::Test {
   // How many replies the handler has logged as sent.
   size_t Replies() const {
     size_t n = 0;
-    for (const std::string& m : log_->messages("DEBUG")) n += m.rfind("send response for /featureUpdate: ", 0) == 0;
+    for (const std::string& m : log_->Messages("DEBUG")) n += m.rfind("send response for /featureUpdate: ", 0) == 0;
     return n;
   }
 
@@ -127,7 +127,7 @@ TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
     EXPECT_THAT(body, HasSubstr(R"("stderr":"")"));
     EXPECT_THAT(body, HasSubstr("\"metadata\":" + QuotedJson(c.metadata)));
     EXPECT_THAT(updater_->Calls(), ElementsAre(c.call));
-    const auto info = log_->messages("INFO");
+    const auto info = log_->Messages("INFO");
     ASSERT_EQ(info.size(), 4u);
     EXPECT_EQ(info[0], "received request with path: /os-patching/featureUpdate");
     EXPECT_EQ(info[2], std::string("feature update ") + c.phase +
@@ -135,7 +135,7 @@ TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
     EXPECT_EQ(info[3], std::string("feature update ") + c.phase +
                            " for patch with id 11111111-2222-4333-8444-555555555555 has finished successfully");
   }
-  EXPECT_EQ(log_->messages("INFO")[1],
+  EXPECT_EQ(log_->Messages("INFO")[1],
             "TaskInput for path:/os-patching/featureUpdate, executionID: aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee, "
             "updateID:11111111-2222-4333-8444-555555555555, KBArticleID:");
 }
@@ -148,7 +148,7 @@ TEST_F(FeatureUpdateTest, FailedWorkIsAFailedRecordNotAnError) {
   const std::string body = Body(*reply);
   EXPECT_THAT(body, HasSubstr(R"("status":"Failed")"));
   EXPECT_THAT(body, HasSubstr(R"("stderr":"not enough free space on system drive")"));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("FEATURE_UPDATE_ERROR feature update installation for patch with id "
                           "11111111-2222-4333-8444-555555555555 has failed: not enough free space on system drive"));
 }
@@ -212,7 +212,7 @@ TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   auto [reply, err] = Serve(Input(kMetadataInstall), "30");
   EXPECT_FALSE(reply.has_value());
   EXPECT_FALSE(err);
-  const std::vector<fakes::LogRecord> panics = log_->records("ERROR");
+  const std::vector<fakes::LogRecord> panics = log_->Records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
             "OS_PATCHING_FEATURE_UPDATES_PANIC Panic occurred, Recovered: updater exploded, Stack Trace: "

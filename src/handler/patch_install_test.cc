@@ -154,7 +154,7 @@ TEST_F(PatchInstallTest, CabSuccessReply) {
   EXPECT_THAT(reply.json["timestampUTC"].get<std::string>(), ::testing::EndsWith("Z"));
   ASSERT_EQ(launcher_->Calls().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(cab));
-  const auto info = log_->messages("INFO");
+  const auto info = log_->Messages("INFO");
   EXPECT_THAT(info, Contains("received request with path: /os-patching/install"));
   EXPECT_THAT(info, Contains("TaskInput for path:/os-patching/install, executionID: 00000000-0000-0000-0000-000000000000, "
                              "updateID:dde3aa61-4163-4669-8c34-52832ef936ae, KBArticleID:5034441"));
@@ -238,7 +238,7 @@ TEST_F(PatchInstallTest, MetadataThatDoesNotDecode) {
     EXPECT_EQ(reply.json["stderr"], metadata.empty() ? "unexpected end of JSON input" : "invalid UUID length: 0");
     EXPECT_EQ(reply.json["metadata"], metadata);
   }
-  EXPECT_THAT(log_->messages("ERROR"), Contains("PATCH_INSTALL_ERROR error unmarshalling metadata: unexpected end of JSON input"));
+  EXPECT_THAT(log_->Messages("ERROR"), Contains("PATCH_INSTALL_ERROR error unmarshalling metadata: unexpected end of JSON input"));
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(PatchInstallTest, TimeLimitFromHeaderElseConfiguration) {
     EXPECT_GE(*calls.back().deadline - before, c.want) << c.header.value_or("(absent)");
     EXPECT_LT(*calls.back().deadline - before, c.want + 60s) << c.header.value_or("(absent)");
   }
-  EXPECT_THAT(log_->messages("WARN"), IsEmpty());
+  EXPECT_THAT(log_->Messages("WARN"), IsEmpty());
 }
 
 TEST_F(PatchInstallTest, NegativeTimeLimitIsTakenAsItIs) {
@@ -341,10 +341,10 @@ TEST_F(PatchInstallTest, UpdateAgentOutcomes) {
   }
   // The id goes to the agent in its canonical lower-case form.
   EXPECT_EQ(agent_->Installs().front(), "req-42 dde3aa61-4163-4669-8c34-52832ef936ae");
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               Contains("PATCH_INSTALL_ERROR wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae "
                        "has been failed: " + in));
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               Contains("wua installation for windows patch with id dde3aa61-4163-4669-8c34-52832ef936ae has finished "
                        "successfully"));
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
@@ -361,7 +361,7 @@ TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
   protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
   EXPECT_FALSE(result.error);
   EXPECT_FALSE(result.value.has_value());
-  const auto errors = log_->messages("ERROR");
+  const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], StartsWith("OS_PATCHING_INSTALLATION_PANIC Panic occurred, Recovered: agent exploded, Stack trace: "));
   EXPECT_THAT(errors[0], HasSubstr("handler.PatchInstall.Handle"));

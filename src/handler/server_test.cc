@@ -112,7 +112,7 @@ TEST_F(ServerTest, UnknownPathGetsTheNotFoundReply) {
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
   ExpectErrorReply(sent[0], 404, "ErrInvalidPluginPath");
-  EXPECT_EQ(log_->messages("ERROR"), (std::vector<std::string>{"SERVER_ERROR error details: ErrInvalidPluginPath",
+  EXPECT_EQ(log_->Messages("ERROR"), (std::vector<std::string>{"SERVER_ERROR error details: ErrInvalidPluginPath",
                                                                 "SERVER_ERROR response failure: Status 404"}));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ServerTest, HandlerReplyIsSentAsItIs) {
   EXPECT_EQ(sent[0].status, 200);
   EXPECT_EQ(sent[0].body, "{}");
   EXPECT_EQ(sent[0].txid, "t9");
-  EXPECT_TRUE(log_->messages("ERROR").empty());
+  EXPECT_TRUE(log_->Messages("ERROR").empty());
 }
 
 TEST_F(ServerTest, HandlerErrorDropsItsReplyForA500) {
@@ -144,7 +144,7 @@ TEST_F(ServerTest, HandlerErrorDropsItsReplyForA500) {
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
   ExpectErrorReply(sent[0], 500, "empty task input");
-  EXPECT_EQ(log_->messages("ERROR").front(), "SERVER_ERROR error while handle request: empty task input");
+  EXPECT_EQ(log_->Messages("ERROR").front(), "SERVER_ERROR error while handle request: empty task input");
 }
 
 TEST_F(ServerTest, HandlerWithNeitherReplyNorErrorGetsA500) {
@@ -184,7 +184,7 @@ TEST_F(ServerTest, ReplyWithAStatusTheWriterRefusesGetsA500) {
     ASSERT_EQ(sent.size(), 1u) << status;
     const std::string text = "invalid WriteHeader code " + std::to_string(status);
     ExpectErrorReply(sent[0], 500, text);
-    EXPECT_EQ(log_->messages("ERROR").front(), "SERVER_ERROR error while sending response: " + text);
+    EXPECT_EQ(log_->Messages("ERROR").front(), "SERVER_ERROR error while sending response: " + text);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(ServerTest, FailedReadGivesTwoRepliesTheSecondAfterTheTimeout) {
   ExpectErrorReply(sent[1], 500, "ErrRequestNotReceive");
   EXPECT_LT(sent[0].at - start_, 300ms);
   EXPECT_GE(sent[1].at - start_, 490ms);
-  EXPECT_EQ(log_->messages("ERROR"),
+  EXPECT_EQ(log_->Messages("ERROR"),
             (std::vector<std::string>{"SERVER_ERROR error details: ErrOsPatchingMsgListener, EOF",
                                       "SERVER_ERROR response failure: Status 500",
                                       "SERVER_ERROR failed to handle request: ErrRequestNotReceive",
@@ -228,7 +228,7 @@ TEST_F(ServerTest, ReaderThatThrowsAnswersAsAFailedRead) {
   ASSERT_EQ(sent.size(), 2u);
   ExpectErrorReply(sent[0], 500, "ErrOsPatchingMsgListener, reader boom");
   ExpectErrorReply(sent[1], 500, "ErrRequestNotReceive");
-  const auto errors = log_->records("ERROR");
+  const auto errors = log_->Records("ERROR");
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].message,
             "SERVER_ERROR Panic occurred, Recovered: reader boom, Stack trace: in handler.Server.receiveRequest");
@@ -264,7 +264,7 @@ TEST_F(ServerTest, WriteFailureIsLogged) {
   transport_->fail_writes = true;
   Request("/nowhere");
   Serve();
-  EXPECT_EQ(log_->messages("ERROR").back(), "SERVER_ERROR error while sending response: broken pipe");
+  EXPECT_EQ(log_->Messages("ERROR").back(), "SERVER_ERROR error while sending response: broken pipe");
 }
 
 }  // namespace

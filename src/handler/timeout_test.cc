@@ -61,8 +61,8 @@ TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
   ASSERT_FALSE(err);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->Status, 200);
-  EXPECT_TRUE(log_->messages("WARN").empty());
-  EXPECT_TRUE(log_->messages("DEBUG").empty());
+  EXPECT_TRUE(log_->Messages("WARN").empty());
+  EXPECT_TRUE(log_->Messages("DEBUG").empty());
 }
 
 TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
@@ -89,7 +89,7 @@ TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
       Replying(504));
   EXPECT_FALSE(err);
   EXPECT_FALSE(reply.has_value());
-  const auto errors = log_->messages("ERROR");
+  const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "X_PANIC Panic occurred, Recovered: boom, Stack trace: in route.Handle");
 }
@@ -116,8 +116,8 @@ TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
     ASSERT_TRUE(reply.has_value()) << c.value;
     EXPECT_EQ(reply->Status, 504) << c.value;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.value;
-    EXPECT_EQ(log_->messages("WARN"), c.warn) << c.value;
-    EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{c.debug}) << c.value;
+    EXPECT_EQ(log_->Messages("WARN"), c.warn) << c.value;
+    EXPECT_EQ(log_->Messages("DEBUG"), std::vector<std::string>{c.debug}) << c.value;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHand
   EXPECT_GE(elapsed, 950ms);
   EXPECT_LT(elapsed, 2000ms);
   EXPECT_FALSE(work_done->WaitUntil(std::chrono::steady_clock::now()).has_value());  // still running
-  EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 1 seconds"});
+  EXPECT_EQ(log_->Messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 1 seconds"});
   // Not cancelled: it ends by itself, however long a loaded machine takes.
   EXPECT_TRUE(work_done->WaitUntil(std::chrono::steady_clock::now() + 60s).has_value());
 }
@@ -159,10 +159,10 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
     TimeoutHandler limit(log_, 300ms);
     auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
     EXPECT_EQ(reply->Status, 504);
-    EXPECT_EQ(log_->messages("WARN"), std::vector<std::string>{c.warn});
+    EXPECT_EQ(log_->Messages("WARN"), std::vector<std::string>{c.warn});
     // The configured 300 ms reads as 0 whole seconds.
-    EXPECT_EQ(log_->messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 0 seconds"});
-    EXPECT_EQ(log_->records().front().txid, "t1");
+    EXPECT_EQ(log_->Messages("DEBUG"), std::vector<std::string>{"processing time exceeded timeout of 0 seconds"});
+    EXPECT_EQ(log_->Records().front().txid, "t1");
   }
 }
 

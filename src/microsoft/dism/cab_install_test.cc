@@ -54,9 +54,9 @@ TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
   EXPECT_THAT(calls[0].args, ElementsAre("/online", "/add-package", "/packagepath:" + cab, "/quiet", "/norestart"));
   EXPECT_TRUE(calls[0].deadline.has_value());
   EXPECT_FALSE(testing::Exists(cab));
-  EXPECT_THAT(log_->messages("INFO"), ElementsAre("starting installation process for .cab file with path: " + cab,
+  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("starting installation process for .cab file with path: " + cab,
                                                   "starting cleanup process for .cab file with path: " + cab));
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
 }
 
 TEST_F(CabInstallTest, MissingPackageRunsNothing) {
@@ -74,7 +74,7 @@ TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
   EXPECT_EQ(got.stdout_text, "exit status 3010");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(testing::Exists(cab));
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
 }
 
 TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
@@ -88,7 +88,7 @@ TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
   EXPECT_EQ(got.stderr_text, want);
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(testing::Exists(cab));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: " + want));
 }
 
@@ -122,7 +122,7 @@ TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
   EXPECT_FALSE(testing::Exists(cab));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() + ", stderr: "));
 }
 
@@ -140,7 +140,7 @@ TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
   dir_.Write("locked.cab/inner");
   const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "");
-  const auto errors = log_->messages("ERROR");
+  const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], ::testing::StartsWith("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: "));
   EXPECT_TRUE(testing::Exists(cab));
@@ -157,7 +157,7 @@ TEST_F(CabInstallTest, AFailedRemovalOfTheHeldPackageIsLoggedAndNothingElseRemov
       CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(got.error);
-  EXPECT_THAT(log_->messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
+  EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
                                                    ", error: delete " + cab + ": Access is denied."));
   EXPECT_TRUE(testing::Exists(cab));
 }

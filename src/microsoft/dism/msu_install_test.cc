@@ -74,11 +74,11 @@ TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
   EXPECT_EQ(dism[0].args.at(2), "/packagepath:" + temp_ + "/Windows10.0-KB5034441-x64.cab");
   EXPECT_FALSE(testing::Exists(msu_));
   EXPECT_FALSE(testing::Exists(temp_));
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("filename for install: Windows10.0-KB5034441-x64.cab",
                           "starting installation process for .msu file with path: " + msu_,
                           "start cleaning file: " + msu_));
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
 }
 
 TEST_F(MsuInstallTest, LeftoversOfAnEarlierRunAreClearedFirst) {
@@ -113,7 +113,7 @@ TEST_F(MsuInstallTest, TwoPackageCabsLeaveTheFolderForTheNextRun) {
   EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
   EXPECT_FALSE(testing::Exists(msu_));
   EXPECT_TRUE(testing::Exists(temp_ + "/a.cab"));
-  EXPECT_THAT(log_->messages("DEBUG"), ::testing::Contains("len .cab files to install = 2"));
+  EXPECT_THAT(log_->Messages("DEBUG"), ::testing::Contains("len .cab files to install = 2"));
 }
 
 TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
@@ -124,7 +124,7 @@ TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(testing::Exists(msu_));
   EXPECT_FALSE(testing::Exists(temp_));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: exit status 87.one.two"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
   EXPECT_EQ(got.stderr_text, "file not found on machine");
   ASSERT_TRUE(got.error);
   EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() +
                           ", stderr: file not found on machine"));
   EXPECT_FALSE(testing::Exists(msu_));
@@ -166,7 +166,7 @@ TEST_F(MsuInstallTest, ExpandFailure) {
   EXPECT_EQ(got.error.Text(), "failed to expand msu file with path " + msu_ + ": exit status 1");
   EXPECT_FALSE(testing::Exists(msu_));
   EXPECT_FALSE(testing::Exists(temp_));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + got.error.Text() + ", stderr: "));
 }
 
@@ -196,7 +196,7 @@ TEST_F(MsuInstallTest, ALinkInTheFoldersPathIsRefusedAndItsTargetKept) {
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
   EXPECT_THAT(CallsOf(kDismPath), IsEmpty());
   EXPECT_TRUE(testing::Exists(outside));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ::testing::Contains("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove "
                                   "temp\\os-patches\\msu: temp\\os-patches is a link or junction"));
 }

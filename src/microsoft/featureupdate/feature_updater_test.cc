@@ -113,7 +113,7 @@ TEST_F(FeatureUpdaterTest, InstallRunsTheStepsInOrderAndEmptiesTheDownloadFolder
   EXPECT_THAT(agent_->Installs(), ElementsAre("tx 0a1b2c3d-0000-4000-8000-00000000abcd"));
   EXPECT_TRUE(fs::is_empty(download));
   EXPECT_TRUE(fs::exists(dir_ / "outside" / "keep.txt")) << "a link is removed, not its target";
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("checked disk space for drive \"C:\"", "cleaned Software Distribution Download folder",
                           "wua installation has been executed for feature update: 0a1b2c3d-0000-4000-8000-00000000abcd",
                           "post installation process ended, update: 0a1b2c3d-0000-4000-8000-00000000abcd"));
@@ -177,7 +177,7 @@ TEST_F(FeatureUpdaterTest, MissingDownloadFolderWarnsAndGoesOn) {
   fs::remove_all(dir_ / "C:" / "Download");
   WriteState(kState);
   const base::Error err = Updater().Install("tx", metadata_);
-  const auto warn = log_->messages("WARN");
+  const auto warn = log_->Messages("WARN");
   ASSERT_EQ(warn.size(), 1u);
   EXPECT_EQ(warn[0].rfind("failed to clean Software Distribution Download folder, error: ", 0), 0u);
   EXPECT_EQ(agent_->Installs().size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(FeatureUpdaterTest, FileSystemRefusalsAroundTheAgent) {
 
   const base::Error err = Updater().Install("tx", metadata_);
   EXPECT_EQ(err.Text(), "stat " + box + ": Access is denied.");
-  EXPECT_THAT(log_->messages("WARN"), ElementsAre("failed to clean Software Distribution Download folder, error: "
+  EXPECT_THAT(log_->Messages("WARN"), ElementsAre("failed to clean Software Distribution Download folder, error: "
                                                   "remove C:/Download/a.cab: Access is denied."));
   EXPECT_EQ(agent_->Installs().size(), 1u);
   EXPECT_TRUE(fs::exists(dir_ / "C:" / "Download" / "a.cab"));
@@ -218,7 +218,7 @@ TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
   WriteState(kState);
   ASSERT_FALSE(Updater().Finalize("tx", metadata_));
   EXPECT_THAT(exec_->calls, ElementsAre("C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe | /Update | /Finalize | /Quiet"));
-  EXPECT_THAT(log_->messages("INFO"),
+  EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("WindowsUpdateBox.exe process has executed for feature update: "
                           "0a1b2c3d-0000-4000-8000-00000000abcd"));
   const base::Error start_err = base::NewError("exec: not found");
@@ -247,7 +247,7 @@ TEST_F(FeatureUpdaterTest, FinalizeStartsNothingFromAnUnprotectedPlace) {
     EXPECT_EQ(Updater().Finalize("tx", metadata_).Text(), c.error);
   }
   EXPECT_TRUE(exec_->calls.empty());
-  EXPECT_TRUE(log_->messages("INFO").empty());
+  EXPECT_TRUE(log_->Messages("INFO").empty());
 }
 
 std::string Utf16(const std::string& ascii, bool bom) {

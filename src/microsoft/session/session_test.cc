@@ -87,7 +87,7 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   session.reset();
   ExpectClean();
   EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 1);
-  EXPECT_THAT(log_->records(), IsEmpty());
+  EXPECT_THAT(log_->Records(), IsEmpty());
   // The search result, the searchers and the service manager are all gone.
   EXPECT_THAT(world_->LiveAtUninitialize(), ElementsAre(0, 0));
 }
@@ -114,7 +114,7 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
     "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
   auto [session, err] = Open();
   ASSERT_FALSE(err);
-  auto warnings = log_->messages("WARN");
+  auto warnings = log_->Messages("WARN");
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_THAT(warnings[0], StartsWith("cannot set ClientApplicationID property  with error: "));
   EXPECT_THAT(warnings[0], HasSubstr("HResult: 80004005"));
@@ -123,11 +123,11 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   auto search = session->SearchUpdatesByQuery("IsInstalled=1");
   ASSERT_FALSE(search.error) << search.error.Text();
   search.value->Release();
-  EXPECT_EQ(log_->messages("WARN").size(), 2u + 4u);
+  EXPECT_EQ(log_->Messages("WARN").size(), 2u + 4u);
   auto history = session->QueryHistory();
   ASSERT_FALSE(history.error) << history.error.Text();
   history.value->Release();
-  warnings = log_->messages("WARN");
+  warnings = log_->Messages("WARN");
   ASSERT_EQ(warnings.size(), 2u + 4u + 8u);
   EXPECT_THAT(warnings[2], StartsWith("failed to set ServiceID: "));
   EXPECT_THAT(warnings[3], StartsWith("failed to set ServerSelection: "));
@@ -145,7 +145,7 @@ TEST_F(SessionTest, RegistrationFailureIsLoggedAndReturned) {
   EXPECT_EQ(session, nullptr);
   EXPECT_THAT(err.Text(), StartsWith("serviceManager.CallMethod(AddService2, 7971f918-a847-4430-9279-4a52d1efe18d, 7): "));
   EXPECT_THAT(err.Text(), HasSubstr(" HResult: 80020009, 80248014"));
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("MICROSOFT_UPDATE_SESSION_ERROR failed to includeAllMicrosoftPatches: " + err.Text()));
   ExpectClean();
 }
@@ -157,7 +157,7 @@ TEST_F(SessionTest, SessionCreationFailureUninitialisesSilently) {
   ASSERT_TRUE(err);
   EXPECT_THAT(err.Text(), StartsWith("oleutil.CreateObject(\"Microsoft.Update.Session\"): "));
   EXPECT_THAT(err.Text(), ::testing::Not(HasSubstr("HResult")));
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
   ExpectClean();
 }
 
@@ -260,7 +260,7 @@ TEST_F(SessionTest, PlainSessionSearchesWithItsOwnWarnings) {
   ASSERT_FALSE(missing.error) << missing.error.Text();
   EXPECT_EQ(missing.value->CountBits().value, 2);
   missing.value->Release();
-  EXPECT_THAT(log_->messages("WARN"), ElementsAre(StartsWith("failed to set property Online: ")));
+  EXPECT_THAT(log_->Messages("WARN"), ElementsAre(StartsWith("failed to set property Online: ")));
   EXPECT_EQ(Calls("UpdateSession.UserLocale"), 0);
   session.reset();
   ExpectClean();

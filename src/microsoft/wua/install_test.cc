@@ -98,7 +98,7 @@ TEST_F(RunInstallTest, SuccessLogsDownloadThenInstall) {
   EXPECT_FALSE(out.error) << out.error.Text();
   EXPECT_EQ(out.stdout_text, "");
   EXPECT_EQ(out.stderr_text, "");
-  EXPECT_THAT(log_->messages("INFO"), ElementsAre("download exit code: 0", "Install exit code: 0"));
+  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("download exit code: 0", "Install exit code: 0"));
   EXPECT_THAT(ActionCalls(), ElementsAre("UpdateDownloader.Download", "UpdateInstaller.Install"));
   const auto names = world_->CallNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "UpdateCollection.Add"), names.end());
@@ -159,7 +159,7 @@ TEST_F(RunInstallTest, FailureTexts) {
     }
     EXPECT_EQ(out.stdout_text, "");
     EXPECT_EQ(out.stderr_text, "");
-    EXPECT_THAT(log_->messages("INFO"), ::testing::Not(::testing::Contains("Install exit code: 0")));
+    EXPECT_THAT(log_->Messages("INFO"), ::testing::Not(::testing::Contains("Install exit code: 0")));
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(WuaTest, MapsAWellFormedUpdate) {
   EXPECT_FALSE(p.BrowseOnly);
   EXPECT_FALSE(p.PendingReboot);
   EXPECT_EQ(p.PatchInstalledBy, "");
-  EXPECT_EQ(log_->messages("DEBUG"), (std::vector<std::string>{"total patches identified for filter value 1 : 1",
+  EXPECT_EQ(log_->Messages("DEBUG"), (std::vector<std::string>{"total patches identified for filter value 1 : 1",
                                                                 "total patches identified for filter value 0 : 1"}));
   ExpectClean();
 }
@@ -144,9 +144,9 @@ TEST_F(WuaTest, FieldRules) {
   // The unreadable reboot behaviour is a warning naming the update.
   Load(Scenario(R"("faults": [{"member": "InstallationBehavior", "hresult": "0x80004005"}])"));
   Installed();
-  ASSERT_EQ(log_->messages("WARN").size(), 1u);
-  EXPECT_THAT(log_->messages("WARN")[0], StartsWith("failed to get installation behavior. Error: "));
-  EXPECT_THAT(log_->messages("WARN")[0],
+  ASSERT_EQ(log_->Messages("WARN").size(), 1u);
+  EXPECT_THAT(log_->Messages("WARN")[0], StartsWith("failed to get installation behavior. Error: "));
+  EXPECT_THAT(log_->Messages("WARN")[0],
               HasSubstr(" while getting reboot behavior for patch, title: Installed one, kbarticleID: 5034441"));
 }
 
@@ -178,8 +178,8 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
     ASSERT_FALSE(err) << err.Text();
     EXPECT_THAT(*details.InstalledPatches, IsEmpty());
     ASSERT_EQ(details.MissingPatches->size(), 1u);
-    ASSERT_EQ(log_->messages("ERROR").size(), 1u);
-    EXPECT_THAT(log_->messages("ERROR")[0], StartsWith(std::string("WUA_SERVICE_ERROR ") + line));
+    ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
+    EXPECT_THAT(log_->Messages("ERROR")[0], StartsWith(std::string("WUA_SERVICE_ERROR ") + line));
     ExpectClean();
   }
 }
@@ -193,7 +193,7 @@ TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheConverter) {
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
   // The history entry is left out too, without a line of its own.
   EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
-  EXPECT_THAT(log_->messages("ERROR"),
+  EXPECT_THAT(log_->Messages("ERROR"),
               ElementsAre("WUA_SERVICE_ERROR failed mapping update: failed to get last modified date. Error: "
                           "Could not convert to time, passing current time.",
                           "WUA_SERVICE_ERROR failed mapping update: failed to get last modified date. Error: "
@@ -242,7 +242,7 @@ TEST_F(WuaTest, HistoryFilters) {
       ASSERT_EQ(details.HistoricalPatches->size(), 1u);
       EXPECT_EQ(details.HistoricalPatches->front().PatchInstalledBy, c.installed_by);
     }
-    EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+    EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
     ExpectClean();
   }
 }
@@ -271,11 +271,11 @@ TEST_F(WuaTest, EmptyHistoryStillAssesses) {
   ASSERT_NE(details.HistoricalPatches, nullptr);
   EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
-  ASSERT_EQ(log_->messages("INFO").size(), 1u);
-  EXPECT_THAT(log_->messages("INFO")[0],
+  ASSERT_EQ(log_->Messages("INFO").size(), 1u);
+  EXPECT_THAT(log_->Messages("INFO")[0],
               StartsWith("WUA_SERVICE_INFO failed to extract history patches: error getting history Count method "
                          "for CreateUpdateSearcher: "));
-  EXPECT_THAT(log_->messages("DEBUG"), ElementsAre("total patches identified for filter value 1 : 0",
+  EXPECT_THAT(log_->Messages("DEBUG"), ElementsAre("total patches identified for filter value 1 : 0",
                                                    "total patches identified for filter value 0 : 0"));
   ExpectClean();
 }
@@ -302,7 +302,7 @@ TEST_F(WuaTest, HistoryFirstAndSearcherPropertiesAreWarnings) {
   auto [details, err] = Run();
   ASSERT_FALSE(err) << err.Text();
   EXPECT_EQ(details.InstalledPatches->size(), 1u);
-  const auto warnings = log_->messages("WARN");
+  const auto warnings = log_->Messages("WARN");
   const auto starting = [&warnings](const std::string& prefix) {
     return std::count_if(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.rfind(prefix, 0) == 0; });
   };
@@ -342,7 +342,7 @@ TEST_F(WuaTest, CountIsNoAllocationSize) {
     } else {
       ASSERT_FALSE(err) << c.fault << ": " << err.Text();
       EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
-      EXPECT_THAT(log_->messages("INFO"), Contains(StartsWith(c.text))) << c.fault;
+      EXPECT_THAT(log_->Messages("INFO"), Contains(StartsWith(c.text))) << c.fault;
     }
     ExpectClean();
   }
@@ -362,7 +362,7 @@ TEST_F(WuaTest, DefaultScenario) {
     EXPECT_FALSE(MatchesSecurityIntelligenceUpdate(h.Title));
   }
   EXPECT_FALSE(details.HistoricalPatches->empty());
-  EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
   ExpectClean();
 }
 
@@ -459,28 +459,28 @@ TEST_F(WuaTest, FaultSweep) {
       switch (expected) {
         case Outcome::kHistoryLost:
           EXPECT_FALSE(history_kept);
-          ASSERT_EQ(log_->messages("INFO").size(), 1u);
-          EXPECT_THAT(log_->messages("INFO")[0], StartsWith(text));
+          ASSERT_EQ(log_->Messages("INFO").size(), 1u);
+          EXPECT_THAT(log_->Messages("INFO")[0], StartsWith(text));
           EXPECT_TRUE(installed_kept);
           break;
         case Outcome::kEntryLeftOut:
           EXPECT_FALSE(history_kept);
-          EXPECT_THAT(log_->messages("INFO"), IsEmpty());
+          EXPECT_THAT(log_->Messages("INFO"), IsEmpty());
           EXPECT_TRUE(installed_kept);
           break;
         case Outcome::kUpdateLeftOut:
           EXPECT_FALSE(installed_kept);
-          ASSERT_FALSE(log_->messages("ERROR").empty());
-          EXPECT_THAT(log_->messages("ERROR")[0], StartsWith(std::string("WUA_SERVICE_ERROR failed mapping update: ") + text));
+          ASSERT_FALSE(log_->Messages("ERROR").empty());
+          EXPECT_THAT(log_->Messages("ERROR")[0], StartsWith(std::string("WUA_SERVICE_ERROR failed mapping update: ") + text));
           break;
         case Outcome::kWarning:
           EXPECT_TRUE(installed_kept);
-          ASSERT_FALSE(log_->messages("WARN").empty());
-          EXPECT_THAT(log_->messages("WARN")[0], StartsWith(text));
+          ASSERT_FALSE(log_->Messages("WARN").empty());
+          EXPECT_THAT(log_->Messages("WARN")[0], StartsWith(text));
           break;
         case Outcome::kNoEffect:
           EXPECT_TRUE(installed_kept);
-          EXPECT_THAT(log_->messages("ERROR"), IsEmpty());
+          EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
           break;
         case Outcome::kFails:
           break;

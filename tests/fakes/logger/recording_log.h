@@ -21,22 +21,22 @@ class RecordingLog final : public logger::Log {
  public:
   explicit RecordingLog(logger::LogLevel level = logger::kTrace) : level_(level) {}
 
-  std::vector<LogRecord> records() const {
+  std::vector<LogRecord> Records() const {
     std::lock_guard<std::mutex> lock(mu_);
     return records_;
   }
   // The records of one level, in order.
-  std::vector<LogRecord> records(const std::string& level) const {
+  std::vector<LogRecord> Records(const std::string& level) const {
     std::vector<LogRecord> out;
-    for (const LogRecord& r : records()) {
+    for (const LogRecord& r : Records()) {
       if (r.level == level) out.push_back(r);
     }
     return out;
   }
   // The messages of the records of one level, in order.
-  std::vector<std::string> messages(const std::string& level) const {
+  std::vector<std::string> Messages(const std::string& level) const {
     std::vector<std::string> out;
-    for (const LogRecord& r : records()) {
+    for (const LogRecord& r : Records()) {
       if (r.level == level) out.push_back(r.message);
     }
     return out;
