@@ -37,26 +37,18 @@ std::string Describe(const protocol::Response& reply, const std::string& body) {
 
 }  // namespace
 
-PatchInstallDeps PatchInstallDepsOn(const os::System& system) {
-  PatchInstallDeps deps;
-  deps.new_service = [automation = system.automation](
-                         std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-    return wua::NewService(std::move(log), automation);
-  };
-  deps.launcher = system.launcher;
-  deps.lookup = system.message_lookup;
-  deps.files = system.file_system;
-  deps.clock = system.clock;
-  return deps;
-}
-
-PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log,
-                           PatchInstallDeps deps)
-    : cfg_(std::move(cfg)), logger_(std::move(log)), deps_(std::move(deps)) {}
+PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
+                           ServiceFactory new_service)
+    : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)),
+      new_service_(std::move(new_service)) {}
 
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
                                               const config::OsPatchingPluginConfig& cfg, const os::System& system) {
-  return std::make_shared<PatchInstall>(cfg, std::move(logger), PatchInstallDepsOn(system));
+  return std::make_shared<PatchInstall>(
+      cfg, std::move(logger), system,
+      [automation = system.automation](std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
+        return wua::NewService(std::move(log), automation);
+      });
 }
 
 protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
@@ -94,17 +86,17 @@ protocol::RouteResult PatchInstall::Install(const std::string& txid, const Insta
   auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(input.Metadata);
   if (meta_err) {
     logger_->Error(txid, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
-    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", meta_err.Text(), deps_.clock()));
+    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", meta_err.Text(), system_.clock()));
   }
   logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
                 cfg_.PluginPath.Install, metadata.ExecutionID.ToString(), metadata.UpdateID.ToString(),
                 metadata.KBArticleID);
   const interfaces::InstallOutcome outcome = ExecuteInstall(txid, input.FilePath, install.timeout, metadata);
   if (outcome.error) {
-    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", outcome.error.Text(), deps_.clock()));
+    return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", outcome.error.Text(), system_.clock()));
   }
   return MakeResponse(
-      txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text, deps_.clock()));
+      txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text, system_.clock()));
 }
 
 base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
@@ -136,7 +128,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
 interfaces::InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "wua installation for windows patch with id %s has started", update_id);
-  const std::shared_ptr<wua::WindowsUpdateAgent> service = deps_.new_service(logger_);
+  const std::shared_ptr<wua::WindowsUpdateAgent> service = new_service_(logger_);
   interfaces::InstallOutcome outcome = service->RunInstall(txid, update_id);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
@@ -158,13 +150,13 @@ base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInsta
   if (extension == ".cab") {
     logger_->Debug(txid, "got new .cab file to install");
     return {std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor,
-                                               deps_.launcher, deps_.files, deps_.lookup),
+                                               system_.launcher, system_.file_system, system_.message_lookup),
             {}};
   }
   if (extension == ".msu") {
     logger_->Debug(txid, "got new .msu file to install");
     return {std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
-                                               deps_.launcher, deps_.files, deps_.lookup),
+                                               system_.launcher, system_.file_system, system_.message_lookup),
             {}};
   }
   return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
@@ -174,7 +166,7 @@ base::Error PatchInstall::CheckFilepath(const std::string& path) {
   if (path.empty()) return base::NewError("received empty filepath");
   // The file is handed to DISM and deleted afterwards, as SYSTEM.
   if (base::Error err = dism::CheckPackagePath(path)) return err;
-  if (IsFileMissing(*deps_.files, path)) return base::Errorf("file is not present for path: %s", path);
+  if (IsFileMissing(*system_.file_system, path)) return base::Errorf("file is not present for path: %s", path);
   return {};
 }
 

@@ -11,7 +11,6 @@
 
 #include "common/base/duration.h"
 #include "common/base/file_system_seam.h"
-#include "common/base/process_launcher.h"
 #include "common/base/time.h"
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
@@ -19,7 +18,6 @@
 #include "src/config/config.h"
 #include "src/interfaces/installer.h"
 #include "src/handler/route.h"
-#include "src/microsoft/dism/dism_output.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 #include "src/os/system.h"
 
@@ -28,24 +26,15 @@ namespace handler {
 inline constexpr char kPatchInstallError[] = "PATCH_INSTALL_ERROR";
 inline constexpr char kInstallationPanic[] = "OS_PATCHING_INSTALLATION_PANIC";
 
-// What the handler reaches Windows through; tests give substitutes.
-struct PatchInstallDeps {
-  // A fresh update-agent service per install.
-  std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)> new_service;
-  std::shared_ptr<base::ProcessLauncher> launcher;
-  dism::MessageLookup lookup;
-  // The package file is looked at and removed through it.
-  std::shared_ptr<base::FileSystem> files;
-  // The reply's time stamp.
-  base::Clock clock;
-};
-// The ones on `system`: a wua::NewService over its COM services, its
-// launcher, its message table, its file system and its clock.
-PatchInstallDeps PatchInstallDepsOn(const os::System& system);
+// A fresh update-agent service per install, writing to the given log.
+using ServiceFactory = std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)>;
 
 class PatchInstall {
  public:
-  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, PatchInstallDeps deps);
+  // Reaches Windows through `system` (its launcher, message table, file
+  // system and clock) and the update agent through `new_service`.
+  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
+               ServiceFactory new_service);
 
   // Failures of the installation are reported inside a 200 reply; only an
   // unreadable task input or a reply that cannot be encoded is an error.
@@ -74,9 +63,11 @@ class PatchInstall {
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  PatchInstallDeps deps_;
+  os::System system_;
+  ServiceFactory new_service_;
 };
 
+// The handler on `system`, with a wua::NewService over its automation per install.
 std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
                                               const config::OsPatchingPluginConfig& cfg, const os::System& system);
 

@@ -58,16 +58,12 @@ class PatchInstallTest : public ::testing::Test {
   }
 
   PatchInstall Make() {
-    PatchInstallDeps deps;
-    deps.new_service = [agent = agent_](std::shared_ptr<logger::Log>) { return agent; };
-    deps.launcher = launcher_;
-    deps.lookup = [](uint32_t code) -> std::optional<std::string> {
-      if (code == 1460) return std::string("Timeout.");
-      return std::nullopt;
-    };
-    deps.files = base::LocalFileSystem();
-    deps.clock = [now = now_] { return now; };
-    return PatchInstall(cfg_, log_, deps);
+    fakes::FakeSystem fake;
+    fake.launcher = launcher_;
+    fake.messages[1460] = "Timeout.";
+    fake.now = now_;
+    return PatchInstall(cfg_, log_, fake.System(),
+                        [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();
@@ -301,7 +297,8 @@ TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
   fake.launcher = launcher_;
   fake.messages[1460] = "Out of time.";
   const os::System system = fake.System();
-  PatchInstall install(cfg_, log_, PatchInstallDepsOn(system));
+  const std::shared_ptr<PatchInstall> install_route = NewPatchInstall(log_, cfg_, system);
+  PatchInstall& install = *install_route;
 
   const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),
                                                             {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
