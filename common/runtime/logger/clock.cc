@@ -5,8 +5,8 @@
 namespace logger {
 namespace {
 
-std::function<base::Time()>& Source() {
-  static std::function<base::Time()> source;
+base::Clock& Source() {
+  static base::Clock source;
   return source;
 }
 
@@ -17,7 +17,7 @@ base::Time Now() {
   return (source ? source() : base::Time::Now()).ToUtc();
 }
 
-ScopedClockForTesting::ScopedClockForTesting(std::function<base::Time()> clock)
+ScopedClockForTesting::ScopedClockForTesting(base::Clock clock)
     : previous_(std::exchange(Source(), std::move(clock))) {}
 
 ScopedClockForTesting::~ScopedClockForTesting() { Source() = std::move(previous_); }

@@ -1,8 +1,6 @@
 #pragma once
 // The clock every layout reads, replaceable in tests.
 
-#include <functional>
-
 #include "common/base/time.h"
 
 namespace logger {
@@ -14,13 +12,13 @@ base::Time Now();
 // other threads log.
 class ScopedClockForTesting {
  public:
-  explicit ScopedClockForTesting(std::function<base::Time()> clock);
+  explicit ScopedClockForTesting(base::Clock clock);
   ~ScopedClockForTesting();
   ScopedClockForTesting(const ScopedClockForTesting&) = delete;
   ScopedClockForTesting& operator=(const ScopedClockForTesting&) = delete;
 
  private:
-  std::function<base::Time()> previous_;
+  base::Clock previous_;
 };
 
 }  // namespace logger

@@ -45,7 +45,7 @@ base::Result<Object> ReadObject(const Object& object, std::string_view name, con
 }
 
 base::Error ForEachItem(const Object& collection, int32_t count,
-                        const std::function<base::Error(int32_t index, const Value& item)>& each) {
+                        const std::function<base::Error(int32_t index, Value& item)>& each) {
   for (int32_t i = 0; i < count; ++i) {
     auto [item, err] = collection.Get("Item", {i});
     if (err) return err;
@@ -56,12 +56,8 @@ base::Error ForEachItem(const Object& collection, int32_t count,
 
 base::Error ForEachObject(const Object& collection, int32_t count,
                           const std::function<base::Error(int32_t index, const Object& item)>& each) {
-  for (int32_t i = 0; i < count; ++i) {
-    auto [item, err] = ReadObject(collection, "Item", {i});
-    if (err) return err;
-    if (base::Error failed = each(i, item)) return failed;
-  }
-  return {};
+  return ForEachItem(collection, count,
+                     [&](int32_t index, Value& item) { return each(index, collection.ObjectIn(std::move(item))); });
 }
 
 }  // namespace olewrapper

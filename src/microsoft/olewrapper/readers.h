@@ -38,9 +38,10 @@ base::Result<Object> ReadObject(const Object& object, std::string_view name, con
 
 // Calls `each` with Item(i) of `collection` for i from 0 to count - 1, in
 // order. Stops at the first failed Item read (returned unchanged) or the first
-// error `each` returns. The item is given up when `each` returns.
+// error `each` returns. The item is given up when `each` returns, unless
+// `each` moved it out.
 base::Error ForEachItem(const Object& collection, int32_t count,
-                        const std::function<base::Error(int32_t index, const Value& item)>& each);
+                        const std::function<base::Error(int32_t index, Value& item)>& each);
 
 // ForEachItem with every item taken as an object.
 base::Error ForEachObject(const Object& collection, int32_t count,

@@ -37,13 +37,6 @@ class InstallRun {
   Service& service_;
 };
 
-// The new "Microsoft.Update.UpdateColl".
-base::Result<Object> CreateCollection(olewrapper::Automation& automation) {
-  olewrapper::Creation made = automation.Create(kUpdateCollProgID);
-  if (made.error) return {{}, made.error};
-  return {std::move(made.object), {}};
-}
-
 base::Error AppendCollection(const Object& collection, const Object& update) {
   return collection.Call("Add", {update.raw()}).error;
 }
@@ -82,19 +75,21 @@ base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, const 
                                                  session::UpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
   // Given up when this step ends, whatever its outcome.
-  auto [collection, create_err] = CreateCollection(service_.Automation());
-  if (create_err) return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, create_err);
-  if (base::Error err = AppendCollection(collection, update)) {
+  const olewrapper::Creation collection = service_.Automation().Create(kUpdateCollProgID);
+  if (collection.error) {
+    return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, collection.error);
+  }
+  if (base::Error err = AppendCollection(collection.object, update)) {
     return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
-  if (base::Error err = Execute(session, collection, kCreateDownloader)) {
+  if (base::Error err = Execute(session, collection.object, kCreateDownloader)) {
     return base::Errorf("%s: error executing download: %w", kDownloadErrorCode, err);
   }
   service_.Logger()->Info(txid, "download exit code: 0");
   if (base::Error err = AcceptEula(update)) {
     return base::Errorf("%s: error accepting EULA: %w", kInstallErrorCode, err);
   }
-  if (base::Error err = Execute(session, collection, kCreateInstaller)) {
+  if (base::Error err = Execute(session, collection.object, kCreateInstaller)) {
     return base::Errorf("%s: error executing install: %w", kInstallErrorCode, err);
   }
   service_.Logger()->Info(txid, "Install exit code: 0");
