@@ -36,7 +36,8 @@ args.add_argument("--handover-rounds", type=int, default=3000)
 args.add_argument("--keep", help="folder for the output of every run that is not ok")
 opts = args.parse_args()
 sys.argv = [sys.argv[0]] + ([opts.build] if opts.build else [])
-build = wine_env.prepare()
+# Counts of outcomes, not timings: they hold under emulation too.
+build = wine_env.prepare(timings=False)
 
 import plugin  # noqa: E402
 import prefix  # noqa: E402

@@ -6,11 +6,10 @@
 # (scripts/can_run_x86.sh, after set-up):
 #   native    the release program, the 32-bit build, runs the whole suite in a
 #             WOW64 prefix, the x64 build only its smoke subset (label "smoke");
-#   emulated  (QEMU, about a minute per 32-bit process start) the x64 build
-#             runs the whole suite with the emulator switched off, so that its
-#             prefixes' 32-bit set-up does not run emulated; then, switched on
-#             again, the release program runs the WOW64 smoke (label
-#             "wow64-smoke") with the harness's time limits scaled;
+#   emulated  the same, with 32-bit code run by QEMU's user-mode emulator
+#             (qemu-user 10 from bookworm-backports, which set-up installs and
+#             registers where the kernel refuses 32-bit code), and the Wine
+#             harness's time limits scaled;
 #   none      one line says the 32-bit suite was not run, and the x64 build
 #             runs the whole suite instead.
 # Beside the last Wine suites, the release programs of both builds are made
@@ -26,13 +25,8 @@ step() { printf '\n=== %s\n' "$*"; }
 # Every ctest run's summary is kept for the closing count.
 summary=$(mktemp)
 release_log=""
-qemu_back_on=""
-# On any exit: the temporary files go, and the qemu-i386 entry, when this run
-# switched it off, is switched on again.
-cleanup() {
-  [ -z "$qemu_back_on" ] || bash scripts/qemu_i386.sh on
-  rm -f "$summary" ${release_log:+"$release_log"}
-}
+# On any exit the temporary files go.
+cleanup() { rm -f "$summary" ${release_log:+"$release_log"}; }
 trap cleanup EXIT
 run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
 # A Wine module that fails runs once more: under load Wine now and then fails
@@ -41,8 +35,9 @@ run_ctest() { ctest "$@" 2>&1 | tee -a "$summary"; }
 # A module that fails twice fails the run.
 run_wine_ctest() { run_ctest --repeat until-pass:2 "$@"; }
 not_run=""
+win32_seconds=""
 # How much longer the Wine harness may wait where 32-bit processes run emulated.
-EMULATED_TIME_FACTOR=5
+EMULATED_TIME_FACTOR=3
 
 step "set-up"
 bash scripts/setup.sh
@@ -55,12 +50,13 @@ time_factor=1
 case "$x86" in
   native) x64_preset=win64-smoke
     path="the native path: the release program ran the whole Wine suite, the x64 build its smoke subset" ;;
-  emulated) x64_preset=win64 time_factor=$EMULATED_TIME_FACTOR
-    path="the emulated path: the x64 build ran the whole Wine suite, the release program the WOW64 smoke under QEMU" ;;
+  emulated) x64_preset=win64-smoke time_factor=$EMULATED_TIME_FACTOR
+    path="the emulated path: the release program ran the whole Wine suite under QEMU's user-mode emulator ($(qemu-i386 --version | head -n 1)), the x64 build its smoke subset" ;;
   *) x64_preset=win64
     path="the path without 32-bit code: the x64 build ran the whole Wine suite"
     not_run="NOT RUN: the Wine suite of the 32-bit release program (ctest --preset win32; its test programs not built): this machine cannot run 32-bit x86 code (${x86#none: }); the x64 build ran the whole Wine suite in its place" ;;
 esac
+echo "32-bit x86 code: $x86"
 
 step "include rules"
 bash scripts/check_includes.sh
@@ -90,9 +86,11 @@ else
   cmake --build --preset win32 --target vtl_os_patching_plugin
 fi
 ls -l build/win32/src/vtl_os_patching_plugin.exe
-if [ "$x86" = native ]; then
-  step "Windows x86 in a WOW64 prefix: integration tests"
+if [ "$x86" = native ] || [ "$x86" = emulated ]; then
+  step "Windows x86 in a WOW64 prefix ($x86): integration tests"
+  start=$SECONDS
   run_wine_ctest --preset win32
+  win32_seconds=$((SECONDS - start))
 elif [ -n "$not_run" ]; then
   echo "$not_run"
 fi
@@ -112,22 +110,9 @@ nice -n 19 /usr/bin/python3 tests/release/test_reproducible.py -v >"$release_log
 release_pid=$!
 
 suites_status=0
-if [ "$x86" = emulated ]; then
-  # Off for the whole machine until the smoke; back on whatever happens.
-  qemu_back_on=yes
-  bash scripts/qemu_i386.sh off
-  echo "the qemu-i386 entry is off while the x64 suite runs"
-fi
 start=$SECONDS
 run_wine_ctest --preset "$x64_preset" || suites_status=$?
 x64_seconds=$((SECONDS - start))
-if [ "$x86" = emulated ]; then
-  step "Windows x86 in a WOW64 prefix under QEMU: the WOW64 smoke (time limits x$time_factor)"
-  bash scripts/qemu_i386.sh on
-  start=$SECONDS
-  run_wine_ctest --preset win32-wow64-smoke || suites_status=$?
-  emulated_seconds=$((SECONDS - start))
-fi
 
 release_status=0
 wait "$release_pid" || release_status=$?
@@ -141,6 +126,6 @@ total=$(grep -Eo 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {p
 failed=$(grep -Eo '[0-9]+ tests failed out of' "$summary" | awk '{n += $1} END {print n + 0}')
 echo "$((total - failed)) passed, $failed failed ($path)"
 times="the whole run ${SECONDS} s, ctest --preset $x64_preset ${x64_seconds} s"
-[ "$x86" != emulated ] || times="$times, the emulated part (ctest --preset win32-wow64-smoke) ${emulated_seconds} s"
+[ -z "$win32_seconds" ] || times="$times, ctest --preset win32 ${win32_seconds} s"
 echo "times: $times"
 [ -z "$not_run" ] || echo "$not_run"

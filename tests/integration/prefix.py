@@ -38,8 +38,8 @@ def register_servers(prefix=None, build_dir=None, build_bits=None):
     <build>/wine-registry, applied after any wineboot to the registry view of
     the build's bitness, so that a 32-bit build's classes land in the 32-bit
     view where its COM clients look. The 64-bit `reg import` writes either view
-    (/reg:32, /reg:64) and needs no 32-bit process, which takes a minute to
-    start where 32-bit code runs emulated."""
+    (/reg:32, /reg:64) and needs no 32-bit process, which costs more where
+    32-bit code runs emulated."""
     env = wine.env({"WINEPREFIX": prefix or os.environ["WINEPREFIX"]})
     view = "/reg:%d" % (build_bits or wine.bits())
     for reg in sorted(glob.glob(os.path.join(build_dir or wine.build_dir(), "wine-registry", "*.reg"))):

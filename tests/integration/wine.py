@@ -23,8 +23,7 @@ def bits():
 
 def limit(seconds):
     """A time limit of the harness in seconds, times PLUGIN_WINE_TIME_FACTOR: where 32-bit
-    programs run emulated, each of their starts takes about a minute. Not for times that a
-    test is about."""
+    programs run emulated, each of them runs slower. Not for times that a test is about."""
     return seconds * int(os.environ.get("PLUGIN_WINE_TIME_FACTOR", "1"))
 
 
