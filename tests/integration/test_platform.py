@@ -251,12 +251,15 @@ class LauncherTest(unittest.TestCase):
         # ends with it, and the helper finishes, with or without a deadline.
         tmp = tempfile.mkdtemp(prefix="platform-")
         self.addCleanup(shutil.rmtree, tmp, True)
+        # The helper outlives the run by far, also where the child's start is
+        # slow (emulated 32-bit code).
+        helper_seconds = wine.limit(3)
         for deadline in (None, 60000):
             marker = os.path.join(tmp, "helper-%s" % deadline)
-            r = drive([["run", deadline, wine.windows_path(child_exe()), "hand-off", wine.windows_path(marker), "3"]],
-                      quiet=True)[0]
+            r = drive([["run", deadline, wine.windows_path(child_exe()), "hand-off", wine.windows_path(marker),
+                        str(helper_seconds)]], quiet=True)[0]
             self.assertEqual((r["exit_code"], r["killed"]), (0, False), r)
-            self.assertLess(r["seconds"], 3, r)
+            self.assertLess(r["seconds"], helper_seconds, r)
             self.assertTrue(self.await_file(marker), "the helper was stopped (deadline %s)" % deadline)
 
     def test_a_helper_holding_the_pipes_does_not_hold_the_run(self):
@@ -281,8 +284,9 @@ class LauncherTest(unittest.TestCase):
 
     # The stated margin of a kill at the deadline or of the end of the grace:
     # the clock is read on every pass, so a flood adds at most one pass of
-    # reads (16 x 64 KiB a pipe) and the kill itself.
-    MARGIN = 1.0
+    # reads (16 x 64 KiB a pipe) and the kill itself; each takes longer where
+    # 32-bit code runs emulated.
+    MARGIN = wine.limit(1.0)
 
     def test_a_flood_past_the_deadline_is_killed_at_the_deadline(self):
         started = time.monotonic()
