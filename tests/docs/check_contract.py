@@ -142,22 +142,23 @@ def serve(stdin, keep_stdin_open=False):
     return _served[key]
 
 
-_finalization = []
+_finalization = {}
 
 
-def finalization_past_its_limit():
-    """A finalization under a 1 s limit whose work blocks: here the setup
-    state file (a name in the working directory on Linux) is a pipe that no
-    one writes, so opening it waits for ever and the limit answers. A work
-    that ends at once could answer before even a limit that has passed."""
-    if not _finalization:
+def finalization_past_its_limit(limit="1"):
+    """A finalization under the time limit `limit` (the header's text) whose
+    work blocks: here the setup state file (a name in the working directory
+    on Linux) is a pipe that no one writes, so opening it waits for ever and
+    the limit answers. A work that ends at once could answer before even a
+    limit that has passed."""
+    if limit not in _finalization:
         with tempfile.TemporaryDirectory() as folder:
             os.mkfifo(os.path.join(folder, "C:\\$WINDOWS.~BT\\Sources\\Panther\\windlp.state.xml"))
             record = {"executionID": "e", "metadata": metadata(feature_update_finalization=True)}
-            stdin = d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", "1"),
+            stdin = d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", limit),
                                                              ("Vantorel-Plugin-Task-Input", d.task_input(record))])
-            _finalization.append(d.run_plugin(PLUGIN, stdin, cwd=folder))
-    return _finalization[0]
+            _finalization[limit] = d.run_plugin(PLUGIN, stdin, cwd=folder)
+    return _finalization[limit]
 
 
 def second_reply():
@@ -252,6 +253,14 @@ class Outcomes(unittest.TestCase):
         record = json.loads(body)
         self.assertEqual((record["status"], record["stderr"]), ("Failed", "feature update finalization has exceeded timeout"))
 
+    def test_a_limit_beyond_32_bits_is_invalid_and_takes_the_ranges_end(self):
+        # Logged as invalid, yet not the configured 3h: the range's negative
+        # end, which has passed at once.
+        run = finalization_past_its_limit("-99999999999")
+        self.assertEqual(run.record()["stderr"], "feature update finalization has exceeded timeout")
+        self.assertIn(" WARN   Plugin-Execution-Timeout header is invalid: -99999999999\n", run.stderr.decode())
+        self.assertNotIn("header is invalid", finalization_past_its_limit("1").stderr.decode())
+
     def test_pending_reboot_list_null_when_the_registry_fails(self):
         # The Linux build has no registry: every key fails to open, which is
         # not a missing key (docs/records.md).
@@ -322,21 +331,21 @@ class PlainText(unittest.TestCase):
 
     def test_capture_exits_1_when_it_writes_nothing(self):
         # Run by hand, not by the agent: the one run that ends with another status than 0.
-        with tempfile.TemporaryDirectory() as folder:
-            cases = [
-                (["Capture", "\\\\server\\share\\x.json", "--timeout", "1s"], 1, "Error while capturing: "),
-                (["Capture", "--timeout"], 1, "Error while capturing: --timeout needs a value"),
-                (["Capture", "--help"], 0, "usage: vtl_os_patching_plugin.exe Capture "),
-                (["Capture", os.path.join(folder, "capture.json"), "--timeout", "5s"], 0, "capture written to "),
-            ]
-            documented = self.rows()
-            for args, status, out in cases:
-                with self.subTest(args):
-                    run = d.run_plugin(PLUGIN, args=args)
-                    self.assertEqual(run.status, status, run.stdout)
-                    self.assertTrue(run.stdout.decode().startswith(out), run.stdout)
-                    self.assertTrue(run.stdout.endswith(b"\n"))
-                    self.assertTrue(any(out.startswith(row) or row.startswith(out) for row in documented), documented)
+        cases = [
+            (["Capture", "\\\\server\\share\\x.json", "--timeout", "1s"], 1, "Error while capturing: "),
+            (["Capture", "--timeout"], 1, "Error while capturing: --timeout needs a value"),
+            (["Capture", "--help"], 0, "usage: vtl_os_patching_plugin.exe Capture "),
+            # A relative path lands in the scratch folder the run works in.
+            (["Capture", "capture.json", "--timeout", "5s"], 0, "capture written to "),
+        ]
+        documented = self.rows()
+        for args, status, out in cases:
+            with self.subTest(args):
+                run = d.run_plugin(PLUGIN, args=args)
+                self.assertEqual(run.status, status, run.stdout)
+                self.assertTrue(run.stdout.decode().startswith(out), run.stdout)
+                self.assertTrue(run.stdout.endswith(b"\n"))
+                self.assertTrue(any(out.startswith(row) or row.startswith(out) for row in documented), documented)
 
     def test_commands_print_help_and_version(self):
         for args in (["-h"], ["--help"], ["help"], ["h"]):

@@ -60,8 +60,12 @@ def task_input_of(request):
 
 
 def route_of(request):
+    """The route name of a request's path; None for a path of no route or a request line without one."""
     cfg = json.loads(d.read("examples", "os-patching_agent_plugin_cfg.json"))
-    path = request.split(b" ")[1].decode().split("?")[0]
+    words = request.split(b"\r\n", 1)[0].split(b" ")
+    if len(words) < 2:
+        return None
+    path = words[1].decode().split("?")[0]
     return next((name for name, p in cfg["pluginPath"].items() if p == path), None)
 
 
@@ -93,24 +97,28 @@ class CommittedExamples(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(rs.reply_problems(reply), [])
 
-    def test_every_task_input_is_valid(self):
+    def test_every_task_input_is_valid_unless_the_example_shows_a_bad_one(self):
         schemas = {"install": rs.INSTALLATION_INPUT, "featureUpdate": rs.INSTALLATION_INPUT,
                    "autoUpdates": rs.AUTO_UPDATES_INPUT}
+        runs = json.loads(d.read("examples", "failures", "runs.json"))["examples"]
+        bad = {"examples/failures/%s.http" % name for name, run in runs.items()
+               if run["outcome"].endswith(("bad-task-input", "not-the-record"))}
         checked = 0
         for name, request in committed(".http"):
             route = route_of(request)
             if route not in schemas:
                 continue
-            try:
-                task = task_input_of(request)
-            except ValueError:
-                continue  # a failure example whose task input is no JSON on purpose
             with self.subTest(name):
-                self.assertEqual(rs.problems(schemas[route], task), [])
-                if schemas[route] == rs.INSTALLATION_INPUT:
-                    self.assertEqual(rs.problems(rs.METADATA, json.loads(task["metadata"])), [])
+                try:
+                    task = task_input_of(request)
+                    found = rs.problems(schemas[route], task)
+                    if not found and schemas[route] == rs.INSTALLATION_INPUT:
+                        found = rs.problems(rs.METADATA, json.loads(task["metadata"]))
+                except ValueError as e:  # not Base64, or no JSON
+                    found = [str(e)]
+                self.assertEqual(found == [], name not in bad, found)
                 checked += 1
-        self.assertGreater(checked, 0)
+        self.assertGreater(checked, len(bad))
 
 
 class PlantedFaults(unittest.TestCase):
