@@ -12,6 +12,7 @@ import unittest
 import journal
 import plugin
 import prefix
+import replies
 import wine
 
 SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
@@ -99,6 +100,7 @@ class InstallTest(unittest.TestCase):
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=wine.limit(timeout),
                            env=wine.env(prefix_env(env)), cwd=self.dir)
         self.assertEqual(p.returncode, 0, p.stderr)
+        replies.check(p.stdout)
         self.log = p.stderr.decode("utf-8", "replace")
         status, headers_out, body = parse_reply(p.stdout)
         self.raw_body = body
