@@ -379,7 +379,8 @@ class OutcomesFile(unittest.TestCase):
         for _, outcome in outcomes.entries(self.data):
             with self.subTest(outcome["id"]):
                 self.assertIn(outcome["class"], self.data["classes"])
-                self.assertIsNone(outcome["codeClass"])
+                # A class of the error-code table, where one applies.
+                self.assertTrue(outcome["codeClass"] is None or isinstance(outcome["codeClass"], str))
                 self.assertTrue(outcome["when"])
 
     def test_stable_texts_are_the_files(self):
