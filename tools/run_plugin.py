@@ -368,12 +368,7 @@ class Machine:
         process = subprocess.Popen([self.loader, self.exe, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=wine.env(env), cwd=self.work_dir)
         with Progress(self.progress, "serving the %s request" % (route or "unrouted")):
-            try:
-                stdout, stderr = process.communicate(request, timeout=timeout)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.communicate()
-                raise RuntimeError("the plugin did not end within %d s; stopped" % timeout)
+            stdout, stderr = outputs_of(process, request, timeout)
         return Served(request, stdout, stderr.decode("utf-8", "replace"), route, time.monotonic() - start,
                       process.returncode)
 
@@ -465,6 +460,41 @@ cd %(work_dir)s || exit 3
 [ $# -gt 0 ] || set -- %(config)s plugin.log
 exec %(loader)s %(exe)s "$@"
 """
+
+
+# How long the plugin's output pipes may stay open after it has ended: a program
+# it started and that outlives it (a feature update's, cut short by its time
+# limit) keeps them open, and so may a Wine service that such a start brought up.
+PIPES_AFTER_EXIT_SECONDS = 5
+
+
+def outputs_of(process, request, timeout):
+    """Writes the request to the plugin and returns its standard output and error once it has ended, without
+    waiting for programs that outlive it and hold its pipes."""
+    chunks = {"out": [], "err": []}
+
+    def drain(name, pipe):
+        for chunk in iter(lambda: pipe.read1(65536), b""):
+            chunks[name].append(chunk)
+
+    readers = [threading.Thread(target=drain, args=(name, pipe), daemon=True)
+               for name, pipe in (("out", process.stdout), ("err", process.stderr))]
+    for reader in readers:
+        reader.start()
+    try:
+        process.stdin.write(request)
+        process.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise RuntimeError("the plugin did not end within %d s; stopped" % timeout)
+    for reader in readers:
+        reader.join(PIPES_AFTER_EXIT_SECONDS)
+    return b"".join(chunks["out"]), b"".join(chunks["err"])
 
 
 def shell_word(text):
