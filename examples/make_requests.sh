@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Writes the example requests with tools/plugin_request.py:
+# Writes the example requests with tools/plugin_request.py, the failure
+# examples into the folder's failures/:
 #   bash examples/make_requests.sh [OUTPUT_FOLDER]   (default: examples/)
 # The update ids are missing updates of the simulator's default scenario
 # (tests/wua_simulator/scenarios/default.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-examples}"
+mkdir -p "$out/failures"
 req() { name="$1"; shift; /usr/bin/python3 tools/plugin_request.py "$@" >"$out/$name.http"; }
 
 cumulative='86cf6aba-6d33-4b78-b009-528b743c8bf4'   # 2024-05 cumulative update, KB5036663
@@ -32,3 +34,23 @@ req feature-update featureUpdate --request-id 7f1c2a4e-feature-update --input "$
 req feature-update-finalization featureUpdate --request-id 7f1c2a4e-feature-final \
   --input "$(feature_input ',\"feature_update_finalization\":true')"
 printf 'GET /os-patching/unknown HTTP/1.1\r\nHost: plugin\r\nX-Request-Id: 7f1c2a4e-unknown\r\n\r\n' >"$out/unknown.http"
+
+# Failures, each with the settings it is served with in failures/runs.json.
+req failures/assessment-failed assessment --request-id 7f1c2a4e-assessment-failed
+req failures/assessment-time-out assessment --request-id 7f1c2a4e-assessment-time-out --timeout 1
+req failures/install-download-error install --request-id 7f1c2a4e-download-error --input "$(install_input '' WUAPI 4)"
+req failures/install-dism-failure install --request-id 7f1c2a4e-dism-failure \
+  --input "$(install_input 'C:\\os-patches\\windows10.0-kb5036663-x64.cab' DISM 5)"
+req failures/install-dism-time-limit install --request-id 7f1c2a4e-dism-time-limit --timeout 2 \
+  --input "$(install_input 'C:\\os-patches\\windows10.0-kb5036663-x64.cab' DISM 6)"
+req failures/install-refused-path install --request-id 7f1c2a4e-refused-path \
+  --input "$(install_input 'os-patches\\windows10.0-kb5036663-x64.cab' DISM 7)"
+req failures/install-bad-task-input install --request-id 7f1c2a4e-install-bad-input --task-input-value 'not base64!'
+# A limit that has passed already: the installation's stand-ins would outlive a run cut short.
+req failures/feature-update-time-out featureUpdate --request-id 7f1c2a4e-feature-time-out --timeout -5 \
+  --input "$(feature_input ',\"feature_update_finalization\":true')"
+req failures/feature-update-finalization-refused featureUpdate --request-id 7f1c2a4e-feature-refused \
+  --input "$(feature_input ',\"feature_update_finalization\":true')"
+req failures/auto-updates-bad-task-input autoUpdates --request-id 7f1c2a4e-auto-bad-input \
+  --input-text '{"enableAutoUpdates":"yes"}'
+printf 'hello\r\n\r\n' >"$out/failures/unreadable-request.http"

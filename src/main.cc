@@ -1,4 +1,6 @@
 // The plugin's process entry: one request in, one reply out, exit status 0.
+// Only the Capture command, which people run by hand, ends with another
+// status when it fails.
 
 #include <cstdio>
 
@@ -11,7 +13,8 @@
 
 namespace {
 
-void Run(int argc, char** argv) {
+// The process's exit status.
+int Run(int argc, char** argv) {
   const std::vector<std::string> args = pluginUtils::CommandLineArgs(argc, argv);
   std::vector<const char*> raw;
   for (const std::string& a : args) raw.push_back(a.c_str());
@@ -20,12 +23,14 @@ void Run(int argc, char** argv) {
   if (base::Error err = plugin::createLogger()) {
     const std::string text = base::Sprintf("Error while initializing a logger: %s", err);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return;
+    return 0;
   }
+  int status = 0;
   const base::Error err =
       app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args,
-                  app::StandardOutput(), {capture::AppCommand()});
+                  app::StandardOutput(), {capture::AppCommand([&status] { status = capture::kFailedExitStatus; })});
   if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
+  return status;
 }
 
 }  // namespace
@@ -33,10 +38,11 @@ void Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   pluginUtils::RestrictDllSearch();
   pluginUtils::SetBinaryStdio();
+  int status = 0;
   try {
-    Run(argc, argv);
+    status = Run(argc, argv);
   } catch (...) {
     // Whatever happened, the run ends with status 0.
   }
-  pluginUtils::ExitNow();
+  pluginUtils::ExitNow(status);
 }

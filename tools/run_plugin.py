@@ -22,6 +22,11 @@ made before the run:
   pending-reboot registry state (its "registry" lines), applied with regedit
   before the run and removed again after it.
 
+With --agent-script FILE the runner serves nothing: it sets the machine up the
+same way and writes FILE, a shell script that serves one request like the
+plugin program, for an agent of one's own (standard input, output and error as
+the plugin's; arguments as the plugin's, none: the runner's configuration).
+
 Progress (the prefix's first set-up, a request still being served, what was
 made on the machine) goes to standard error; standard output has the report
 only. The exit status rule is in EXIT_RULE.
@@ -73,9 +78,10 @@ EXIT_RULE = """exit status:
 
 
 def plugin_build(build_dir=None):
-    """The build tree the runner serves with (--build-dir, else build/win64) and the Wine loader that
-    starts its programs, the 32-bit one for a 32-bit build: the one place that picks them."""
-    build_dir = os.path.abspath(build_dir or os.path.join(SOURCE_DIR, "build", "win64"))
+    """The build tree the runner serves with (--build-dir, else PLUGIN_BUILD_DIR, else build/win64) and the
+    Wine loader that starts its programs, the 32-bit one for a 32-bit build: the one place that picks them."""
+    build_dir = os.path.abspath(build_dir or os.environ.get("PLUGIN_BUILD_DIR")
+                                or os.path.join(SOURCE_DIR, "build", "win64"))
     return build_dir, wine.loader(wine.build_bits(build_dir))
 
 
@@ -324,47 +330,67 @@ class Machine:
 
     def serve(self, request, scenario=DEFAULT_SCENARIO, config=plugin_request.DEFAULT_CONFIG, dism_scenario=None,
               journal=None, make_package=False, standin_scenario=None, standin_journal=None,
-              timeout=RUN_LIMIT_SECONDS):
+              timeout=RUN_LIMIT_SECONDS, state_file=None):
         registry = scenario_registry(scenario)
         if registry is None:
             return self._serve(request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
-                               standin_journal, timeout)
+                               standin_journal, timeout, state_file)
         # A capture's pending-reboot signs hold for its run only.
         say(self.progress, "applying the registry state of %s (%d lines); the pending-reboot signs are removed "
                            "again after the run" % (scenario, len(registry)))
         registry_state.apply(registry)
         try:
             return self._serve(request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
-                               standin_journal, timeout)
+                               standin_journal, timeout, state_file)
         finally:
             registry_state.clear()
 
-    def _serve(self, request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
-               standin_journal, timeout):
-        route, task = route_and_task(request, config)
+    def environment(self, scenario=DEFAULT_SCENARIO, dism_scenario=None, journal=None):
+        """The variables of the simulator and the dism stand-in for a run."""
         env = {"WUA_SIM_SCENARIO": os.path.abspath(scenario)}
         if journal:
             env["WUA_SIM_JOURNAL"] = os.path.abspath(journal)
         if dism_scenario:
             env["DISM_STANDIN_SCENARIO"] = wine.windows_path(dism_scenario)
+        return env
+
+    def _serve(self, request, scenario, config, dism_scenario, journal, make_package, standin_scenario,
+               standin_journal, timeout, state_file):
+        route, task = route_and_task(request, config)
+        env = self.environment(scenario, dism_scenario, journal)
         if route == "install" and isinstance(task, dict):
             self._package(task.get("filePath"), make_package)
         if route == "featureUpdate":
-            env.update(self._prepare_feature_update(standin_scenario, standin_journal))
+            env.update(self._prepare_feature_update(standin_scenario, standin_journal, state_file))
         args = [wine.windows_path(config), "plugin.log"]
         wine.ensure_server()
         start = time.monotonic()
         process = subprocess.Popen([self.loader, self.exe, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=wine.env(env), cwd=self.work_dir)
         with Progress(self.progress, "serving the %s request" % (route or "unrouted")):
-            try:
-                stdout, stderr = process.communicate(request, timeout=timeout)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.communicate()
-                raise RuntimeError("the plugin did not end within %d s; stopped" % timeout)
+            stdout, stderr = outputs_of(process, request, timeout)
         return Served(request, stdout, stderr.decode("utf-8", "replace"), route, time.monotonic() - start,
                       process.returncode)
+
+    def write_agent_script(self, path, command, scenario=DEFAULT_SCENARIO, dism_scenario=None, journal=None,
+                           standin_scenario=None, standin_journal=None, state_file=None):
+        """Writes `path`, a shell script that serves one request with this machine's settings (AGENT_SCRIPT);
+        the feature update's files are made now. A scenario with registry lines is refused: they would stay."""
+        if scenario_registry(scenario):
+            raise RuntimeError("%s holds registry lines (a capture): serve it with run_plugin.py, which removes them "
+                               "again after the run" % scenario)
+        env = dict(wine.env(), **self.environment(scenario, dism_scenario, journal))
+        env.update(self._prepare_feature_update(standin_scenario, standin_journal, state_file))
+        names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WUA_SIM_SCENARIO", "WUA_SIM_JOURNAL",
+                 "DISM_STANDIN_SCENARIO", "STANDIN_SCENARIO", "STANDIN_JOURNAL")
+        exports = "\n".join("export %s=%s" % (name, shell_word(env[name])) for name in names if name in env)
+        with open(path, "w") as f:
+            f.write(AGENT_SCRIPT % {
+                "command": command, "prefix": shell_word(self.prefix_dir), "wineserver": shell_word(wine.WINESERVER),
+                "wine64": shell_word(wine.WINE64), "exports": exports, "work_dir": shell_word(self.work_dir),
+                "config": shell_word(wine.windows_path(plugin_request.DEFAULT_CONFIG)),
+                "loader": shell_word(self.loader), "exe": shell_word(self.exe)})
+        os.chmod(path, 0o755)
 
     def _package(self, file_path, make):
         """With `make`, a small package at a .cab or .msu path on C: or Z: that does not exist; without, a
@@ -387,14 +413,20 @@ class Machine:
             wine_prefix.make_cabinet(path, [(package, b"example package\n"), ("WSUSSCAN.cab", b"scan\n")])
         say(self.progress, "made a small package at %s (%s) for --make-package" % (file_path, path))
 
-    def _prepare_feature_update(self, standin_scenario=None, standin_journal=None):
+    def _prepare_feature_update(self, standin_scenario=None, standin_journal=None, state_file=None):
+        """The feature update's files and stand-in scenario; `state_file`: a file whose text is the setup state
+        file's instead of the one naming the update box below C:\\$WINDOWS.~BT."""
         standins = os.path.join(self.build_dir, "tests", "standins")
         sources = self.drive_c("$WINDOWS.~BT", "Sources")
         os.makedirs(os.path.join(sources, "Panther"), exist_ok=True)
         os.makedirs(self.drive_c("windows", "SoftwareDistribution", "Download"), exist_ok=True)
         shutil.copyfile(os.path.join(standins, "WindowsUpdateBox.exe"), os.path.join(sources, "WindowsUpdateBox.exe"))
+        state = STATE_FILE
+        if state_file:
+            with open(state_file, newline="") as given:
+                state = given.read()
         with open(os.path.join(sources, "Panther", "windlp.state.xml"), "w", newline="") as f:
-            f.write(STATE_FILE)
+            f.write(state)
         # The stand-ins take the last line of a key: the given scenario's lines follow the default ones.
         scenario = os.path.join(self.work_dir, "standin-scenario.txt")
         with open(scenario, "w") as f:
@@ -410,6 +442,63 @@ class Machine:
         if standin_journal:
             env["STANDIN_JOURNAL"] = os.path.abspath(standin_journal)
         return env
+
+
+AGENT_SCRIPT = """#!/bin/sh
+# Serves one request like vtl_os_patching_plugin.exe: the request on standard
+# input, the reply on standard output, the log on standard error; arguments as
+# the plugin's (none: the runner's configuration). Written by
+#   %(command)s
+# Stop Wine afterwards with: WINEPREFIX=%(prefix)s %(wineserver)s -k
+%(exports)s
+cd %(work_dir)s || exit 3
+# A wineserver or Wine service that the plugin's own start brought up would
+# keep the caller's pipes open after the plugin has ended: start them here,
+# detached (a wineserver that runs already stays).
+%(wineserver)s -p </dev/null >/dev/null 2>&1
+%(wine64)s cmd.exe /c exit </dev/null >/dev/null 2>&1
+[ $# -gt 0 ] || set -- %(config)s plugin.log
+exec %(loader)s %(exe)s "$@"
+"""
+
+
+# How long the plugin's output pipes may stay open after it has ended: a program
+# it started and that outlives it (a feature update's, cut short by its time
+# limit) keeps them open, and so may a Wine service that such a start brought up.
+PIPES_AFTER_EXIT_SECONDS = 5
+
+
+def outputs_of(process, request, timeout):
+    """Writes the request to the plugin and returns its standard output and error once it has ended, without
+    waiting for programs that outlive it and hold its pipes."""
+    chunks = {"out": [], "err": []}
+
+    def drain(name, pipe):
+        for chunk in iter(lambda: pipe.read1(65536), b""):
+            chunks[name].append(chunk)
+
+    readers = [threading.Thread(target=drain, args=(name, pipe), daemon=True)
+               for name, pipe in (("out", process.stdout), ("err", process.stderr))]
+    for reader in readers:
+        reader.start()
+    try:
+        process.stdin.write(request)
+        process.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise RuntimeError("the plugin did not end within %d s; stopped" % timeout)
+    for reader in readers:
+        reader.join(PIPES_AFTER_EXIT_SECONDS)
+    return b"".join(chunks["out"]), b"".join(chunks["err"])
+
+
+def shell_word(text):
+    return "'" + text.replace("'", "'\\''") + "'"
 
 
 def scenario_registry(scenario):
@@ -474,16 +563,18 @@ def print_served(served, out=sys.stdout, show_request=True):
     print(served.summary(), file=out)
 
 
-def main(argv=None):
+def make_parser():
     parser = argparse.ArgumentParser(
         prog="run_plugin.py",
         formatter_class=argparse.RawDescriptionHelpFormatter,
         description=textwrap.fill(
             "Serve one request with the plugin under Wine against the simulated update agent; print the request, "
             "the reply head, the JSON body pretty-printed, the log and a one-line summary (--summary-only: that "
-            "line alone; --json: one JSON object). Progress goes to standard error.", 79),
+            "line alone; --json: one JSON object). Progress goes to standard error. With --agent-script, write a "
+            "script that serves requests of one's own agent that way instead.", 79),
         epilog="examples: run_plugin.py assessment --request-id tx-1; "
-               "run_plugin.py examples/install-cab.http --make-package\n\n" + EXIT_RULE)
+               "run_plugin.py examples/install-cab.http --make-package; "
+               "run_plugin.py --agent-script build/plugin.sh\n\n" + EXIT_RULE)
     plugin_request.add_request_arguments(
         parser, "a request file (such as examples/assessment.http) or a route name to build one: "
                 + ", ".join(plugin_request.ROUTES) + "; --request-id and --timeout replace a request "
@@ -496,43 +587,74 @@ def main(argv=None):
                              "stand-ins (tests/standins), read after the runner's free_space line")
     parser.add_argument("--standin-journal", metavar="FILE",
                         help="where the powershell and WindowsUpdateBox stand-ins journal their runs")
+    parser.add_argument("--state-file", metavar="FILE",
+                        help="the text of the feature update's setup state file (Panther\\windlp.state.xml), in "
+                             "place of the runner's, which names the update box below C:\\$WINDOWS.~BT\\Sources")
     parser.add_argument("--journal", metavar="FILE", help="write the simulator's journal of COM calls here")
     parser.add_argument("--make-package", action="store_true",
                         help="before an install of a .cab or .msu on C: or Z: that does not exist, make a small "
                              "package there (the examples install-cab and install-msu need it)")
     parser.add_argument("--build-dir", metavar="DIR",
-                        help="build tree of the plugin (default: %s)" % os.path.relpath(plugin_build()[0], SOURCE_DIR))
+                        help="build tree of the plugin (default: PLUGIN_BUILD_DIR, else %s)"
+                             % os.path.relpath(os.path.join(SOURCE_DIR, "build", "win64"), SOURCE_DIR))
     parser.add_argument("--prefix", metavar="DIR", help="Wine prefix (default: <build>/wineprefix-examples)")
     parser.add_argument("--reply-out", metavar="FILE", help="also write the plugin's standard output bytes to FILE")
+    parser.add_argument("--agent-script", metavar="FILE",
+                        help="serve nothing: set the machine up and write FILE, a shell script that serves one "
+                             "request like the plugin program (no REQUEST then)")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--summary-only", action="store_true", help="print only the summary line")
     mode.add_argument("--json", action="store_true",
                       help="print only one JSON object: request, route, replies (status, reason, headers, body, says), "
                            "plainText, pluginExitStatus, seconds, summary, exitStatus, log")
+    return parser
+
+
+def request_of(args):
+    """The request bytes the arguments name: built for a route, or read from a request file with its headers
+    replaced. Raises RequestError."""
+    if args.route in plugin_request.ROUTES:
+        return plugin_request.request_from_args(args)
+    given = [option for option, value in (("--input", args.input), ("--input-file", args.input_file),
+                                          ("--input-text", args.input_text), ("--input-hex", args.input_hex),
+                                          ("--task-input-value", args.task_input_value),
+                                          ("--in-body", args.in_body or None)) if value is not None]
+    if given:
+        raise plugin_request.RequestError("%s build a request for a route name, not for a request file"
+                                          % ", ".join(given))
+    try:
+        with open(args.route, "rb") as f:
+            request = f.read()
+    except OSError as e:
+        raise plugin_request.RequestError(
+            "%r is neither a route (%s) nor a readable request file: %s"
+            % (args.route, ", ".join(plugin_request.ROUTES), e.strerror or e))
+    if plugin_request.header_options(args):
+        request = plugin_request.override_headers(request, plugin_request.header_options(args))
+    return request
+
+
+def serve_args(machine, request, args):
+    """Serves `request` with the machine settings of the arguments."""
+    return machine.serve(request, args.scenario, args.config, args.dism_scenario, args.journal, args.make_package,
+                         args.standin_scenario, args.standin_journal, state_file=args.state_file)
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    parser = make_parser()
+    script_only = "--agent-script" in argv or any(a.startswith("--agent-script=") for a in argv)
+    if script_only:
+        # No request: the route argument is not needed.
+        parser._actions[[a.dest for a in parser._actions].index("route")].nargs = "?"
     args = parser.parse_args(argv)
 
     try:
-        if args.route in plugin_request.ROUTES:
-            request = plugin_request.request_from_args(args)
-        else:
-            given = [option for option, value in (("--input", args.input), ("--input-file", args.input_file),
-                                                  ("--input-text", args.input_text), ("--input-hex", args.input_hex),
-                                                  ("--task-input-value", args.task_input_value),
-                                                  ("--in-body", args.in_body or None)) if value is not None]
-            if given:
-                raise plugin_request.RequestError("%s build a request for a route name, not for a request file"
-                                                  % ", ".join(given))
-            try:
-                with open(args.route, "rb") as f:
-                    request = f.read()
-            except OSError as e:
-                raise plugin_request.RequestError(
-                    "%r is neither a route (%s) nor a readable request file: %s"
-                    % (args.route, ", ".join(plugin_request.ROUTES), e.strerror or e))
-            if plugin_request.header_options(args):
-                request = plugin_request.override_headers(request, plugin_request.header_options(args))
+        if script_only and args.route:
+            raise plugin_request.RequestError("--agent-script serves nothing: it takes no REQUEST")
+        request = None if script_only else request_of(args)
         for option, path in (("--scenario", args.scenario), ("--dism-scenario", args.dism_scenario),
-                             ("--standin-scenario", args.standin_scenario)):
+                             ("--standin-scenario", args.standin_scenario), ("--state-file", args.state_file)):
             if path and not os.path.isfile(path):
                 raise plugin_request.RequestError("no %s file %s" % (option, path))
     except plugin_request.RequestError as e:
@@ -542,13 +664,21 @@ def main(argv=None):
     machine = Machine(args.build_dir, args.prefix, progress=sys.stderr)
     try:
         machine.prepare()
-        served = machine.serve(request, args.scenario, args.config, args.dism_scenario, args.journal,
-                               args.make_package, args.standin_scenario, args.standin_journal)
+        if script_only:
+            machine.write_agent_script(args.agent_script, "run_plugin.py " + " ".join(map(shell_word, argv)),
+                                       args.scenario, args.dism_scenario, args.journal, args.standin_scenario,
+                                       args.standin_journal, args.state_file)
+            print("%s serves one request like the plugin: request on standard input, reply on standard output, log "
+                  "on standard error; the Wine prefix %s and its wineserver stay" % (args.agent_script,
+                                                                                      machine.prefix_dir))
+            return SUCCEEDED
+        served = serve_args(machine, request, args)
     except (RuntimeError, subprocess.SubprocessError, OSError) as e:
         print("run_plugin.py: error: %s" % e, file=sys.stderr)
         return NOT_RUN
     finally:
-        machine.stop()
+        if not script_only:
+            machine.stop()
     if args.reply_out:
         with open(args.reply_out, "wb") as f:
             f.write(served.reply)

@@ -18,9 +18,9 @@ void SetBinaryStdio();
 // paths outside the ANSI code page survive).
 std::vector<std::string> CommandLineArgs(int argc, char** argv);
 
-// Flushes standard output and error and ends the process with status 0 at
+// Flushes standard output and error and ends the process with `status` at
 // once, without waiting for background tasks (a reader may still be blocked
 // on standard input, a timed-out handler's work may still run).
-[[noreturn]] void ExitNow();
+[[noreturn]] void ExitNow(int status = 0);
 
 }  // namespace pluginUtils

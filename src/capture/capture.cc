@@ -178,10 +178,13 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
   return {};
 }
 
-app::Command AppCommand() {
+app::Command AppCommand(std::function<void()> failed) {
   return {kCommandName, "Writes what an assessment reads from this endpoint as a scenario file (Capture --help)",
-          [](const std::vector<std::string>& args) {
-            return RunCommand(args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); });
+          [failed = std::move(failed)](const std::vector<std::string>& args) {
+            base::Error err =
+                RunCommand(args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); });
+            if (err) failed();
+            return err;
           }};
 }
 

@@ -39,6 +39,9 @@ inline constexpr char kUsage[] =
     "usage: vtl_os_patching_plugin.exe Capture [--timeout DURATION] [--config FILE] OUTPUT";
 // The transaction id of the capture's log lines.
 inline constexpr char kTransactionId[] = "capture";
+// The exit status of a capture that wrote nothing. The command is run by
+// hand, not by the agent, so it fails as command-line tools do.
+inline constexpr int kFailedExitStatus = 1;
 
 struct Options {
   std::string output;
@@ -79,7 +82,8 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
 // The COM automation and registry of the operating system (os::NewSystem).
 Endpoint SystemEndpoint();
 
-// The command as the program's command line offers it, printing on standard output.
-app::Command AppCommand();
+// The command as the program's command line offers it, printing on standard
+// output; `failed` is called when the capture wrote nothing.
+app::Command AppCommand(std::function<void()> failed);
 
 }  // namespace capture

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""docs/contract.md against the program: the Linux build serves the cases
-that need no Windows (error replies, the two replies of an unreadable
-request, plain-text outputs, install refusals and the deleted package file,
-the feature update's 500 beside the install's 200 for the same metadata, the
-time-out record), and every text of the page's stable-texts table is one
-that the program produced here or holds in its source.
+"""docs/contract.md and docs/contract/outcomes.json against the program: the
+Linux build serves the cases that need no Windows (error replies, the two
+replies of an unreadable request, plain-text outputs and the Capture
+command's exit status, install refusals and the deleted package file, the
+feature update's 500 beside the install's 200 for the same metadata, the
+time-out record), each reply is the outcome of the outcomes file the case
+names, the page's outcome tables and stable texts are the file's, and every
+stable text is one that the program produced here or holds in its source.
 
 Usage: check_contract.py PLUGIN
 """
@@ -17,6 +19,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import docs_support as d  # noqa: E402
+
+sys.path.insert(0, os.path.join(d.ROOT, "tools"))
+import outcomes  # noqa: E402
 
 PLUGIN = None
 CONTRACT = d.read("docs", "contract.md")
@@ -35,40 +40,46 @@ def metadata(**fields):
     return json.dumps(fields, separators=(",", ":"))
 
 
-# Error replies: (name, request, status, exact text, or a prefix ending in "...").
+# Error replies: (name, request, status, exact text, or a prefix ending in "...", route, outcome).
 ERROR_REPLIES = [
-    ("unknown path", d.read_bytes("examples", "unknown.http"), 404, "ErrInvalidPluginPath"),
-    ("install without task input", d.request("/os-patching/install"), 500, "empty task input"),
+    ("unknown path", d.read_bytes("examples", "unknown.http"), 404, "ErrInvalidPluginPath", "install",
+     "any.unknown-path"),
+    ("install without task input", d.request("/os-patching/install"), 500, "empty task input", "install",
+     "install.bad-task-input"),
     ("install, not Base64", d.request("/os-patching/install", [("Vantorel-Plugin-Task-Input", "not base64!")]),
-     500, "illegal base64 data at input byte 3"),
-    ("auto updates without task input", d.request("/os-patching/autoUpdates"), 500, "empty task input"),
+     500, "illegal base64 data at input byte 3", "install", "install.bad-task-input"),
+    ("auto updates without task input", d.request("/os-patching/autoUpdates"), 500, "empty task input",
+     "autoUpdates", "autoUpdates.no-task-input"),
     ("auto updates, not Base64", d.request("/os-patching/autoUpdates", [("Vantorel-Plugin-Task-Input", "not base64!")]),
-     500, "failed to decode base64 task input: not base64!, error illegal base64 data at input byte 3"),
+     500, "failed to decode base64 task input: not base64!, error illegal base64 data at input byte 3",
+     "autoUpdates", "autoUpdates.not-base64"),
     ("auto updates, not the record",
      d.request("/os-patching/autoUpdates", [("Vantorel-Plugin-Task-Input", d.task_input({"enableAutoUpdates": 1}))]),
-     500, "failed to unmarshal task input: ..."),
+     500, "failed to unmarshal task input: ...", "autoUpdates", "autoUpdates.not-the-record"),
     ("feature update, metadata not JSON",
      d.request("/os-patching/featureUpdate", [("Vantorel-Plugin-Task-Input", d.task_input({"executionID": "e", "metadata": "{not json"}))]),
-     500, "invalid character 'n' looking for beginning of object key string"),
+     500, "invalid character 'n' looking for beginning of object key string", "featureUpdate",
+     "featureUpdate.bad-task-input"),
     ("feature update, no metadata",
      d.request("/os-patching/featureUpdate", [("Vantorel-Plugin-Task-Input", d.task_input({"executionID": "e"}))]),
-     500, "unexpected end of JSON input"),
+     500, "unexpected end of JSON input", "featureUpdate", "featureUpdate.bad-task-input"),
     # The Linux build has no policy worker: the route fails as an unexpected
     # failure would, and the server answers that it got no reply.
-    ("auto updates without a policy worker", d.read_bytes("examples", "auto-updates.http"), 500, "ErrNoResponse"),
+    ("auto updates without a policy worker", d.read_bytes("examples", "auto-updates.http"), 500, "ErrNoResponse",
+     "autoUpdates", "any.no-response"),
 ]
 
-# Install records: (name, input, status, stderr).
+# Install records: (name, input, status, stderr, outcome).
 INSTALL_RECORDS = [
     ("metadata not JSON", {"executionID": "e", "filePath": "", "metadata": "{not json"}, "Failed",
-     "invalid character 'n' looking for beginning of object key string"),
-    ("no metadata", {"executionID": "e"}, "Failed", "unexpected end of JSON input"),
+     "invalid character 'n' looking for beginning of object key string", "install.bad-metadata"),
+    ("no metadata", {"executionID": "e"}, "Failed", "unexpected end of JSON input", "install.bad-metadata"),
     ("unknown installer type", {"executionID": "e", "filePath": "x.cab", "metadata": metadata(installer_type="MSI")},
-     "Failed", "not implemented for this type of file, path: x.cab, installerType: MSI"),
+     "Failed", "not implemented for this type of file, path: x.cab, installerType: MSI", "install.refused"),
     ("empty file path", {"executionID": "e", "filePath": "", "metadata": metadata(installer_type="DISM")},
-     "Failed", "received empty filepath"),
+     "Failed", "received empty filepath", "install.refused"),
     ("missing file", {"executionID": "e", "filePath": "/no/such/kb.cab", "metadata": "{}"},
-     "Failed", "file is not present for path: /no/such/kb.cab"),
+     "Failed", "file is not present for path: /no/such/kb.cab", "install.refused"),
 ]
 
 
@@ -131,22 +142,23 @@ def serve(stdin, keep_stdin_open=False):
     return _served[key]
 
 
-_finalization = []
+_finalization = {}
 
 
-def finalization_past_its_limit():
-    """A finalization under a 1 s limit whose work blocks: here the setup
-    state file (a name in the working directory on Linux) is a pipe that no
-    one writes, so opening it waits for ever and the limit answers. A work
-    that ends at once could answer before even a limit that has passed."""
-    if not _finalization:
+def finalization_past_its_limit(limit="1"):
+    """A finalization under the time limit `limit` (the header's text) whose
+    work blocks: here the setup state file (a name in the working directory
+    on Linux) is a pipe that no one writes, so opening it waits for ever and
+    the limit answers. A work that ends at once could answer before even a
+    limit that has passed."""
+    if limit not in _finalization:
         with tempfile.TemporaryDirectory() as folder:
             os.mkfifo(os.path.join(folder, "C:\\$WINDOWS.~BT\\Sources\\Panther\\windlp.state.xml"))
             record = {"executionID": "e", "metadata": metadata(feature_update_finalization=True)}
-            stdin = d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", "1"),
+            stdin = d.request("/os-patching/featureUpdate", [("Plugin-Execution-Timeout", limit),
                                                              ("Vantorel-Plugin-Task-Input", d.task_input(record))])
-            _finalization.append(d.run_plugin(PLUGIN, stdin, cwd=folder))
-    return _finalization[0]
+            _finalization[limit] = d.run_plugin(PLUGIN, stdin, cwd=folder)
+    return _finalization[limit]
 
 
 def second_reply():
@@ -158,8 +170,8 @@ def second_reply():
 
 def produced_texts():
     """Every error text and record text the runs of this check produce."""
-    texts = [serve(stdin).reply()[2] for _, stdin, _, _ in ERROR_REPLIES]
-    texts += [serve(install(record)).record()["stderr"] for _, record, _, _ in INSTALL_RECORDS]
+    texts = [serve(stdin).reply()[2] for _, stdin, _, _, _, _ in ERROR_REPLIES]
+    texts += [serve(install(record)).record()["stderr"] for _, record, _, _, _ in INSTALL_RECORDS]
     texts.append(finalization_past_its_limit().record()["stderr"])
     unreadable = serve(b"").stdout
     texts.append(d.Run(0, unreadable[:-len(second_reply())], b"").reply()[2])
@@ -173,10 +185,18 @@ class Outcomes(unittest.TestCase):
         self.assertEqual(run.status, 0, run.stderr.decode(errors="replace"))
         return run
 
+    def assertOutcome(self, route, run, outcome_id):
+        """The reply is the outcome of the outcomes file that `outcome_id` names."""
+        outcome = outcomes.classify(route, run.stdout)
+        self.assertIsNotNone(outcome, "no outcome of the outcomes file matches")
+        self.assertEqual(outcome["id"], outcome_id)
+
     def test_error_replies(self):
-        for name, stdin, status, text in ERROR_REPLIES:
+        for name, stdin, status, text, route, outcome in ERROR_REPLIES:
             with self.subTest(name):
-                got_status, headers, body = self.serve(stdin).reply()
+                run = self.serve(stdin)
+                self.assertOutcome(route, run, outcome)
+                got_status, headers, body = run.reply()
                 self.assertEqual(got_status, status)
                 self.assertEqual(headers["Content-Type"], "text/plain")
                 self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/errors")
@@ -192,9 +212,10 @@ class Outcomes(unittest.TestCase):
         self.assertEqual(run.stdout, d.read_bytes("examples", "unknown.reply"))
 
     def test_install_failures_are_200_records(self):
-        for name, record, status, stderr in INSTALL_RECORDS:
+        for name, record, status, stderr, outcome in INSTALL_RECORDS:
             with self.subTest(name):
                 run = self.serve(install(record))
+                self.assertOutcome("install", run, outcome)
                 got_status, headers, _ = run.reply()
                 self.assertEqual(got_status, 200)
                 self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/os_patching_installation_result")
@@ -225,11 +246,20 @@ class Outcomes(unittest.TestCase):
     def test_time_out_record(self):
         run = finalization_past_its_limit()
         self.assertEqual(run.status, 0, "the blocked work ends with the process")
+        self.assertOutcome("featureUpdate", run, "featureUpdate.time-out")
         status, headers, body = run.reply()
         self.assertEqual(status, 200)
         self.assertEqual(headers["Vantorel-Plugin-Broker-Path"], "/os_patching_feature_update_installation_result")
         record = json.loads(body)
         self.assertEqual((record["status"], record["stderr"]), ("Failed", "feature update finalization has exceeded timeout"))
+
+    def test_a_limit_beyond_32_bits_is_invalid_and_takes_the_ranges_end(self):
+        # Logged as invalid, yet not the configured 3h: the range's negative
+        # end, which has passed at once.
+        run = finalization_past_its_limit("-99999999999")
+        self.assertEqual(run.record()["stderr"], "feature update finalization has exceeded timeout")
+        self.assertIn(" WARN   Plugin-Execution-Timeout header is invalid: -99999999999\n", run.stderr.decode())
+        self.assertNotIn("header is invalid", finalization_past_its_limit("1").stderr.decode())
 
     def test_pending_reboot_list_null_when_the_registry_fails(self):
         # The Linux build has no registry: every key fails to open, which is
@@ -247,6 +277,7 @@ class TwoReplies(unittest.TestCase):
         status, headers, body = d.Run(0, run.stdout[:-len(fixed)], b"").reply()
         self.assertEqual((status, body), (500, "ErrOsPatchingMsgListener, EOF"))
         self.assertEqual(headers["Vantorel-Plugin-Error-Code"], body)
+        self.assertEqual(outcomes.classify("assessment", run.stdout)["id"], "any.unreadable-request")
 
     def test_a_body_cut_short_is_an_unreadable_request(self):
         fixed = second_reply()
@@ -259,6 +290,7 @@ class TwoReplies(unittest.TestCase):
     def test_a_request_that_never_comes(self):
         run = serve(b"", keep_stdin_open=True)
         self.assertEqual((run.status, run.stdout), (0, second_reply()))
+        self.assertEqual(outcomes.classify("assessment", run.stdout)["id"], "any.no-request")
 
 
 class PlainText(unittest.TestCase):
@@ -297,6 +329,24 @@ class PlainText(unittest.TestCase):
                         self.assertFalse(out.endswith("\n"), "no line break after the text")
                     self.assertEqual(" MAIN_ERROR unable to process request: " in run.stderr.decode(), main_error)
 
+    def test_capture_exits_1_when_it_writes_nothing(self):
+        # Run by hand, not by the agent: the one run that ends with another status than 0.
+        cases = [
+            (["Capture", "\\\\server\\share\\x.json", "--timeout", "1s"], 1, "Error while capturing: "),
+            (["Capture", "--timeout"], 1, "Error while capturing: --timeout needs a value"),
+            (["Capture", "--help"], 0, "usage: vtl_os_patching_plugin.exe Capture "),
+            # A relative path lands in the scratch folder the run works in.
+            (["Capture", "capture.json", "--timeout", "5s"], 0, "capture written to "),
+        ]
+        documented = self.rows()
+        for args, status, out in cases:
+            with self.subTest(args):
+                run = d.run_plugin(PLUGIN, args=args)
+                self.assertEqual(run.status, status, run.stdout)
+                self.assertTrue(run.stdout.decode().startswith(out), run.stdout)
+                self.assertTrue(run.stdout.endswith(b"\n"))
+                self.assertTrue(any(out.startswith(row) or row.startswith(out) for row in documented), documented)
+
     def test_commands_print_help_and_version(self):
         for args in (["-h"], ["--help"], ["help"], ["h"]):
             with self.subTest(args[0]):
@@ -304,6 +354,37 @@ class PlainText(unittest.TestCase):
         record = d.run_plugin(PLUGIN, args=["Version"]).stdout
         self.assertFalse(record.endswith(b"\n"))
         self.assertEqual(json.loads(record)["product_version"], VERSION)
+
+
+class OutcomesFile(unittest.TestCase):
+    """The page's outcome tables and stable texts are those of docs/contract/outcomes.json."""
+
+    data = outcomes.load()
+
+    def test_each_route_table_is_its_group(self):
+        outcomes_section = d.section(CONTRACT, "## Outcomes, route by route")
+        for group in self.data["groups"]:
+            with self.subTest(group["section"]):
+                text = d.section(outcomes_section, "### " + group["section"])
+                header = next(line for line in text.splitlines() if line.startswith("| outcome |"))
+                column = [cell.strip() for cell in header.split("|")[1:-1]].index("class")
+                rows = d.table(text, "outcome")
+                shown = {row[0]: row[column] for row in rows}
+                listed = {o["outcome"]: o["class"] for o in group["outcomes"]}
+                self.assertEqual(shown, listed)
+
+    def test_classes_and_ids(self):
+        ids = [o["id"] for _, o in outcomes.entries(self.data)]
+        self.assertEqual(len(ids), len(set(ids)), "ids are unique")
+        for _, outcome in outcomes.entries(self.data):
+            with self.subTest(outcome["id"]):
+                self.assertIn(outcome["class"], self.data["classes"])
+                # A class of the error-code table, where one applies.
+                self.assertTrue(outcome["codeClass"] is None or isinstance(outcome["codeClass"], str))
+                self.assertTrue(outcome["when"])
+
+    def test_stable_texts_are_the_files(self):
+        self.assertEqual(set(stable_rows()), outcomes.stable_texts(self.data))
 
 
 class StableTexts(unittest.TestCase):

@@ -207,6 +207,8 @@ class CaptureTest(unittest.TestCase):
         for path in refused:
             with self.subTest(path=path):
                 run = self.capture(source, path, "--timeout", "1m", cwd=self.ws.dir)
+                # Run by hand, not by the agent: a failure ends with status 1.
+                self.assertEqual(run.returncode, 1, run.stdout)
                 self.assertTrue(run.stdout.startswith(b"Error while capturing: "), run.stdout)
                 self.assertIn(b"MAIN_ERROR unable to process request: ", run.stderr)
         self.assertEqual(sorted(os.listdir(self.ws.dir)), sorted(["os-patching_agent_plugin_cfg.json", "small.json",
@@ -216,6 +218,7 @@ class CaptureTest(unittest.TestCase):
         # An existing file is replaced; a relative path lands in the working folder.
         for path in (wine.windows_path(target), "relative.json"):
             run = self.capture(source, path, "--config", wine.windows_path(self.ws.config), cwd=self.ws.dir)
+            self.assertEqual(run.returncode, 0, run.stdout)
             self.assertTrue(run.stdout.startswith(b"capture written to "), run.stdout + run.stderr)
         for name in ("target.json", "relative.json"):
             with open(self.path(name), encoding="utf-8") as f:

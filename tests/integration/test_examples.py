@@ -9,6 +9,14 @@ replaced with "<per-run>" in both replies (plugin.mask_per_run).
 
 A reply that changed on purpose is refreshed with
     python3 tools/run_plugin.py examples/<name>.http --make-package --reply-out examples/<name>.reply
+
+The failure examples, examples/failures/<name>.http, are served the same way
+with the runner's options that examples/failures/runs.json gives each, and
+compared the same way; each reply must also be the outcome of
+docs/contract/outcomes.json that runs.json names, and the examples together
+must show every class of outcome of each route. Every reply served here is
+checked against docs/schemas (replies.py). The own-agent recipe of the README
+is run as the README prints it.
 """
 import contextlib
 import difflib
@@ -23,21 +31,34 @@ import unittest
 from unittest import mock
 
 import plugin
+import replies
 import wine
 
 sys.path.insert(0, os.path.join(wine.source_dir(), "tools"))
+import outcomes  # noqa: E402
 import plugin_request  # noqa: E402
 import run_plugin  # noqa: E402
 
 EXAMPLES = os.path.join(wine.source_dir(), "examples")
+FAILURES = os.path.join(EXAMPLES, "failures")
 TOOLS = os.path.join(wine.source_dir(), "tools")
 
 machine = None
 
 
+class CheckedMachine(run_plugin.Machine):
+    """The runner's machine, every reply checked against docs/schemas."""
+
+    def serve(self, *args, **kwargs):
+        served = super().serve(*args, **kwargs)
+        if served.returncode == 0:
+            replies.check(served.reply)
+        return served
+
+
 def setUpModule():
     global machine
-    machine = run_plugin.Machine(wine.build_dir(), os.path.join(wine.build_dir(), "wineprefix-examples"))
+    machine = CheckedMachine(wine.build_dir(), os.path.join(wine.build_dir(), "wineprefix-examples"))
     machine.prepare()
 
 
@@ -55,8 +76,21 @@ def readable(reply):
     return head.decode("utf-8", "replace").split("\r\n") + [""] + text.splitlines()
 
 
-def example_names():
-    return sorted(n[:-len(".http")] for n in os.listdir(EXAMPLES) if n.endswith(".http"))
+def example_names(folder=EXAMPLES):
+    return sorted(n[:-len(".http")] for n in os.listdir(folder) if n.endswith(".http"))
+
+
+def failure_runs():
+    with open(os.path.join(FAILURES, "runs.json")) as f:
+        return json.load(f)["examples"]
+
+
+def compare(test, name, served, want):
+    """Fails `test` with a diff when the served reply is not the committed one after masking."""
+    got, want = plugin.mask_per_run(served.reply), plugin.mask_per_run(want)
+    if got != want:
+        diff = "\n".join(difflib.unified_diff(readable(want), readable(got), "committed", "served", lineterm=""))
+        test.fail("examples/%s: the reply differs from the committed one\n%s\n--- log\n%s" % (name, diff, served.log))
 
 
 def tool(name, *args):
@@ -81,23 +115,92 @@ class ExamplesTest(unittest.TestCase):
                 self.assertEqual(served.returncode, 0, served.log)
                 # Every example but the unknown path is a task that succeeds.
                 self.assertEqual(served.exit_status(), 1 if served.route is None else 0, served.summary())
-                got, want = plugin.mask_per_run(served.reply), plugin.mask_per_run(want)
-                if got != want:
-                    diff = "\n".join(difflib.unified_diff(readable(want), readable(got), "committed", "served",
-                                                          lineterm=""))
-                    self.fail("examples/%s: the reply differs from the committed one\n%s\n--- log\n%s"
-                              % (name, diff, served.log))
+                compare(self, name, served, want)
         self.assertEqual(routes, set(plugin_request.ROUTES) | {None}, "an example for every route and the unknown one")
 
     def test_committed_requests_are_what_the_request_tool_writes(self):
         with tempfile.TemporaryDirectory(prefix="example-requests-") as out:
             subprocess.run(["bash", os.path.join(EXAMPLES, "make_requests.sh"), out], check=True, timeout=120)
-            made = sorted(n[:-len(".http")] for n in os.listdir(out))
-            self.assertEqual(made, example_names())
-            for name in made:
-                with self.subTest(name), open(os.path.join(out, name + ".http"), "rb") as a, \
-                        open(os.path.join(EXAMPLES, name + ".http"), "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+            for folder, committed in (("", EXAMPLES), ("failures", FAILURES)):
+                made = example_names(os.path.join(out, folder))
+                self.assertEqual(made, example_names(committed))
+                for name in made:
+                    with self.subTest(os.path.join(folder, name)), \
+                            open(os.path.join(out, folder, name + ".http"), "rb") as a, \
+                            open(os.path.join(committed, name + ".http"), "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+
+
+class FailureExamplesTest(unittest.TestCase):
+    def serve_failure(self, name, options):
+        """Serves examples/failures/<name>.http with its runner options, as the refresh command does."""
+        with contextlib.chdir(wine.source_dir()):
+            args = run_plugin.make_parser().parse_args([os.path.join(FAILURES, name + ".http")] + options)
+            return run_plugin.serve_args(machine, run_plugin.request_of(args), args)
+
+    def test_every_failure_example_gets_its_committed_reply_and_outcome(self):
+        runs = failure_runs()
+        self.assertEqual(sorted(runs), example_names(FAILURES), "runs.json names every failure example")
+        for name, run in sorted(runs.items()):
+            with self.subTest(name):
+                served = self.serve_failure(name, run["options"])
+                self.assertEqual(served.returncode, 0, served.log)
+                self.assertEqual(served.exit_status(), 1, served.summary())
+                try:
+                    with open(os.path.join(FAILURES, name + ".reply"), "rb") as f:
+                        want = f.read()
+                except FileNotFoundError:
+                    self.fail("examples/failures/%s.http has no .reply" % name)
+                compare(self, "failures/" + name, served, want)
+                outcome = outcomes.classify(served.route or "assessment", served.reply)
+                self.assertEqual(outcome and outcome["id"], run["outcome"])
+
+    def test_the_examples_show_every_class_of_each_route(self):
+        shown = {}
+        for folder, names in ((EXAMPLES, example_names()), (FAILURES, example_names(FAILURES))):
+            for name in names:
+                with open(os.path.join(folder, name + ".http"), "rb") as f:
+                    route, _ = run_plugin.route_and_task(f.read(), plugin_request.DEFAULT_CONFIG)
+                with open(os.path.join(folder, name + ".reply"), "rb") as f:
+                    outcome = outcomes.classify(route or "assessment", f.read())
+                self.assertIsNotNone(outcome, name)
+                shown.setdefault(route, set()).add(outcome["class"])
+        for route in plugin_request.ROUTES:
+            with self.subTest(route):
+                classes = {o["class"] for o in outcomes.for_route(route) if o["id"].split(".")[0] != "any"}
+                self.assertEqual(shown.get(route, set()) & classes, classes)
+
+    def test_a_planted_wrong_type_fails_the_schema_check(self):
+        served = machine.serve(request("install", "--input", DISM_INPUT % (9, "C:\\\\no\\\\such.cab")))
+        head, _, body = served.reply.partition(b"\r\n\r\n")
+        record = json.loads(body)
+        record["downloadError"] = None
+        with self.assertRaises(AssertionError) as raised:
+            replies.check(head + b"\r\n\r\n" + json.dumps(record).encode())
+        self.assertIn("downloadError", str(raised.exception))
+
+
+class OwnAgentTest(unittest.TestCase):
+    def test_the_readme_recipe_serves_a_request(self):
+        with open(os.path.join(wine.source_dir(), "README.md"), encoding="utf-8") as f:
+            readme = f.read().splitlines()
+        start = readme.index("<!-- own agent -->") + 2
+        lines = readme[start:readme.index("```", start)]
+        self.assertEqual(len(lines), 2, lines)
+        try:
+            written = subprocess.run(["bash", "-c", lines[0]], cwd=wine.source_dir(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, timeout=600)
+        finally:
+            wine._server_started = False
+        self.assertEqual(written.returncode, 0, written.stderr)
+        served = subprocess.run(["bash", "-c", lines[1]], cwd=wine.source_dir(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(served.returncode, 0, served.stderr)
+        replies.check(served.stdout)
+        name = re.search(r"examples/(\S+)\.http", lines[1]).group(1)
+        with open(os.path.join(EXAMPLES, name + ".reply"), "rb") as f:
+            self.assertEqual(plugin.mask_per_run(served.stdout), plugin.mask_per_run(f.read()))
+        self.assertIn(" INFO  ", served.stderr.decode("utf-8", "replace"), "the log on standard error")
 
 
 class RequestToolTest(unittest.TestCase):

@@ -12,6 +12,7 @@ import unittest
 import journal
 import plugin
 import prefix
+import replies
 import wine
 
 SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
@@ -99,6 +100,7 @@ class InstallTest(unittest.TestCase):
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=wine.limit(timeout),
                            env=wine.env(prefix_env(env)), cwd=self.dir)
         self.assertEqual(p.returncode, 0, p.stderr)
+        replies.check(p.stdout)
         self.log = p.stderr.decode("utf-8", "replace")
         status, headers_out, body = parse_reply(p.stdout)
         self.raw_body = body
@@ -211,6 +213,32 @@ class CabTest(InstallTest):
         self.expect_result("Failed", stderr="exit status 0xabcde.Error: 0x800f081f.The source files could not be "
                                             "found.bad things")
         self.assertFalse(os.path.exists(cab))
+
+    def test_what_a_failed_dism_run_gives(self):
+        # A code is not explained by the system's text; only a text of DISM's
+        # own holding "Exit code: <n>" is. The log has DISM_INSTALL_ERROR and
+        # then, all the same, the line of a finished installation.
+        cases = [
+            ({"exit_code": 5}, "exit status 5."),
+            ({"exit_code": 1460}, "exit status 1460."),
+            ({"exit_code": 0, "stderr": "failed with Exit code: 5\r\n"}, "failed with Exit code: 5, Message: "),
+        ]
+        for dism, stderr in cases:
+            with self.subTest(dism):
+                cab = self.file("p.cab")
+                self.serve(task_input(wine.windows_path(cab), metadata("DISM")), dism=dism)
+                self.assertEqual(self.body["status"], "Failed", self.body)
+                if stderr.endswith(": "):
+                    self.assertTrue(self.body["stderr"].startswith(stderr), self.body)
+                    self.assertGreater(len(self.body["stderr"]), len(stderr), "the system's text follows")
+                else:
+                    self.assertEqual(self.body["stderr"], stderr)
+                errors = self.messages("ERROR")
+                self.assertEqual(len(errors), 1, errors)
+                self.assertTrue(errors[0].startswith("DISM_INSTALL_ERROR failed to install patch, error: "), errors)
+                self.assertEqual(self.messages("INFO")[-2:], [
+                    "starting cleanup process for .cab file with path: " + wine.windows_path(cab),
+                    "dism installation for windows patch with id %s has finished successfully" % MISSING_ID])
 
     def test_time_limit_kills_dism_and_what_it_started(self):
         cab = self.file("p.cab")
@@ -380,6 +408,10 @@ class BadInputTest(InstallTest):
                 self.assertTrue(self.body["stderr"].endswith(": " + why), self.body)
                 self.assertEqual(self.dism_calls(), [])
                 self.assertTrue(os.path.exists(cab), "the package was deleted")
+                # A refusal logs no ERROR line; the install's last INFO line is the one of its start.
+                self.assertEqual(self.messages("ERROR"), [])
+                self.assertEqual(self.messages("INFO")[-1],
+                                 "dism installation for windows patch with id: %s has started" % MISSING_ID)
 
     def test_unknown_extension_is_refused(self):
         path = self.file("p.exe")

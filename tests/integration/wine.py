@@ -124,6 +124,9 @@ def run(program, args=(), stdin=b"", timeout=60, extra_env=None, cwd=None, quiet
     p = subprocess.run([loader(), program, *args], input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL if quiet else subprocess.PIPE, timeout=limit(timeout),
                        env=env(extra_env), cwd=cwd)
+    if program == os.environ.get("PLUGIN_EXE") and p.returncode == 0:
+        import replies  # noqa: E402 (it imports this module)
+        replies.check(p.stdout)
     return Run(p.stdout, p.stderr or b"", p.returncode, time.monotonic() - start)
 
 

@@ -11,11 +11,11 @@ void SetBinaryStdio() {}  // no text mode here
 
 std::vector<std::string> CommandLineArgs(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
-void ExitNow() {
+void ExitNow(int status) {
   // All open streams: standard output may already be closed (the Version
   // command closes it), and flushing a closed stream is undefined.
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(status);
 }
 
 }  // namespace pluginUtils

@@ -48,13 +48,13 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv) {
   return args;
 }
 
-void ExitNow() {
+void ExitNow(int status) {
   // All open streams: standard output may already be closed (the Version
   // command closes it), and flushing a closed stream is undefined.
   std::fflush(nullptr);
   // Ends every thread, including one blocked in a read of standard input.
-  TerminateProcess(GetCurrentProcess(), 0);
-  ExitProcess(0);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));
 }
 
 }  // namespace pluginUtils
