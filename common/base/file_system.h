@@ -29,10 +29,13 @@ Error MakeDirs(const std::string& path);
 
 // One file or empty folder.
 Error Remove(const std::string& path);
-// The path and everything below it; a missing path is no error. Each object
-// is deleted through a handle of its own that does not follow links, so a
-// symbolic link or junction at any depth is removed itself, never what it
-// points to. The folders above `path` are the caller's to trust.
+// The path and everything below it; a missing path is no error. Below its
+// parent nothing is opened by a path: each entry is opened by its name
+// inside its folder's held handle and deleted through a handle of its own
+// that does not follow links, so a symbolic link, junction or mount point at
+// any depth, also one made during the walk, is removed itself, never what
+// it points to (windows/tree_removal.h). The folders above `path` are the
+// caller's to trust.
 Error RemoveAll(const std::string& path);
 
 // The names of a folder's entries (files and folders), sorted by name.

@@ -25,6 +25,9 @@ class LocalFiles final : public FileSystem {
   Error RemoveLeftoverFolder(const std::string& base_folder, const std::string& relative) override {
     return base::RemoveLeftoverFolder(base_folder, relative);
   }
+  Result<std::unique_ptr<TrustedFile>> OpenTrustedFile(const std::string& path) override {
+    return base::OpenTrustedFile(path);
+  }
 };
 
 }  // namespace

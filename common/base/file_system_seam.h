@@ -2,8 +2,8 @@
 // The file-system operations of the installers, the reboot disabler and the
 // feature update behind one interface, so that a test can give them a file
 // system that fails where the real one would not. LocalFileSystem is the
-// machine's, over the free functions of file_system.h, file.h, held_file.h
-// and private_folder.h, whose contracts each method keeps.
+// machine's, over the free functions of file_system.h, file.h, held_file.h,
+// private_folder.h and trusted_file.h, whose contracts each method keeps.
 
 #include <memory>
 #include <string>
@@ -13,6 +13,7 @@
 #include "common/base/file_system.h"
 #include "common/base/held_file.h"
 #include "common/base/private_folder.h"
+#include "common/base/trusted_file.h"
 
 namespace base {
 
@@ -32,6 +33,7 @@ class FileSystem {
   virtual Result<std::unique_ptr<PrivateFolder>> MakePrivateFolder(const std::string& base_folder,
                                                                    const std::string& relative) = 0;
   virtual Error RemoveLeftoverFolder(const std::string& base_folder, const std::string& relative) = 0;
+  virtual Result<std::unique_ptr<TrustedFile>> OpenTrustedFile(const std::string& path) = 0;
 };
 
 // The file system of this machine.

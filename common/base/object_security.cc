@@ -12,13 +12,16 @@ constexpr uint32_t kWriteData = 0x0002;       // FILE_WRITE_DATA, FILE_ADD_FILE
 constexpr uint32_t kAppendData = 0x0004;      // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
 constexpr uint32_t kWriteEa = 0x0010;         // FILE_WRITE_EA
 constexpr uint32_t kDeleteChild = 0x0040;     // FILE_DELETE_CHILD
+// A link's target is written as an attribute of the link.
+constexpr uint32_t kWriteAttributes = 0x0100;  // FILE_WRITE_ATTRIBUTES
 constexpr uint32_t kDelete = 0x00010000;      // DELETE
 constexpr uint32_t kWriteDac = 0x00040000;    // WRITE_DAC
 constexpr uint32_t kWriteOwner = 0x00080000;  // WRITE_OWNER
 constexpr uint32_t kGenericAll = 0x10000000;
 constexpr uint32_t kGenericWrite = 0x40000000;
 constexpr uint32_t kChangeRights =
-    kWriteData | kAppendData | kWriteEa | kDeleteChild | kDelete | kWriteDac | kWriteOwner | kGenericAll | kGenericWrite;
+    kWriteData | kAppendData | kWriteEa | kDeleteChild | kWriteAttributes | kDelete | kWriteDac | kWriteOwner |
+    kGenericAll | kGenericWrite;
 
 constexpr uint8_t kAllowType = 0;  // ACCESS_ALLOWED_ACE_TYPE
 constexpr uint8_t kDenyType = 1;   // ACCESS_DENIED_ACE_TYPE

@@ -43,8 +43,8 @@ bool IsSystemAccount(const std::string& sid);
 
 // Fails when `security` is not what protected system files have: an owner
 // that is a system account or `self` (the account the plugin runs as), and
-// no entry that lets anyone else write, add, delete, re-permission or take
-// over the object. A volume's root folder may let others add folders (as
+// no entry that lets anyone else write (data, attributes or extended
+// attributes), add, delete, re-permission or take over the object. A volume's root folder may let others add folders (as
 // Windows' own C:\ does); what they add is theirs and fails this test.
 Error CheckProtected(const ObjectSecurity& security, const std::string& self, bool volume_root,
                      const std::string& path);

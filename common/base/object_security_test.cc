@@ -94,6 +94,11 @@ TEST(ObjectSecurityTest, OnlySystemAccountsAndTheProcessMayChangeAProtectedObjec
       {"everyone may write", {"S-1-5-18", std::vector{allow(0x40000000, "S-1-1-0")}}, false, false},
       {"users may delete", {"S-1-5-18", std::vector{allow(0x10000, "S-1-5-32-545")}}, false, false},
       {"users may re-permission", {"S-1-5-18", std::vector{allow(0x40000, "S-1-5-32-545")}}, false, false},
+      // A link's target is an attribute of the link: whoever may write
+      // attributes may turn it elsewhere.
+      {"users may write attributes", {"S-1-5-18", std::vector{allow(0x100, "S-1-5-32-545")}}, false, false},
+      {"users may write extended attributes", {"S-1-5-18", std::vector{allow(0x10, "S-1-5-32-545")}}, false, false},
+      {"volume root, users write attributes", {"S-1-5-32-544", std::vector{allow(0x100, "S-1-5-11")}}, true, false},
       {"a deny entry opens nothing", {"S-1-5-18", std::vector{AccessEntry{AccessEntry::Kind::kDeny, false, 0x2, "S-1-1-0"}}},
        false, true},
       {"inherit-only modify for users", {"S-1-5-18", std::vector{allow(0x1301bf, "S-1-5-11", true)}}, false, true},

@@ -3,7 +3,9 @@ update box and the setup state file under the prefix's C: drive."""
 import base64
 import json
 import os
+import random
 import shutil
+import threading
 import time
 import unittest
 
@@ -227,6 +229,93 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         self.assertTrue(record["stderr"].startswith("refusing the setup state file: "), record)
         self.assertIn("Panther lets S-1-1-0 change it", record["stderr"])
         self.assertEqual(self.calls(), [])
+
+    def test_links_in_the_download_folder_are_removed_never_followed(self):
+        outside = wine.drive_c("outside-download")
+        self.addCleanup(shutil.rmtree, outside, True)
+        os.makedirs(os.path.join(outside, "deeper"))
+        for name in ("keep.cab", os.path.join("deeper", "keep.bin")):
+            with open(os.path.join(outside, name), "wb") as f:
+                f.write(b"precious")
+        # The entries go in the order of their names, until one fails.
+        os.makedirs(os.path.join(self.download, "a-sub"))
+        open(os.path.join(self.download, "a-sub", "old.cab"), "w").close()
+        os.symlink(os.path.join(outside, "deeper", "keep.bin"), os.path.join(self.download, "a-sub", "keep.bin"))
+        os.symlink(outside, os.path.join(self.download, "folder-link"))
+        os.symlink(os.path.join(outside, "keep.cab"), os.path.join(self.download, "file-link.cab"))
+        self.write_scenario(free_space=34359738368)
+        self.write_state(STATE_LINE.encode())
+        _, r = self.serve(False, extra_env=self.write_agent_scenario(offered=False))
+        for name in ("keep.cab", os.path.join("deeper", "keep.bin")):
+            with open(os.path.join(outside, name), "rb") as f:
+                self.assertEqual(f.read(), b"precious", name)
+        self.assertFalse(os.path.exists(os.path.join(self.download, "a-sub", "old.cab")))
+        # Wine cannot remove a link without following it: the links stay,
+        # and the clean-up says so.
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertTrue(any(m.startswith("failed to clean Software Distribution Download folder, error: remove ")
+                            for m in messages), messages)
+
+    def test_a_link_in_a_folder_others_may_write_is_refused(self):
+        # The link leads to a protected copy of the setup folder, but whoever
+        # may write the folder holding it may turn it elsewhere.
+        open_folder = wine.drive_c("open-links")
+        self.addCleanup(shutil.rmtree, open_folder, True)
+        os.makedirs(open_folder)
+        os.chmod(open_folder, 0o777)
+        os.symlink(self.bt, os.path.join(open_folder, "bt"))
+        self.write_scenario()
+        self.write_state(b"<WimSourcePath>C:\\open-links\\bt\\Sources\\install.esd</WimSourcePath>")
+        record, _ = self.serve(True)
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].startswith(
+            "refusing to run C:\\open-links\\bt\\Sources\\WindowsUpdateBox.exe: C:\\open-links lets S-1-1-0 change it"),
+            record)
+        self.assertEqual(self.calls(), [])
+
+    def test_a_link_flipping_on_the_path_never_starts_the_users_program(self):
+        # Between feature updates C:\$WINDOWS.~BT is absent and any user may
+        # make it: here a link that they flip between a protected copy of the
+        # setup folder and a folder of their own holding their own program
+        # (the PowerShell stand-in, which journals as "powershell").
+        protected, users = wine.drive_c("protected-bt"), wine.drive_c("users-bt")
+        for root in (protected, users):
+            shutil.rmtree(root, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, root, True)
+            os.makedirs(os.path.join(root, "Sources", "Panther"))
+            with open(os.path.join(root, "Sources", "Panther", "windlp.state.xml"), "wb") as f:
+                f.write(STATE_LINE.encode())
+        shutil.copy(standin("WindowsUpdateBox.exe"), os.path.join(protected, "Sources", "WindowsUpdateBox.exe"))
+        shutil.copy(standin("powershell.exe"), os.path.join(users, "Sources", "WindowsUpdateBox.exe"))
+        for folder in (users, os.path.join(users, "Sources"), os.path.join(users, "Sources", "Panther")):
+            os.chmod(folder, 0o777)
+        shutil.rmtree(self.bt)
+        self.addCleanup(lambda: os.path.islink(self.bt) and os.remove(self.bt))
+        stop = threading.Event()
+
+        def flip():
+            staged, turn = self.bt + ".next", 0
+            while not stop.is_set():
+                os.symlink((protected, users)[turn], staged)
+                os.replace(staged, self.bt)
+                turn ^= 1
+                time.sleep(random.uniform(0, 0.002))
+
+        flipper = threading.Thread(target=flip)
+        flipper.start()
+        try:
+            self.write_scenario()
+            outcomes = []
+            for _ in range(20):
+                record, _ = self.serve(True)
+                outcomes.append(record["status"] if record["status"] != "Failed" else record["stderr"])
+        finally:
+            stop.set()
+            flipper.join()
+        started = [c[0] for c in self.calls()]
+        self.assertNotIn("powershell", started, outcomes)
+        print("finalizations under a flipping link:", sorted(set(outcomes)), started.count("WindowsUpdateBox"),
+              "of", len(outcomes), "ran the protected program")
 
     def test_a_powershell_earlier_on_path_is_not_the_one_started(self):
         decoys = os.path.join(self.ws.dir, "decoys")

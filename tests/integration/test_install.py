@@ -366,6 +366,37 @@ class MsuTest(InstallTest):
                       "temp\\os-patches\\msu: temp\\os-patches is a link or junction", self.messages("ERROR"))
 
 
+    def test_links_in_a_left_over_folder_are_never_followed(self):
+        # What an earlier task left behind, and a user who may write in it
+        # meanwhile: links to a folder and to a file elsewhere. The removal
+        # before the next .msu installation deletes nothing they point to.
+        outside = os.path.join(self.dir, "outside")
+        os.makedirs(os.path.join(outside, "deeper"))
+        for name in ("a.cab", "keep.txt", os.path.join("deeper", "a.cab")):
+            with open(os.path.join(outside, name), "wb") as f:
+                f.write(b"precious")
+        left = self.temp_folder()
+        os.makedirs(os.path.join(left, "sub"))
+        with open(os.path.join(left, "sub", "old.cab"), "wb") as f:
+            f.write(b"old")
+        os.symlink(outside, os.path.join(left, "folder-link"))
+        os.symlink(os.path.join(outside, "a.cab"), os.path.join(left, "a.cab"))
+        os.symlink(os.path.join(outside, "deeper", "a.cab"), os.path.join(left, "sub", "b.cab"))
+        msu = make_msu(self.dir, "a.msu", [("a.cab", b"a"), ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
+        for name in ("a.cab", "keep.txt", os.path.join("deeper", "a.cab")):
+            with open(os.path.join(outside, name), "rb") as f:
+                self.assertEqual(f.read(), b"precious", name)
+        # The plain left-overs went; Wine opens what a link points to and
+        # cannot remove the link itself, so the links stay and the install
+        # does not go ahead in a folder that could not be made anew.
+        self.assertFalse(os.path.exists(os.path.join(left, "sub", "old.cab")))
+        self.assertEqual(self.dism_calls(), [])
+        errors = self.messages("ERROR")
+        self.assertTrue(any(m.startswith("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove ")
+                            for m in errors), errors)
+
+
 class BadInputTest(InstallTest):
     def test_unreadable_task_input_gets_the_error_reply(self):
         cases = [

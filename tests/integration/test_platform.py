@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import uuid
@@ -455,6 +456,51 @@ class FileSystemTest(unittest.TestCase):
             self.assertIn("link", out[6]["text"])
         self.assertFalse(os.path.exists(os.path.join(tmp, "tree", "a.msu")))  # read-only files too
         self.assertTrue(out[7]["ok"], out[7])
+
+    def test_a_folder_swapped_for_a_link_during_the_removal(self):
+        # While a tree is being removed, a user who may write in it replaces
+        # each folder the removal has started on by a link to a folder
+        # elsewhere holding files of the same names.
+        tmp = tempfile.mkdtemp(prefix="platform-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        names = ["f%03d" % i for i in range(300)]
+        outside = os.path.join(tmp, "outside")
+        os.makedirs(outside)
+        for name in names:
+            open(os.path.join(outside, name), "w").close()
+        folders = [os.path.join(tmp, "tree", "d%02d" % i) for i in range(8)]
+        for folder in folders:
+            os.makedirs(folder)
+            for name in names:
+                open(os.path.join(folder, name), "w").close()
+        stop = threading.Event()
+        swapped = []
+
+        def swap():
+            while not stop.is_set() and len(swapped) < len(folders):
+                for i, folder in enumerate(folders):
+                    if i in swapped:
+                        continue
+                    try:
+                        started = len(os.listdir(folder)) < len(names)
+                    except OSError:
+                        continue
+                    if started:
+                        os.rename(folder, folder + ".moved")
+                        os.symlink(outside, folder)
+                        swapped.append(i)
+
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            out = drive([["removeall", wine.windows_path(os.path.join(tmp, "tree"))]])
+        finally:
+            stop.set()
+            swapper.join()
+        self.assertEqual(sorted(os.listdir(outside)), names, "files elsewhere were deleted (%d folders swapped, %s)"
+                         % (len(swapped), out[0]))
+        print("folders swapped during the removal:", len(swapped), "of", len(folders))
+
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 
 #include "common/base/file_system.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/dir_entries.h"
 #include "common/base/windows/scoped_find_handle.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/wide.h"
@@ -28,11 +29,6 @@ size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/");
 // "C:" or "" (a path relative to the current folder): nothing to create.
 bool IsVolumeOrEmpty(const std::string& path) {
   return path.empty() || (path.size() == 2 && path[1] == ':');
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return IsSeparator(dir.back()) ? dir + name : dir + "\\" + name;
 }
 
 // The attributes of the path itself (a link is not followed).
@@ -79,23 +75,11 @@ std::u32string CodePoints(const std::string& utf8) {
 // The names in the folder open as `h` (with FILE_LIST_DIRECTORY), read
 // through that handle; unsorted.
 Result<std::vector<std::string>> NamesOf(HANDLE h, const std::string& path) {
+  auto [entries, err] = win::ListEntries(h, path);
+  if (err) return {{}, err};
   std::vector<std::string> names;
-  std::vector<LONGLONG> buf(8192);  // 64 KiB, aligned for the records
-  const DWORD size = static_cast<DWORD>(buf.size() * sizeof(LONGLONG));
-  FILE_INFO_BY_HANDLE_CLASS cls = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(h, cls, buf.data(), size)) {
-    cls = FileIdBothDirectoryInfo;
-    const char* at = reinterpret_cast<const char*>(buf.data());
-    while (true) {
-      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") names.push_back(Narrow(name.data(), name.size()));
-      if (entry->NextEntryOffset == 0) break;
-      at += entry->NextEntryOffset;
-    }
-  }
-  const DWORD code = GetLastError();
-  if (code != ERROR_NO_MORE_FILES) return {{}, Fail(code, "readdir", path)};
+  names.reserve(entries.size());
+  for (const win::DirEntry& entry : entries) names.push_back(Narrow(entry.name.data(), entry.name.size()));
   return {std::move(names), {}};
 }
 
@@ -177,63 +161,6 @@ Error Remove(const std::string& path) {
     }
   }
   return Fail(code, "remove", path);
-}
-
-Error RemoveAll(const std::string& path) {
-  const std::wstring wide = Widen(path);
-  const DWORD path_attrs = GetFileAttributesW(wide.c_str());
-  if (path_attrs == INVALID_FILE_ATTRIBUTES) {
-    const DWORD code = GetLastError();
-    return IsNotExistCode(code) ? Error() : Fail(code, "remove", path);
-  }
-  // The object itself, never what a link points to; held without
-  // FILE_SHARE_DELETE, so that it cannot be swapped while its contents go.
-  constexpr DWORD kRemove = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-  auto open = [&wide](DWORD access) {
-    return win::ScopedFileHandle(CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr));
-  };
-  // Listing access for a folder's contents; a file that others hold open
-  // for reading without sharing it is still removed without it.
-  win::ScopedFileHandle h = open(kRemove | FILE_LIST_DIRECTORY);
-  if (!h.IsValid() && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED)) {
-    h = open(kRemove);
-  }
-  if (!h.IsValid()) {
-    const DWORD code = GetLastError();
-    return IsNotExistCode(code) ? Error() : Fail(code, "remove", path);
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.Get(), &info)) return Fail(GetLastError(), "remove", path);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (path_attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // The path is a link but the handle is what it points to (Wine opens
-    // the target whatever the flags say): only the link's own name may go.
-    h.Reset();
-    return Remove(path);
-  }
-  const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-    auto [names, err] = NamesOf(h.Get(), path);
-    if (err) return err;
-    Error first;
-    for (const std::string& name : names) {
-      Error e = RemoveAll(Join(path, name));
-      if (e && !first) first = e;
-    }
-    if (first) return first;
-  }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    FILE_BASIC_INFO basic{};
-    const DWORD rest = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(h.Get(), FileBasicInfo, &basic, sizeof basic);
-  }
-  FILE_DISPOSITION_INFO gone{TRUE};
-  if (!SetFileInformationByHandle(h.Get(), FileDispositionInfo, &gone, sizeof gone)) {
-    return Fail(GetLastError(), "remove", path);
-  }
-  return {};
 }
 
 Result<std::vector<std::string>> ReadDirNames(const std::string& path) {

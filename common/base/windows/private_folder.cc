@@ -8,9 +8,11 @@
 #include "common/base/format.h"
 #include "common/base/private_folder_internal.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/delete_by_handle.h"
 #include "common/base/windows/process_user.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/scoped_security_descriptor.h"
+#include "common/base/windows/tree_removal.h"
 #include "common/base/windows/wide.h"
 
 namespace base {
@@ -81,15 +83,11 @@ class WindowsPrivateFolder final : public PrivateFolder {
 
   Error Remove() override {
     if (pins_.empty() || !pins_.back().IsValid()) return {};
-    auto [names, err] = ReadDirNames(path_);
-    if (err) return err;
-    for (const std::string& name : names) {
-      if (Error e = RemoveAll(path_ + "\\" + name)) return e;
-    }
-    // The folder itself through the handle held since it was made.
-    FILE_DISPOSITION_INFO gone{TRUE};
-    if (!SetFileInformationByHandle(pins_.back().Get(), FileDispositionInfo, &gone, sizeof gone)) {
-      return NewSystemError(GetLastError(), "remove " + path_ + ": ");
+    // Its contents and the folder itself through the handle held since it
+    // was made, never through its path again.
+    if (Error e = win::RemoveContents(pins_.back().Get(), path_)) return e;
+    if (DWORD code = win::DeleteByHandle(pins_.back().Get()); code != ERROR_SUCCESS) {
+      return NewSystemError(code, "remove " + path_ + ": ");
     }
     pins_.back().Reset();
     return {};

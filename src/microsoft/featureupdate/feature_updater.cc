@@ -9,7 +9,6 @@
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
-#include "common/base/trusted_file.h"
 #include "common/base/utf8.h"
 
 namespace featureupdate {
@@ -78,8 +77,7 @@ FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
                                        std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                        std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
                                        base::Duration wait_timeout, std::string software_distribution_folder,
-                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive,
-                                       TrustCheck trust_check)
+                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive)
     : logger_(std::move(logger)),
       wua_service_(std::move(wua_service)),
       cmd_(std::move(cmd)),
@@ -87,8 +85,7 @@ FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
       wait_timeout_(wait_timeout),
       software_distribution_folder_(std::move(software_distribution_folder)),
       windlp_state_xml_filepath_(std::move(windlp_state_xml_filepath)),
-      system_drive_reader_(std::move(system_drive)),
-      trust_check_(std::move(trust_check)) {}
+      system_drive_reader_(std::move(system_drive)) {}
 
 base::Result<std::string> FeatureUpdaterImpl::SystemDrive() const {
   const base::EnvValue env = system_drive_reader_();
@@ -148,14 +145,22 @@ base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching
   auto [drive, drive_err] = SystemDrive();
   if (drive_err) return drive_err;
   // What the state file names runs with the plugin's rights: the file and
-  // the program must both lie where no ordinary user can write.
+  // the program must both lie where no ordinary user can write, and what is
+  // read and started is what was checked, held from the check on.
   const std::string state_file = drive + windlp_state_xml_filepath_;
-  if (base::Error err = trust_check_(state_file)) return base::Errorf("refusing the setup state file: %w", err);
-  auto [folder, path_err] = ReadWindowsUpdateBoxPath(*files_, drive, windlp_state_xml_filepath_);
+  auto [state, state_err] = files_->OpenTrustedFile(state_file);
+  if (state_err) return base::Errorf("refusing the setup state file: %w", state_err);
+  auto [bytes, read_err] = state->ReadAll();
+  if (read_err) return read_err;
+  state.reset();
+  auto [folder, path_err] = WindowsUpdateBoxPathFromState(std::move(bytes));
   if (path_err) return path_err;
   const std::string program = JoinWindows(folder, kWindowsUpdateBox);
-  if (base::Error err = trust_check_(program)) return base::Errorf("refusing to run %s: %w", program, err);
-  auto [out, err] = cmd_->Output(program, {"/Update", "/Finalize", "/Quiet"});
+  auto [box, box_err] = files_->OpenTrustedFile(program);
+  if (box_err) return base::Errorf("refusing to run %s: %w", program, box_err);
+  // Held without write or delete sharing until it has run: no one can
+  // change or replace the program between its check and its start.
+  auto [out, err] = cmd_->Output(box->Path(), {"/Update", "/Finalize", "/Quiet"});
   if (err) return err;
   logger_->Info(txid, "%s process has executed for feature update: %s", kWindowsUpdateBox,
                 metadata.UpdateID.ToString());
@@ -253,8 +258,7 @@ std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Lo
                                               std::make_shared<ExecImpl>(std::move(launcher)), std::move(files),
                                               kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
                                               kWindlpStateXMLFilepath,
-                                              [env = std::move(env)] { return env("SystemDrive"); },
-                                              base::CheckTrustedFile);
+                                              [env = std::move(env)] { return env("SystemDrive"); });
 }
 
 }  // namespace featureupdate

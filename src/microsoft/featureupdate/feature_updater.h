@@ -40,16 +40,13 @@ inline constexpr base::Duration kWaitTimeout = std::chrono::seconds(10);
 
 // Reads the "SystemDrive" environment variable.
 using SystemDriveReader = std::function<base::EnvValue()>;
-// Refuses a file (or program) that an ordinary user could have planted
-// (base::CheckTrustedFile).
-using TrustCheck = std::function<base::Error(const std::string& path)>;
 
 class FeatureUpdaterImpl final : public FeatureUpdater {
  public:
   FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                      std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
                      base::Duration wait_timeout, std::string software_distribution_folder,
-                     std::string windlp_state_xml_filepath, SystemDriveReader system_drive, TrustCheck trust_check);
+                     std::string windlp_state_xml_filepath, SystemDriveReader system_drive);
 
   base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
   base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
@@ -68,7 +65,6 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   std::string software_distribution_folder_;  // "" when the Windows folder is not known
   std::string windlp_state_xml_filepath_;
   SystemDriveReader system_drive_reader_;
-  TrustCheck trust_check_;
 };
 
 // An updater on `launcher` and `files`, reading the system drive through

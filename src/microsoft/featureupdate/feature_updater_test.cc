@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/fakes/agent/fake_agent.h"
 #include "tests/fakes/files/failing_file_system.h"
@@ -27,6 +28,7 @@ class FakeExecutor final : public CmdExecutor {
     calls.push_back(line);
     if (args.size() >= 2 && args[1].rfind("(Get-CimInstance", 0) == 0) return free_space;
     if (program == "powershell") return {"", stop_wait_error};
+    if (on_box) on_box();
     return box;
   }
   base::Error Start(const std::string&, const std::vector<std::string>&) override { return {}; }
@@ -34,6 +36,7 @@ class FakeExecutor final : public CmdExecutor {
   base::Result<std::string> free_space{"34359738368", {}};
   base::Error stop_wait_error = base::NewError("exit status 1");  // nothing to stop
   base::Result<std::string> box{"", {}};
+  std::function<void()> on_box;  // while the update box "runs"
   std::vector<std::string> calls;
 };
 
@@ -64,11 +67,7 @@ class FeatureUpdaterTest : public ::testing::Test {
   }
   FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
     return FeatureUpdaterImpl(log_, agent_, exec_, files_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
-                              [drive] { return drive; }, [this](const std::string& path) {
-                                checked_.push_back(path);
-                                return refused_ == path ? base::NewError(path + " lets S-1-5-11 change it")
-                                                        : base::Error();
-                              });
+                              [drive] { return drive; });
   }
   void WriteState(const std::string& bytes) { std::ofstream(dir_ / "C:" / "state.xml", std::ios::binary) << bytes; }
   // The update box where the state file's folder names it; on this system the
@@ -79,10 +78,9 @@ class FeatureUpdaterTest : public ::testing::Test {
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
   std::shared_ptr<fakes::FakeAgent> agent_ = std::make_shared<fakes::FakeAgent>();
   std::shared_ptr<FakeExecutor> exec_ = std::make_shared<FakeExecutor>();
-  std::shared_ptr<base::FileSystem> files_ = base::LocalFileSystem();
+  std::shared_ptr<fakes::FailingFileSystem> failing_ = std::make_shared<fakes::FailingFileSystem>();
+  std::shared_ptr<base::FileSystem> files_ = failing_;
   patching::OSPatchingMailboxMetadata metadata_;
-  std::vector<std::string> checked_;  // what the trust check was asked about
-  std::string refused_;               // the path it refuses
 };
 
 const char kState[] =
@@ -216,8 +214,16 @@ TEST_F(FeatureUpdaterTest, StateFileProblemsFailAfterTheAgent) {
 
 TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
   WriteState(kState);
+  PlaceUpdateBox();
+  const std::string box = "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe";
+  std::set<std::string> held_while_running;
+  exec_->on_box = [&] { held_while_running = failing_->HeldTrustedFiles(); };
   ASSERT_FALSE(Updater().Finalize("tx", metadata_));
-  EXPECT_THAT(exec_->calls, ElementsAre("C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe | /Update | /Finalize | /Quiet"));
+  // The checked path, resolved; on this system the Windows path is one file
+  // name in the working folder.
+  EXPECT_THAT(exec_->calls, ElementsAre((dir_ / box).string() + " | /Update | /Finalize | /Quiet"));
+  EXPECT_THAT(held_while_running, ElementsAre(box)) << "the program is held while it runs, the state file no more";
+  EXPECT_TRUE(failing_->HeldTrustedFiles().empty());
   EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("WindowsUpdateBox.exe process has executed for feature update: "
                           "0a1b2c3d-0000-4000-8000-00000000abcd"));
@@ -225,8 +231,26 @@ TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
   exec_->box = {"", start_err};
   EXPECT_TRUE(Updater().Finalize("tx", metadata_).Is(start_err));
   EXPECT_TRUE(agent_->Installs().empty());
-  EXPECT_THAT(checked_, ElementsAre("C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe",
-                                    "C:/state.xml", "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe"));
+}
+
+// A user who can change the names between the check and the use gains
+// nothing: the state file is read through the handle that was checked, and
+// the program started is the one the check resolved and holds.
+TEST_F(FeatureUpdaterTest, FinalizeReadsAndStartsWhatWasChecked) {
+  WriteState(kState);
+  const std::string box = "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe";
+  std::ofstream(dir_ / "checked-box.exe") << "x";
+  std::ofstream(dir_ / "users-box.exe") << "x";
+  fs::create_symlink(dir_ / "checked-box.exe", dir_ / box);
+  std::ofstream(dir_ / "planted.xml") << "<WimSourcePath>C:\\Users\\Public\\install.esd</WimSourcePath>\n";
+  failing_->AfterTrustCheck("C:/state.xml", [&] { fs::rename(dir_ / "planted.xml", dir_ / "C:" / "state.xml"); });
+  failing_->AfterTrustCheck(box, [&] {
+    fs::remove(dir_ / box);
+    fs::create_symlink(dir_ / "users-box.exe", dir_ / box);
+  });
+
+  ASSERT_FALSE(Updater().Finalize("tx", metadata_));
+  EXPECT_THAT(exec_->calls, ElementsAre((dir_ / "checked-box.exe").string() + " | /Update | /Finalize | /Quiet"));
 }
 
 // The program runs with the plugin's rights: a state file or a program that
@@ -243,7 +267,9 @@ TEST_F(FeatureUpdaterTest, FinalizeStartsNothingFromAnUnprotectedPlace) {
        "C:\\$WINDOWS.~BT\\Sources\\WindowsUpdateBox.exe lets S-1-5-11 change it"},
   };
   for (const Case& c : cases) {
-    refused_ = c.refused;
+    failing_ = std::make_shared<fakes::FailingFileSystem>();
+    files_ = failing_;
+    failing_->Fail("OpenTrustedFile", c.refused, base::NewError(std::string(c.refused) + " lets S-1-5-11 change it"));
     EXPECT_EQ(Updater().Finalize("tx", metadata_).Text(), c.error);
   }
   EXPECT_TRUE(exec_->calls.empty());

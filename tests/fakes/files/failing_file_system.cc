@@ -40,6 +40,37 @@ class CheckedPrivateFolder final : public base::PrivateFolder {
 
 }  // namespace
 
+// A trusted file of the local file system, counted while it is held.
+class HeldTrustedFile final : public base::TrustedFile {
+ public:
+  HeldTrustedFile(std::shared_ptr<FailingFileSystem> files, std::string path, std::unique_ptr<base::TrustedFile> file)
+      : files_(std::move(files)), path_(std::move(path)), file_(std::move(file)) {
+    std::lock_guard<std::mutex> lock(files_->mu_);
+    files_->held_trusted_.insert(path_);
+  }
+  ~HeldTrustedFile() override {
+    std::lock_guard<std::mutex> lock(files_->mu_);
+    files_->held_trusted_.erase(files_->held_trusted_.find(path_));
+  }
+  const std::string& Path() const override { return file_->Path(); }
+  base::Result<std::string> ReadAll() override { return file_->ReadAll(); }
+
+ private:
+  std::shared_ptr<FailingFileSystem> files_;
+  std::string path_;
+  std::unique_ptr<base::TrustedFile> file_;
+};
+
+void FailingFileSystem::AfterTrustCheck(const std::string& path, std::function<void()> change) {
+  std::lock_guard<std::mutex> lock(mu_);
+  after_trust_check_[path] = std::move(change);
+}
+
+std::set<std::string> FailingFileSystem::HeldTrustedFiles() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {held_trusted_.begin(), held_trusted_.end()};
+}
+
 void FailingFileSystem::Fail(const std::string& operation, const std::string& path, base::Error err) {
   std::lock_guard<std::mutex> lock(mu_);
   failures_[{operation, path}] = std::move(err);
@@ -110,6 +141,20 @@ base::Result<std::unique_ptr<base::PrivateFolder>> FailingFileSystem::MakePrivat
 base::Error FailingFileSystem::RemoveLeftoverFolder(const std::string& base_folder, const std::string& relative) {
   if (base::Error err = FailureFor("RemoveLeftoverFolder", relative)) return err;
   return local_->RemoveLeftoverFolder(base_folder, relative);
+}
+
+base::Result<std::unique_ptr<base::TrustedFile>> FailingFileSystem::OpenTrustedFile(const std::string& path) {
+  if (base::Error err = FailureFor("OpenTrustedFile", path)) return {nullptr, err};
+  auto [file, err] = local_->OpenTrustedFile(path);
+  if (err) return {nullptr, err};
+  std::function<void()> change;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = after_trust_check_.find(path);
+    if (it != after_trust_check_.end()) change = it->second;
+  }
+  if (change) change();
+  return {std::make_unique<HeldTrustedFile>(shared_from_this(), path, std::move(file)), {}};
 }
 
 }  // namespace fakes
