@@ -244,6 +244,17 @@ class CabTest(InstallTest):
                         self.body)
         self.assertFalse(os.path.exists(cab))
 
+    def test_dism_begins_in_the_system_folder_with_the_system_path(self):
+        # The plugin's working folder is the agent's, and its PATH leads to a
+        # folder of the user's first: DISM gets neither.
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")), dism={},
+                   extra_env={"WINEPATH": wine.windows_path(self.dir)})
+        self.expect_result("Success")
+        with open(self.dism_journal, encoding="utf-8") as f:
+            entry = json.loads(f.readline())
+        self.assertEqual((entry["cwd"], entry["path"]), (prefix.SYSTEM32, prefix.SYSTEM_SEARCH_PATH))
+
     def test_a_dism_earlier_on_path_is_not_the_one_started(self):
         # A program of the name in a folder ahead of the system folder on
         # PATH (here one that exits 64 whatever it is asked) never runs.
