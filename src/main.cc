@@ -7,6 +7,7 @@
 #include "common/app/app.h"
 #include "common/base/format.h"
 #include "common/pluginUtils/process_io.h"
+#include "common/pluginUtils/process_mitigations.h"
 #include "common/runtime/util/process.h"
 #include "src/capture/capture.h"
 #include "src/startup.h"
@@ -36,6 +37,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pluginUtils::ApplyProcessMitigations();
   pluginUtils::RestrictDllSearch();
   pluginUtils::SetBinaryStdio();
   int status = 0;

@@ -4,6 +4,7 @@
 
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
+#include "common/pluginUtils/process_mitigations.h"
 #include "src/disable/reboot_disabler.h"
 #include "src/handler/server.h"
 #include "src/microsoft/wua/service.h"
@@ -91,6 +92,11 @@ base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc&
   if (log_err) {
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
     return log_err;
+  }
+  // Set before the logger existed; only now can the configured level admit
+  // these lines.
+  for (const std::string& refused : pluginUtils::RefusedProcessMitigations()) {
+    log->Debug("", "process mitigation not applied: %s", refused);
   }
   serve(cfg, log, PluginHomeDir(init.GetConfigPath(), DefaultConfigFileName()));
   return {};

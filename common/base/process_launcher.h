@@ -43,15 +43,19 @@ class ProcessLauncher {
   // short grace (kOutputGrace). The clock is read on every pass, so output
   // that keeps coming stretches neither the deadline nor the grace. The
   // program inherits its three streams and no other handle; where that
-  // cannot be arranged it is not started. Of each output the first
-  // kMaxOutputBytes are kept and the rest is read and dropped, so that a
-  // program that writes without end cannot exhaust the plugin's memory. The
-  // error is set only when the
-  // program could not be started; a non-zero exit code is no error here.
+  // cannot be arranged it is not started. It starts in the system folder,
+  // with the system folders as its PATH and this process's other variables
+  // (child_environment.h), whatever the plugin's working folder and PATH
+  // are. Of each output the first kMaxOutputBytes are kept and the rest is
+  // read and dropped, also by the last read after the program's end, so
+  // that a program that writes without end cannot exhaust the plugin's
+  // memory. The error is set only when the program could not be started; a
+  // non-zero exit code is no error here.
   virtual Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
                                      std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
 
-  // Starts the program (a full path) and returns without waiting.
+  // Starts the program (a full path) in the same places as Run and returns
+  // without waiting.
   virtual Error Start(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "common/base/background_task.h"
-#include "common/base/format.h"
 #include "common/base/one_shot.h"
 
 namespace handler {
@@ -45,8 +44,9 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const std::string& txid, const
   bool ok = false;
   const int32_t seconds = ParseTimeoutSeconds(value, &ok);
   if (!ok) {
-    // The built text is the whole message.
-    logger_->Warn(txid, base::Sprintf("%s header is invalid: %s", protocol::kHeaderExecutionTimeout, value));
+    // The value is an argument, never part of the format: "%n" in a header
+    // stays text.
+    logger_->Warn(txid, "%s header is invalid: %s", protocol::kHeaderExecutionTimeout, value);
   }
   const base::Duration limit = seconds != 0 ? base::Duration(std::chrono::seconds(seconds)) : timeout_;
   const auto deadline = base::DeadlineAfter(limit);

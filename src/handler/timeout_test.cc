@@ -153,6 +153,9 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
       {nullptr, "Plugin-Execution-Timeout header is invalid: "},
       {"abc", "Plugin-Execution-Timeout header is invalid: abc"},
       {"1.5", "Plugin-Execution-Timeout header is invalid: 1.5"},
+      // Format directives in the value are logged as they came.
+      {"%s%n%d%%", "Plugin-Execution-Timeout header is invalid: %s%n%d%%"},
+      {"%v %q 100%", "Plugin-Execution-Timeout header is invalid: %v %q 100%"},
   };
   for (const auto& c : cases) {
     log_ = std::make_shared<fakes::RecordingLog>();

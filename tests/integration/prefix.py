@@ -59,6 +59,13 @@ def setup():
     print("prefix ready:", prefix)
 
 
+# Where a program the plugin starts begins, whatever the plugin's own working
+# folder and PATH: in the system folder, with the system folders as its PATH.
+SYSTEM32 = "C:\\windows\\system32"
+SYSTEM_SEARCH_PATH = ";".join([SYSTEM32, "C:\\windows", SYSTEM32 + "\\Wbem",
+                               SYSTEM32 + "\\WindowsPowerShell\\v1.0"])
+
+
 def system_folders(prefix=None):
     """The prefix's system folders on Linux: system32, and syswow64 (the 32-bit
     one) in a WOW64 prefix."""

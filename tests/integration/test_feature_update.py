@@ -15,12 +15,14 @@ import wine
 
 UPDATE_ID = "9a8b7c6d-1111-4222-8333-444455556666"
 EXECUTION_ID = "0f0e0d0c-aaaa-4bbb-8ccc-dddddddddddd"
+# PowerShell reads no profile and asks nothing before each command.
+PS = ["powershell", "-NoProfile", "-NonInteractive", "-command"]
 QUERY = "(Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='C:'\").FreeSpace"
 CLEAN_UP = [
-    ["powershell", "-command", "Stop-Process", "-Name", "SetupHost", "-Force"],
-    ["powershell", "-command", "Wait-Process", "-Name", "SetupHost"],
-    ["powershell", "-command", "Stop-Process", "-Name", "WindowsUpdateBox", "-Force"],
-    ["powershell", "-command", "Wait-Process", "-Name", "WindowsUpdateBox"],
+    PS + ["Stop-Process", "-Name", "SetupHost", "-Force"],
+    PS + ["Wait-Process", "-Name", "SetupHost"],
+    PS + ["Stop-Process", "-Name", "WindowsUpdateBox", "-Force"],
+    PS + ["Wait-Process", "-Name", "WindowsUpdateBox"],
 ]
 BROKER = "/os_patching_feature_update_installation_result"
 SERVICE_ID = "7971f918-a847-4430-9279-4a52d1efe18d"
@@ -121,7 +123,7 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         record, _ = self.serve(False)
         self.assertEqual(record["status"], "Failed")
         self.assertEqual(record["stderr"], "not enough free space on system drive")
-        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]])
+        self.assertEqual(self.calls(), [PS + [QUERY]])
         self.assertTrue(os.path.exists(os.path.join(self.download, "keep.cab")))
 
     def test_threshold_passes_clean_up_runs_in_order_and_download_folder_is_emptied(self):
@@ -133,7 +135,7 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         self.write_state(STATE_LINE.encode())
         record, r = self.serve(False, extra_env=self.write_agent_scenario(offered=False))
         calls = self.calls()
-        self.assertEqual(calls[:5], [["powershell", "-command", QUERY]] + CLEAN_UP)
+        self.assertEqual(calls[:5], [PS + [QUERY]] + CLEAN_UP)
         self.assertEqual(os.listdir(self.download), [])
         messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
         self.assertIn('checked disk space for drive "C:"', messages)
@@ -153,8 +155,8 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         record, r = self.serve(False, extra_env=self.write_agent_scenario())
         self.assertEqual(record["status"], "Success", record)
         self.assertEqual(record["stderr"], "")
-        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]] + CLEAN_UP +
-                         [["powershell", "-command", "Wait-Process", "-Name", "SetupHost"]])
+        self.assertEqual(self.calls(), [PS + [QUERY]] + CLEAN_UP +
+                         [PS + ["Wait-Process", "-Name", "SetupHost"]])
         self.assertEqual(os.listdir(self.download), [])
         messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
         self.assertIn("wua installation has been executed for feature update: " + UPDATE_ID, messages)
@@ -327,7 +329,21 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         record, _ = self.serve(False, extra_env={"WINEPATH": wine.windows_path(decoys)})
         # The system folder's stand-in answered the disk query.
         self.assertEqual(record["stderr"], "not enough free space on system drive")
-        self.assertEqual(self.calls(), [["powershell", "-command", QUERY]])
+        self.assertEqual(self.calls(), [PS + [QUERY]])
+
+    def test_started_programs_begin_in_the_system_folder_with_the_system_path(self):
+        # The plugin runs in the agent's folder with a PATH that leads to a
+        # folder of the user's first: neither reaches PowerShell or the box.
+        places = os.path.join(self.ws.dir, "places.txt")
+        self.write_scenario(free_space=34359738367)
+        self.write_state(STATE_LINE.encode())
+        env = {"STANDIN_PLACES": places, "WINEPATH": wine.windows_path(self.ws.dir)}
+        self.serve(False, extra_env=env)
+        self.serve(True, extra_env=env)
+        with open(places, encoding="utf-8") as f:
+            seen = [line.rstrip("\n").split("\t") for line in f]
+        self.assertEqual(seen, [["powershell", prefix.SYSTEM32, prefix.SYSTEM_SEARCH_PATH],
+                                ["WindowsUpdateBox", prefix.SYSTEM32, prefix.SYSTEM_SEARCH_PATH]])
 
     def test_time_out_answers_while_the_work_goes_on(self):
         # The installation pauses 10 s after the clean-up: a 1 s limit ends first.

@@ -272,6 +272,17 @@ class CabTest(InstallTest):
                         self.body)
         self.assertFalse(os.path.exists(cab))
 
+    def test_dism_begins_in_the_system_folder_with_the_system_path(self):
+        # The plugin's working folder is the agent's, and its PATH leads to a
+        # folder of the user's first: DISM gets neither.
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")), dism={},
+                   extra_env={"WINEPATH": wine.windows_path(self.dir)})
+        self.expect_result("Success")
+        with open(self.dism_journal, encoding="utf-8") as f:
+            entry = json.loads(f.readline())
+        self.assertEqual((entry["cwd"], entry["path"]), (prefix.SYSTEM32, prefix.SYSTEM_SEARCH_PATH))
+
     def test_a_dism_earlier_on_path_is_not_the_one_started(self):
         # A program of the name in a folder ahead of the system folder on
         # PATH (here one that exits 64 whatever it is asked) never runs.
@@ -365,7 +376,6 @@ class MsuTest(InstallTest):
         self.assertIn("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove "
                       "temp\\os-patches\\msu: temp\\os-patches is a link or junction", self.messages("ERROR"))
 
-
     def test_links_in_a_left_over_folder_are_never_followed(self):
         # What an earlier task left behind, and a user who may write in it
         # meanwhile: links to a folder and to a file elsewhere. The removal
@@ -395,6 +405,57 @@ class MsuTest(InstallTest):
         errors = self.messages("ERROR")
         self.assertTrue(any(m.startswith("MSU_INSTALL_ERROR failed to remove file: temp\\os-patches\\msu, error: remove ")
                             for m in errors), errors)
+
+
+class PrivatePlaceTest(InstallTest):
+    """Where others may change the working folder, or the temp or os-patches
+    below it, the work folder goes to the system's temporary folder."""
+
+    def test_a_place_others_may_write_sends_the_work_folder_elsewhere(self):
+        leftover = os.path.join(self.dir, "temp", "os-patches", "msu", "old.cab")
+        for open_to_others in ("", "temp", os.path.join("temp", "os-patches")):
+            with self.subTest(open_to_others=open_to_others):
+                for path in (self.dism_journal, self.expand_journal):
+                    if os.path.exists(path):
+                        os.remove(path)
+                os.makedirs(os.path.dirname(leftover), exist_ok=True)
+                with open(leftover, "wb") as f:
+                    f.write(b"left over")
+                for folder in ("temp", os.path.join("temp", "os-patches"), os.path.join("temp", "os-patches", "msu")):
+                    os.chmod(os.path.join(self.dir, folder), 0o755)
+                opened = os.path.join(self.dir, open_to_others)
+                os.chmod(opened, 0o777)
+                try:
+                    msu = make_msu(self.dir, "a.msu", [("a.cab", b"a"), ("WSUSSCAN.cab", b"scan")])
+                    self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
+                finally:
+                    os.chmod(opened, 0o700 if opened == os.path.join(self.dir, "") else 0o755)
+                self.expect_result("Success")
+                infos = [m for m in self.messages("INFO") if m.startswith("unpacking into ")]
+                self.assertEqual(len(infos), 1, self.log)
+                folder = infos[0][len("unpacking into "):].split(" ", 1)[0]
+                self.assertRegex(folder, r"^C:\\.+\\os-patches-[0-9a-f]{32}$")
+                self.assertTrue(infos[0].startswith(
+                    "unpacking into %s instead of temp\\os-patches\\msu: %s lets S-1-1-0 change it"
+                    % (folder, wine.windows_path(opened).rstrip("\\"))), infos[0])
+                self.assertEqual(self.dism_calls()[0][2], "/packagepath:%s\\a.cab" % folder)
+                # Removed after the install; nothing below the working folder touched.
+                self.assertFalse(os.path.exists(wine.drive_c(*folder[3:].split("\\"), prefix=PREFIX)))
+                with open(leftover, "rb") as f:
+                    self.assertEqual(f.read(), b"left over")
+                self.assertEqual(os.listdir(os.path.join(self.dir, "temp", "os-patches")), ["msu"])
+                self.assertEqual(self.messages("ERROR"), [])
+
+    def test_a_protected_working_folder_keeps_the_usual_place(self):
+        # The workspace is the test account's own, 0700: the usual place.
+        os.makedirs(os.path.join(self.dir, "temp", "os-patches", "msu"))
+        msu = make_msu(self.dir, "a.msu", [("a.cab", b"a"), ("WSUSSCAN.cab", b"scan")])
+        self.serve(task_input(wine.windows_path(msu), metadata("DISM")), dism={})
+        self.expect_result("Success")
+        folder = wine.windows_path(os.path.join(self.dir, "temp", "os-patches", "msu"))
+        self.assertEqual(self.dism_calls()[0][2], "/packagepath:%s\\a.cab" % folder)
+        self.assertEqual([m for m in self.messages("INFO") if m.startswith("unpacking into ")], [])
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp", "os-patches", "msu")))
 
 
 class BadInputTest(InstallTest):

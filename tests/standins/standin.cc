@@ -22,6 +22,27 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// The variable as the process block has it (the C runtime's copy is taken
+// at start-up, in the ANSI code page).
+std::string WideEnv(const wchar_t* name) {
+  std::vector<wchar_t> buf(32768);
+  const DWORD n = GetEnvironmentVariableW(name, buf.data(), static_cast<DWORD>(buf.size()));
+  return n == 0 || n >= buf.size() ? std::string() : Utf8(buf.data());
+}
+
+std::string CurrentFolder() {
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
+  return n == 0 || n >= MAX_PATH ? std::string() : Utf8(buf);
+}
+
+void Append(const std::string& path, const std::vector<std::string>& fields) {
+  if (path.empty()) return;
+  std::string line;
+  for (const std::string& f : fields) line += (line.empty() ? "" : "\t") + f;
+  std::ofstream(path, std::ios::app | std::ios::binary) << line << "\n";
+}
+
 }  // namespace
 
 std::vector<std::string> Arguments() {
@@ -46,12 +67,10 @@ std::map<std::string, std::string> Scenario() {
 }
 
 void Journal(const std::string& name, const std::vector<std::string>& args) {
-  const std::string path = Env("STANDIN_JOURNAL");
-  if (path.empty()) return;
-  std::string line = name;
-  for (const std::string& a : args) line += "\t" + a;
-  line += "\n";
-  std::ofstream(path, std::ios::app | std::ios::binary) << line;
+  std::vector<std::string> fields{name};
+  fields.insert(fields.end(), args.begin(), args.end());
+  Append(Env("STANDIN_JOURNAL"), fields);
+  Append(Env("STANDIN_PLACES"), {name, CurrentFolder(), WideEnv(L"PATH")});
 }
 
 int ExitCode(const std::map<std::string, std::string>& scenario, const std::string& key, int fallback) {

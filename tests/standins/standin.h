@@ -4,7 +4,9 @@
 //
 // Scenario (file named by STANDIN_SCENARIO): one "key=value" per line.
 // Journal (file named by STANDIN_JOURNAL): one line per run, the program's
-// name and its arguments separated by tab characters, in UTF-8.
+// name and its arguments separated by tab characters, in UTF-8; and, where
+// STANDIN_PLACES names a file, one line per run there with the program's
+// name, its current folder and its PATH, separated by tabs.
 
 #include <map>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "common/base/atomic_file.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/open_flags.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/wide.h"
 
@@ -36,7 +37,7 @@ Error WriteFileAtomically(const std::string& path, std::string_view data) {
   for (unsigned attempt = 0; attempt < kAttempts && !file.IsValid(); ++attempt) {
     temporary = TemporaryNameFor(path, GetCurrentProcessId(), attempt);
     file.Reset(CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL | win::kNoImpersonation, nullptr));
     if (!file.IsValid() && GetLastError() != ERROR_FILE_EXISTS) return Failed("create", temporary, GetLastError());
   }
   if (!file.IsValid()) return Failed("create", temporary, ERROR_FILE_EXISTS);

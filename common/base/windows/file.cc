@@ -2,6 +2,7 @@
 
 #include "common/base/file.h"
 #include "common/base/file_path.h"
+#include "common/base/windows/open_flags.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/wide.h"
 
@@ -30,7 +31,8 @@ std::string ErrorText(DWORD code) {
 
 Result<std::string> ReadFile(const std::string& path) {
   win::ScopedFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | win::kNoImpersonation,
+                                nullptr));
   if (!file.IsValid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
   std::string data;
   char buf[65536];

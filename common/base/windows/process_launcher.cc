@@ -8,18 +8,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 
+#include "common/base/child_environment.h"
 #include "common/base/command_line.h"
 #include "common/base/file_system.h"
 #include "common/base/process_launcher.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
+#include "common/base/windows/open_flags.h"
 #include "common/base/windows/process_user.h"
+#include "common/base/windows/random_name.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/scoped_security_descriptor.h"
-#include "common/base/windows/security_functions.h"
 #include "common/base/windows/wide.h"
 
 namespace base {
@@ -66,17 +67,15 @@ bool IsPlainName(const std::string& name) {
 // not share with us.
 win::ScopedHandle OpenNul(DWORD access) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE h = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, win::kNoImpersonation, nullptr);
   return win::ScopedHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
 // A pipe name no other process can guess: 128 random bits.
 bool RandomPipeName(std::wstring* name) {
-  uint32_t bits[4];
-  if (!sec::GenRandom(bits, sizeof bits)) return false;
-  wchar_t text[40];
-  std::swprintf(text, 40, L"%08x%08x%08x%08x", bits[0], bits[1], bits[2], bits[3]);
-  *name = L"\\\\.\\pipe\\vtl-os-patching-" + std::wstring(text);
+  const std::wstring random = win::RandomHexName();
+  if (random.empty()) return false;
+  *name = L"\\\\.\\pipe\\vtl-os-patching-" + random;
   return true;
 }
 
@@ -98,7 +97,8 @@ bool MakePipe(win::ScopedHandle* read, win::ScopedHandle* write) {
   if (r == INVALID_HANDLE_VALUE) return false;
   read->Reset(r);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  HANDLE w = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE w = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | win::kNoImpersonation, nullptr);
   if (w == INVALID_HANDLE_VALUE) return false;
   write->Reset(w);
   return true;
@@ -179,7 +179,7 @@ class PipeDrain {
       return;
     }
     DWORD got = 0;
-    if (GetOverlappedResult(pipe_, &io_->overlapped, &got, FALSE)) out_->append(io_->buf.data(), got);
+    if (GetOverlappedResult(pipe_, &io_->overlapped, &got, FALSE)) Keep(got);
   }
 
  private:
@@ -243,6 +243,27 @@ struct Child {
   win::ScopedHandle thread;
 };
 
+// Where a started program begins: in the system folder, with the system
+// folders as its PATH and otherwise this process's variables, so that
+// neither the plugin's working folder nor a folder a user put on PATH is
+// where it looks for what it loads or runs.
+struct Places {
+  std::wstring current_folder;
+  std::wstring environment;  // a CreateProcessW block
+};
+
+Result<Places> SystemPlaces() {
+  auto [system_dir, sys_err] = SystemDirectory();
+  if (sys_err) return {{}, sys_err};
+  auto [windows_dir, win_err] = WindowsDirectory();
+  if (win_err) return {{}, win_err};
+  wchar_t* own = GetEnvironmentStringsW();
+  const std::vector<std::wstring> current = EnvironmentEntries(own);
+  if (own != nullptr) FreeEnvironmentStringsW(own);
+  const std::wstring path = Widen(SystemSearchPath(system_dir, windows_dir));
+  return {Places{Widen(system_dir), EnvironmentBlock(ChildEnvironment(current, path))}, {}};
+}
+
 // CreateProcessW with the three standard handles and no other inherited
 // one; `flags` adds to the defaults. Without the list of handles to inherit
 // the child would get every inheritable handle, so it is not started then.
@@ -261,11 +282,13 @@ Result<Child> Create(const std::string& program, const std::vector<std::string>&
   si.StartupInfo.hStdError = err;
   si.lpAttributeList = list.Get();
 
+  auto [places, places_err] = SystemPlaces();
+  if (places_err) return {{}, NewError("fork/exec " + program + ": " + places_err.Text())};
   std::wstring line = Widen(JoinCommandLine(program, args));
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                      flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                      &si.StartupInfo, &pi)) {
+                      flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, places.environment.data(),
+                      places.current_folder.c_str(), &si.StartupInfo, &pi)) {
     return {{}, StartError(program, GetLastError())};
   }
   return {Child{win::ScopedHandle(pi.hProcess), win::ScopedHandle(pi.hThread)}, {}};

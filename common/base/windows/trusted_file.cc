@@ -11,14 +11,16 @@
 #include "common/base/format.h"
 #include "common/base/object_security.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/handle_security.h"
 #include "common/base/windows/process_user.h"
 #include "common/base/windows/relative_open.h"
 #include "common/base/windows/scoped_handle.h"
-#include "common/base/windows/security_functions.h"
 #include "common/base/windows/wide.h"
 
 namespace base {
 namespace {
+
+using win::ReadSecurity;
 
 // The path the handle stands for, after every link: "C:\dir\file".
 Result<std::string> FinalPath(HANDLE h, const std::string& path) {
@@ -34,26 +36,6 @@ Result<std::string> FinalPath(HANDLE h, const std::string& path) {
   const bool local = final.size() >= 3 && final[1] == ':' && final[2] == '\\';
   if (!local) return {"", Errorf("%s is not on a local volume (%s)", path, final)};
   return {final, {}};
-}
-
-Result<ObjectSecurity> ReadSecurity(HANDLE h, const std::string& path) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  const DWORD code = sec::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                          &owner, nullptr, &dacl, nullptr, &sd);
-  if (code != ERROR_SUCCESS) return {{}, NewSystemError(code, "read the access list of " + path + ": ")};
-  ObjectSecurity security;
-  const auto* owner_bytes = static_cast<const uint8_t*>(owner);
-  if (owner_bytes != nullptr) security.owner = SidText(owner_bytes, 8 + 4 * static_cast<size_t>(owner_bytes[1]));
-  Error err;
-  if (dacl != nullptr) {
-    auto [entries, parse_err] = ParseAcl(reinterpret_cast<const uint8_t*>(dacl), dacl->AclSize);
-    security.dacl = std::move(entries);
-    if (parse_err) err = Errorf("read the access list of %s: %w", path, parse_err);
-  }
-  LocalFree(sd);
-  return {std::move(security), err};
 }
 
 constexpr int kMaxLinks = 8;

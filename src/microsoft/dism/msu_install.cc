@@ -70,6 +70,9 @@ base::Error MsuInstall::CreateTempFolder() {
   auto [folder, err] = files_->MakePrivateFolder(work_dir_, kMsuTempFolder);
   if (err) return err;
   temp_folder_ = std::move(folder);
+  if (const std::string& why = temp_folder_->ElsewhereBecause(); !why.empty()) {
+    logger_->Info(transaction_id_, "unpacking into %s instead of %s: %s", temp_folder_->Path(), kMsuTempFolder, why);
+  }
   return {};
 }
 

@@ -1,8 +1,10 @@
 #include "src/microsoft/dism/msu_install.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -209,6 +211,80 @@ TEST_F(MsuInstallTest, TheFolderIsNewAndOnlyTheOwnersWhileExpandWrites) {
   });
   EXPECT_EQ(Run().stderr_text, "");
   EXPECT_EQ(seen, std::filesystem::perms::owner_all);
+}
+
+// The system's temporary folder of the Linux build, for one test.
+class ScopedTmpdir {
+ public:
+  explicit ScopedTmpdir(const std::string& dir) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~ScopedTmpdir() {
+    if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Where others may change the working folder, or the temp or os-patches
+// already below it, the work folder is made in the system's temporary
+// folder under a random name instead, and said so; nothing below the
+// working folder is made or removed, a left-over there included.
+TEST_F(MsuInstallTest, APlaceOthersMayChangeSendsTheFolderToTheSystemsTemp) {
+  for (const std::string open_to_others : {"", "temp", "temp/os-patches"}) {
+    testing::ScratchFolder work, system_temp;
+    const std::string leftover = work.Write("temp/os-patches/msu/old.cab", "left over");
+    const std::string msu = work.Write("p.msu");
+    for (const char* folder : {"temp", "temp/os-patches"}) {
+      std::filesystem::permissions(work.Path(folder), std::filesystem::perms::owner_all);
+    }
+    const std::string opened = open_to_others.empty() ? work.Root() : work.Path(open_to_others);
+    std::filesystem::permissions(opened, std::filesystem::perms::all);
+    ScopedTmpdir tmp(system_temp.Root());
+    launcher_ = std::make_shared<fakes::FakeLauncher>();
+    launcher_->AddProgram("dism", kDismPath);
+    launcher_->AddProgram("expand", kExpandPath);
+    std::string unpacked_into;
+    launcher_->OnRun(kExpandPath, [&unpacked_into](const fakes::LaunchCall& call) {
+      unpacked_into = call.args.at(2);
+      std::ofstream(unpacked_into + "/p.cab") << "cab";
+    });
+    log_ = std::make_shared<fakes::RecordingLog>();
+
+    const interfaces::InstallOutcome got =
+        MsuInstall(log_, "tx-1", msu, 1h, kExpandExecutor, launcher_, base::LocalFileSystem(), testing::Messages,
+                   work.Root())
+            .Run("tx-1");
+    EXPECT_FALSE(got.error) << open_to_others;
+    EXPECT_EQ(got.stderr_text, "") << open_to_others;
+    EXPECT_THAT(unpacked_into, ::testing::MatchesRegex(system_temp.Root() + "/os-patches-[0-9a-f]{32}"));
+    ASSERT_EQ(CallsOf(kDismPath).size(), 1u) << open_to_others;
+    EXPECT_EQ(CallsOf(kDismPath)[0].args.at(2), "/packagepath:" + unpacked_into + "/p.cab");
+    EXPECT_FALSE(testing::Exists(unpacked_into)) << "removed after the install";
+    EXPECT_TRUE(testing::Exists(leftover)) << open_to_others;
+    EXPECT_THAT(log_->Messages("INFO"),
+                ::testing::Contains("unpacking into " + unpacked_into + " instead of temp\\os-patches\\msu: " + opened +
+                                    " lets others change it (mode 0777)"));
+    EXPECT_THAT(log_->Messages("ERROR"), IsEmpty()) << open_to_others;
+    std::filesystem::permissions(opened, std::filesystem::perms::owner_all);
+  }
+}
+
+// Only a private place that cannot be made fails the install, naming it.
+TEST_F(MsuInstallTest, APrivatePlaceThatCannotBeMadeIsTheError) {
+  std::filesystem::permissions(dir_.Root(), std::filesystem::perms::all);
+  const std::string missing = dir_.Path("no-such-temp");
+  ScopedTmpdir tmp(missing);
+  Extracts({"p.cab"});
+  const interfaces::InstallOutcome got = Run();
+  ASSERT_TRUE(got.error);
+  EXPECT_THAT(got.error.Text(), StartsWith("cannot make a private work folder in " + missing + ": "));
+  EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
+  EXPECT_FALSE(testing::Exists(dir_.Path("temp")));
+  std::filesystem::permissions(dir_.Root(), std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ base::Error ExecImpl::Start(const std::string& program, const std::vector<std::s
 
 base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::string& command,
                                          const std::vector<std::string>& args) {
-  std::vector<std::string> all{"-command", command};
+  // Neither a profile script (which a user may be able to write) nor a
+  // prompt that would wait for an answer no one gives.
+  std::vector<std::string> all{"-NoProfile", "-NonInteractive", "-command", command};
   all.insert(all.end(), args.begin(), args.end());
   auto [out, err] = executor.Output("powershell", all);
   if (err) return {"", err};

@@ -37,9 +37,9 @@ class ExecImpl final : public CmdExecutor {
   std::shared_ptr<base::ProcessLauncher> launcher_;
 };
 
-// Runs "powershell -command <command> <args...>" and gives its output with
-// the surrounding white space removed; on failure empty text and the
-// executor's error.
+// Runs "powershell -NoProfile -NonInteractive -command <command> <args...>"
+// and gives its output with the surrounding white space removed; on failure
+// empty text and the executor's error.
 base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::string& command,
                                          const std::vector<std::string>& args = {});
 

@@ -19,7 +19,7 @@ TEST(ExecImplTest, FindsTheProgramAndFailsOnNonZeroExitOrMissingProgram) {
   EXPECT_EQ(out, "42");
   ASSERT_EQ(launcher->Calls().size(), 1u);
   EXPECT_EQ(launcher->Calls()[0].program, "C:\\ps\\powershell.exe");
-  EXPECT_EQ(launcher->Calls()[0].args, (std::vector<std::string>{"-command", "Get-Thing", "-Name", "a b"}));
+  EXPECT_EQ(launcher->Calls()[0].args, (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-command", "Get-Thing", "-Name", "a b"}));
   EXPECT_FALSE(launcher->Calls()[0].deadline.has_value());
 
   auto [failed_out, exit_err] = PowershellCall(exec, "Stop-Process");

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -26,7 +28,10 @@ class FakeExecutor final : public CmdExecutor {
     std::string line = program;
     for (const auto& a : args) line += " | " + a;
     calls.push_back(line);
-    if (args.size() >= 2 && args[1].rfind("(Get-CimInstance", 0) == 0) return free_space;
+    const auto command = std::find(args.begin(), args.end(), "-command");
+    if (command != args.end() && command + 1 != args.end() && command[1].rfind("(Get-CimInstance", 0) == 0) {
+      return free_space;
+    }
     if (program == "powershell") return {"", stop_wait_error};
     if (on_box) on_box();
     return box;
@@ -41,12 +46,12 @@ class FakeExecutor final : public CmdExecutor {
 };
 
 constexpr char kUpdateId[] = "0A1B2C3D-0000-4000-8000-00000000ABCD";
-const char* const kQuery = "powershell | -command | (Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='C:'\").FreeSpace";
+const char* const kQuery = "powershell | -NoProfile | -NonInteractive | -command | (Get-CimInstance CIM_LogicalDisk -Filter \"DeviceId='C:'\").FreeSpace";
 const std::vector<std::string> kCleanUp = {
-    "powershell | -command | Stop-Process | -Name | SetupHost | -Force",
-    "powershell | -command | Wait-Process | -Name | SetupHost",
-    "powershell | -command | Stop-Process | -Name | WindowsUpdateBox | -Force",
-    "powershell | -command | Wait-Process | -Name | WindowsUpdateBox",
+    "powershell | -NoProfile | -NonInteractive | -command | Stop-Process | -Name | SetupHost | -Force",
+    "powershell | -NoProfile | -NonInteractive | -command | Wait-Process | -Name | SetupHost",
+    "powershell | -NoProfile | -NonInteractive | -command | Stop-Process | -Name | WindowsUpdateBox | -Force",
+    "powershell | -NoProfile | -NonInteractive | -command | Wait-Process | -Name | WindowsUpdateBox",
 };
 
 // Runs in a temporary working folder holding a folder "C:", so that the
@@ -106,7 +111,7 @@ TEST_F(FeatureUpdaterTest, InstallRunsTheStepsInOrderAndEmptiesTheDownloadFolder
   before.insert(before.end(), kCleanUp.begin(), kCleanUp.end());
   EXPECT_EQ(calls_at_install, before);
   std::vector<std::string> all = before;
-  all.push_back("powershell | -command | Wait-Process | -Name | SetupHost");
+  all.push_back("powershell | -NoProfile | -NonInteractive | -command | Wait-Process | -Name | SetupHost");
   EXPECT_EQ(exec_->calls, all);
   EXPECT_THAT(agent_->Installs(), ElementsAre("tx 0a1b2c3d-0000-4000-8000-00000000abcd"));
   EXPECT_TRUE(fs::is_empty(download));

@@ -27,6 +27,7 @@ class CheckedPrivateFolder final : public base::PrivateFolder {
                        std::unique_ptr<base::PrivateFolder> folder)
       : files_(std::move(files)), relative_(std::move(relative)), folder_(std::move(folder)) {}
   const std::string& Path() const override { return folder_->Path(); }
+  const std::string& ElsewhereBecause() const override { return folder_->ElsewhereBecause(); }
   base::Error Remove() override {
     if (base::Error err = files_->FailureFor("PrivateFolder.Remove", relative_)) return err;
     return folder_->Remove();

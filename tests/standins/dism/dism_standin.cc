@@ -1,7 +1,8 @@
 // A dism.exe for tests. It appends its exact argument vector (as
-// CommandLineToArgvW splits its command line), its own image path and whether
+// CommandLineToArgvW splits its command line), its own image path, whether
 // it is a 32-bit or a 64-bit program (which copy ran, when a 64-bit system
-// holds one in System32 and one in SysWOW64) to the journal named by
+// holds one in System32 and one in SysWOW64), its current folder ("cwd")
+// and its PATH ("path") to the journal named by
 // DISM_STANDIN_JOURNAL, then behaves as the scenario file named by
 // DISM_STANDIN_SCENARIO says:
 //
@@ -87,9 +88,15 @@ int wmain() {
   if (!journal.empty()) {
     wchar_t image[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, image, MAX_PATH);
+    wchar_t folder[MAX_PATH];
+    const DWORD folder_n = GetCurrentDirectoryW(MAX_PATH, folder);
     std::ofstream(Widen(journal).c_str(), std::ios::app)
-        << nlohmann::json{{"argv", args}, {"pid", GetCurrentProcessId()},
-                          {"image", Narrow(std::wstring(image, n))}, {"bits", sizeof(void*) * 8}}
+        << nlohmann::json{{"argv", args},
+                          {"pid", GetCurrentProcessId()},
+                          {"image", Narrow(std::wstring(image, n))},
+                          {"bits", sizeof(void*) * 8},
+                          {"cwd", folder_n < MAX_PATH ? Narrow(std::wstring(folder, folder_n)) : ""},
+                          {"path", Env(L"PATH")}}
                .dump()
         << "\n";
   }
