@@ -30,7 +30,7 @@ class Outbox {
     reply.Status = 200;
     logger_->Error(txid, kServerError, "response failure: Status %d", status);
     reply.SetError(status, err);
-    reply.Headers.SetKeyValue(protocol::kHeaderBrokerPath, "/errors");
+    reply.Headers.SetKeyValue(protocol::kHeaderBrokerPath, std::string(protocol::kErrorsBrokerPath));
     SendResponse(reply, txid);
   }
 

@@ -19,7 +19,7 @@ protocol::Response CreateResponseBody(std::string_view body, std::string_view br
 }
 
 protocol::RouteResult ErrorReply(const std::string& txid, const base::Error& err, protocol::ResponseStatus status) {
-  return {CreateResponseBody(err.Text(), "/errors", "true", status, txid), err};
+  return {CreateResponseBody(err.Text(), protocol::kErrorsBrokerPath, "true", status, txid), err};
 }
 
 base::Result<std::string> ExtractTaskInput(const protocol::Request& request) {

@@ -18,7 +18,7 @@ protocol::Response CreateResponseBody(std::string_view body, std::string_view br
                                       std::string_view request_id);
 
 // The one error reply of the routes: the error's text as the body, to
-// "/errors", persisted, with `status`; the error goes with it.
+// protocol::kErrorsBrokerPath, persisted, with `status`; the error goes with it.
 protocol::RouteResult ErrorReply(const std::string& txid, const base::Error& err, protocol::ResponseStatus status = 500);
 
 // The task input: the "Vantorel-Plugin-Task-Input" header's first value when

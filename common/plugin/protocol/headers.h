@@ -21,6 +21,9 @@ inline constexpr std::string_view kHeaderBrokerPath = "Vantorel-Plugin-Broker-Pa
 inline constexpr std::string_view kHeaderPersistData = "Vantorel-Plugin-Persist-Data";
 inline constexpr std::string_view kHeaderErrorCode = "Vantorel-Plugin-Error-Code";
 
+// The broker path of every error reply, the server's own and the routes'.
+inline constexpr std::string_view kErrorsBrokerPath = "/errors";
+
 class Headers {
  public:
   using Map = std::map<HeaderKey, std::vector<std::string>, std::less<>>;

@@ -53,8 +53,8 @@ base::Result<Value> AutomationService::Invoke(RawDispatch object, CallKind kind,
                                               const Arguments& args) {
   auto [result, err] = InvokeByName(ToIDispatch(object), name, ToFlags(kind), args);
   if (err) return {{}, err};
-  // The Value takes a reference of its own; the VARIANT's goes when `result` is cleared.
-  return {ToValue(result.Get(), *this), {}};
+  // An object result keeps the VARIANT's reference: no AddRef and Release pair per result.
+  return {TakeValue(result, *this), {}};
 }
 
 uint32_t AutomationService::AddRef(RawDispatch object) {

@@ -4,7 +4,8 @@
 
 namespace olewrapper {
 
-Value ToValue(const VARIANT& v, Automation& automation) {
+Value TakeValue(base::win::ScopedVariant& variant, Automation& automation) {
+  const VARIANT& v = variant.Get();
   switch (v.vt) {
     case VT_EMPTY: return Empty{};
     case VT_NULL: return Null{};
@@ -23,9 +24,8 @@ Value ToValue(const VARIANT& v, Automation& automation) {
     case VT_DATE: return AutomationDate{v.date};
     case VT_DISPATCH: {
       const RawDispatch raw{v.pdispVal};
-      if (!raw) return Object(automation);
-      automation.AddRef(raw);
-      return Object::Adopt(automation, raw);
+      variant.Forget();
+      return raw ? Object::Adopt(automation, raw) : Object(automation);
     }
     case VT_UNKNOWN: return RawUnknown{v.punkVal};
     default: return UnsupportedKind{v.vt};
