@@ -98,7 +98,13 @@ TEST_F(RunInstallTest, SuccessLogsDownloadThenInstall) {
   EXPECT_FALSE(out.error) << out.error.Text();
   EXPECT_EQ(out.stdout_text, "");
   EXPECT_EQ(out.stderr_text, "");
-  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("download exit code: 0", "Install exit code: 0"));
+  // Each phase of the agent's work logs its start and its end.
+  const std::string update = std::string(" update ") + kMissingId;
+  EXPECT_THAT(log_->Messages("INFO"),
+              ElementsAre("started searching for updates", StartsWith("finished searching for updates after "),
+                          "started downloading" + update, StartsWith("finished downloading" + update + " after "),
+                          "download exit code: 0", "started installing" + update,
+                          StartsWith("finished installing" + update + " after "), "Install exit code: 0"));
   EXPECT_THAT(ActionCalls(), ElementsAre("UpdateDownloader.Download", "UpdateInstaller.Install"));
   const auto names = world_->CallNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "UpdateCollection.Add"), names.end());
