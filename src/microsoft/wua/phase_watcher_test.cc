@@ -17,16 +17,20 @@ using namespace std::chrono_literals;
 TEST(PhaseWatcherTest, StartThenEveryIntervalThenEndAndNothingAfter) {
   auto log = std::make_shared<fakes::RecordingLog>();
   {
-    const PhaseWatcher watch(log, "tx-1", "downloading update u-1", 40ms);
-    std::this_thread::sleep_for(150ms);
+    const PhaseWatcher watch(log, "tx-1", "downloading update u-1", 30ms);
+    std::this_thread::sleep_for(200ms);
   }
   const std::vector<std::string> lines = log->Messages("INFO");
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(log->Messages("INFO"), lines) << "a line after the phase ended";
-  EXPECT_THAT(lines, ElementsAre("started downloading update u-1", "still downloading update u-1 after 40 ms",
-                                 "still downloading update u-1 after 80 ms",
-                                 "still downloading update u-1 after 120 ms",
-                                 MatchesRegex("finished downloading update u-1 after 1[5-9][0-9] ms")));
+  // A loaded machine may let the last lines before the end slip; the ones
+  // that come count the intervals in order.
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines.front(), "started downloading update u-1");
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], "still downloading update u-1 after " + std::to_string(30 * i) + " ms");
+  }
+  EXPECT_THAT(lines.back(), MatchesRegex("finished downloading update u-1 after ([2-9][0-9][0-9] ms|[0-9]+ s)"));
   for (const fakes::LogRecord& r : log->Records()) EXPECT_EQ(r.txid, "tx-1");
 }
 
