@@ -253,6 +253,8 @@ class AssessmentTest(unittest.TestCase):
              "failed to extract installed patches: ", None),
             ({"object": "SearchResult", "member": "Updates", "kind": "get", "hresult": "0x8024000C"},
              "failed to extract installed patches: error retrieving updates: ", None),
+            ({"object": "UpdateSearcher", "member": "Search", "hresult": "0x8024402C"},
+             "failed to extract installed patches: error executing search: ", "8024402C"),
         ]
         for fault, prefix, hresult in cases:
             with self.subTest(fault=fault):
@@ -262,8 +264,10 @@ class AssessmentTest(unittest.TestCase):
                 self.assertTrue(err.startswith(prefix), err)
                 if hresult:
                     self.assertIn(hresult, err)
-                    # The scode is a known code: explained beside the failure's line.
-                    self.assertIn("ERROR  ASSESSMENT_ERROR code 0x8024402C WU_E_PT_WINHTTP_NAME_NOT_RESOLVED: ",
+                if "8024402C" in err:
+                    # A known code: explained beside the failure's line.
+                    self.assertIn("ERROR  ASSESSMENT_ERROR code 0x8024402C WU_E_PT_WINHTTP_NAME_NOT_RESOLVED: "
+                                  "the proxy or server name could not be resolved; class: retry later\n",
                                   r.stderr.decode())
                 self.assertIsNone(body["installedPatches"])
                 self.assertIsNone(body["historicalPatches"])
