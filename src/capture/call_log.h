@@ -61,6 +61,7 @@ struct RegistryRead {
   enum class What { kOpen, kValueNames, kMultiString } what = What::kOpen;
   std::string path;
   std::string value;  // the value read by kMultiString
+  size_t strings = 0;  // how many strings it held (their texts are not kept)
   bool ok = false;
   bool missing = false;     // the key or the value does not exist
   bool wrong_type = false;  // the value exists with another type

@@ -122,6 +122,20 @@ BuiltScenario CaptureOf(const std::string& scenario, const std::shared_ptr<base:
 
 // The registry a capture's registry lines describe, made from nothing (as
 // regedit would leave a registry without those keys).
+// The strings of a registry file's "hex(7):78,00,00,00,...,00,00" (UTF-16
+// with one zero unit after each string and one at the end), ASCII only.
+std::vector<std::string> MultiStringOf(const std::string& data) {
+  std::vector<std::string> strings{""};
+  std::string units = data.substr(std::string_view("hex(7):").size());
+  for (size_t i = 0; i + 5 <= units.size(); i += 6) {
+    const char c = static_cast<char>(std::stoi(units.substr(i, 2), nullptr, 16));
+    if (c == '\0') strings.emplace_back();
+    else strings.back() += c;
+  }
+  strings.resize(strings.size() >= 2 ? strings.size() - 2 : 0);  // the two zero units that end it
+  return strings;
+}
+
 std::shared_ptr<fakes::FakeRegistry> RegistryOf(const json& lines) {
   auto reg = std::make_shared<fakes::FakeRegistry>();
   std::string key;
@@ -137,7 +151,7 @@ std::shared_ptr<fakes::FakeRegistry> RegistryOf(const json& lines) {
     const std::string name = line.substr(1, eq - 1);
     const std::string data = line.substr(eq + 2);
     if (data == "dword:00000001") reg->SetValue(key, name, uint32_t{1});
-    else if (data == "hex(7):00,00") reg->SetValue(key, name, std::vector<std::string>{});
+    else if (data.rfind("hex(7):", 0) == 0) reg->SetValue(key, name, MultiStringOf(data));
     else if (data == "\"\"") reg->SetValue(key, name, std::string());
     else EXPECT_EQ(data, "-") << line;
   }
@@ -309,7 +323,9 @@ TEST(CaptureTest, RegistryStateLines) {
                   "[" + root + rebootpending::kRebootRequiredKey + "]", "\"a\\\"b\\\\c\"=dword:00000001", "",
                   "[-" + root + kWowRequired + "]", "[" + root + kWowRequired + "]", "",
                   "[" + root + kSessionManager + "]", "\"PendingFileRenameOperations\"=-", "",
-                  "[-" + root + rebootpending::kExtraChecks[2].key_path + "]", ""}));
+                  "[-" + root + rebootpending::kExtraChecks[2].key_path + "]", "",
+                  // Read only for the pending-reboot line of the log.
+                  "[-" + root + rebootpending::kRebootPendingKey + "]", ""}));
 }
 
 class CommandTest : public ::testing::Test {

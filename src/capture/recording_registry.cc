@@ -38,6 +38,7 @@ class RecordingKey final : public base::RegistryKey {
     auto value = inner_->ReadMultiString(name);
     RegistryRead r = ReadOf(RegistryRead::What::kMultiString, path_, value.error);
     r.value = name;
+    r.strings = value.value.size();
     log_->Registry(std::move(r));
     return value;
   }

@@ -44,7 +44,12 @@ std::vector<KeyReads> ByKey(const std::vector<RegistryRead>& reads) {
 }
 
 std::string ValueLine(const RegistryRead& v) {
-  if (v.ok) return Quoted(v.value) + "=hex(7):00,00";
+  if (v.ok) {
+    // As many strings as it held (the assessment logs their count), each "x".
+    std::string data;
+    for (size_t i = 0; i < v.strings; ++i) data += "78,00,00,00,";
+    return Quoted(v.value) + "=hex(7):" + data + "00,00";
+  }
   if (v.missing) return Quoted(v.value) + "=-";
   return Quoted(v.value) + "=\"\"";
 }
@@ -76,7 +81,11 @@ void AddKey(const KeyReads& k, RegistryState& state) {
       else state.notes.push_back("a value name of " + k.path + " cannot be held by a registry file");
     }
   }
+  std::vector<std::string> written;
   for (const RegistryRead* v : k.values) {
+    // A value read twice (its check and the log's count) is written once.
+    if (std::find(written.begin(), written.end(), v->value) != written.end()) continue;
+    written.push_back(v->value);
     if (!v->ok && !v->missing && !v->wrong_type) {
       state.notes.push_back("the value " + v->value + " of " + k.path + " could not be read: " + v->text);
       continue;

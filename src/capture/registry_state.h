@@ -4,8 +4,9 @@
 // registry in): a key that was missing is deleted; a key whose value names
 // were read is made again with those names (their data, which nothing reads,
 // as dword 1); a key that was only opened is made again empty; a multi-string
-// value that was tested is written present (without its strings, which
-// nothing reads), written with another type, or deleted.
+// value that was tested is written present (with as many strings as it held,
+// each "x": only their count is logged), written with another type, or
+// deleted.
 
 #include <string>
 #include <vector>

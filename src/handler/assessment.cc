@@ -4,6 +4,7 @@
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/handler/task_io.h"
 #include "src/handler/timeout_response.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
@@ -66,6 +67,7 @@ protocol::RouteResult Assessment::Assess(const std::string& txid) {
   patching::AssessmentMessage message = GetAssessmentResponse(txid);
   if (!message.ExecutionContext.ExecutionError.empty()) {
     logger_->Error(txid, kAssessmentError, "failed to execute assessment: %v", message.ExecutionContext.ExecutionError);
+    logger::LogCodeLines(*logger_, logger::kError, txid, kAssessmentError, message.ExecutionContext.ExecutionError);
   } else {
     logger_->Info(txid, "successfully got assessment result: installed patches: %d, missing patches: %d",
                   message.InstalledPatches ? message.InstalledPatches->size() : 0,

@@ -120,6 +120,7 @@ class AssessmentTest : public ::testing::Test {
 
 TEST_F(AssessmentTest, SuccessfulAssessment) {
   registry_->SetValue(kRebootRequiredKey, kPendingId, uint32_t{1});
+  registry_->SetValue(kRebootPendingKey, "Package_for_KB1", uint32_t{1});
   json body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["executionError"], "");
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
@@ -136,9 +137,11 @@ TEST_F(AssessmentTest, SuccessfulAssessment) {
   EXPECT_THAT(disabler_->Calls(), ElementsAre("req-42"));
   EXPECT_THAT(log_->Messages("INFO"),
               ElementsAre("received request with path /os-patching/assessment",
+                          "pending reboot: Auto Update\\RebootRequired (1 update), Component Based "
+                          "Servicing\\RebootPending (1 value)",
                           "successfully got assessment result: installed patches: 1, missing patches: 1"));
-  // The CBS key is not read once the Windows Update key named an update.
-  EXPECT_THAT(registry_->Journal(), ::testing::Not(::testing::Contains(std::string("open ") + kRebootPendingKey + " 0x20119")));
+  // The CBS key's values give no ids once the Windows Update key named an
+  // update (the list above holds only that update's id); the log names both.
 }
 
 struct PendingCase {

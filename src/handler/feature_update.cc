@@ -2,6 +2,7 @@
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/handler/response_text.h"
 #include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
@@ -83,6 +84,7 @@ protocol::RouteResult FeatureUpdate::HandleFeatureUpdate(const std::string& txid
   if (err) {
     logger_->Error(txid, "FEATURE_UPDATE_ERROR", "%s %s for patch with id %s has failed: %s", kFeatureUpdate,
                    phase.word, update_id, err);
+    logger::LogCodeLines(*logger_, logger::kError, txid, "FEATURE_UPDATE_ERROR", err.Text());
     record.Status = "Failed";
     record.Stderr = err.Text();
   } else {

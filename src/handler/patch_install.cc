@@ -3,6 +3,7 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
 #include "src/handler/timeout.h"
@@ -119,6 +120,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
+    logger::LogCodeLines(*logger_, logger::kError, txid, kPatchInstallError, outcome.error.Text());
     return outcome;
   }
   logger_->Info(txid, "dism installation for windows patch with id %s has finished successfully", update_id);
@@ -133,6 +135,7 @@ interfaces::InstallOutcome PatchInstall::WuaInstall(const std::string& txid, con
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
+    logger::LogCodeLines(*logger_, logger::kError, txid, kPatchInstallError, outcome.error.Text());
     return outcome;
   }
   logger_->Info(txid, "wua installation for windows patch with id %s has finished successfully", update_id);

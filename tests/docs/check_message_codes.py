@@ -23,6 +23,10 @@ HAND_CODE = re.compile(r'^"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+) ')
 # route skeleton, whose call passes `panic.code`.
 PANIC_LINE = re.compile(r'PanicLine\s+\w+\s*\{\s*("[^"]*"|\w+)\s*,')
 PANIC_CODE_ARG = "panic.code"
+# The explained-code lines (common/runtime/logger/code_lines.h) carry the code
+# of the line they stand beside: its callers pass it, its body forwards it.
+CODE_LINES_CALL = re.compile(r'LogCodeLines\s*\(')
+CODE_LINES_FILE = "code_lines.cc"
 CODE_TEXT = re.compile(r'^[A-Za-z][A-Za-z0-9_]*$')
 TABLE_ROW = re.compile(r'^\|\s*`([^`]+)`\s*\|')
 
@@ -99,6 +103,15 @@ def codes_in_code(root):
         where = "%s:%d" % (os.path.relpath(path, root), text.count("\n", 0, pos) + 1)
         found.setdefault(code, []).append(where)
 
+    def add_argument(arg, path, text, pos):
+        if arg.startswith('"') and arg.endswith('"'):
+            add(arg[1:-1], path, text, pos)
+        elif re.fullmatch(r"\w+", arg) and arg in constants and len(constants[arg]) == 1:
+            add(next(iter(constants[arg])), path, text, pos)
+        else:
+            problems.append("%s:%d: code argument not resolved: %s" % (
+                os.path.relpath(path, root), text.count("\n", 0, pos) + 1, arg))
+
     for path, text in texts.items():
         for m in CODED_CALL.finditer(text):
             args = split_arguments(text, m.end())
@@ -108,13 +121,15 @@ def codes_in_code(root):
             arg = args[index]
             if arg == PANIC_CODE_ARG:
                 continue  # the codes are those of the PanicLine definitions
-            if arg.startswith('"') and arg.endswith('"'):
-                add(arg[1:-1], path, text, m.start())
-            elif re.fullmatch(r"\w+", arg) and arg in constants and len(constants[arg]) == 1:
-                add(next(iter(constants[arg])), path, text, m.start())
-            else:
-                problems.append("%s:%d: code argument not resolved: %s" % (
-                    os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, arg))
+            if os.path.basename(path) == CODE_LINES_FILE and arg == "code":
+                continue  # the codes are those of the LogCodeLines calls
+            add_argument(arg, path, text, m.start())
+        for m in CODE_LINES_CALL.finditer(text):
+            args = split_arguments(text, m.end())
+            if len(args) < 4 or os.path.basename(path) == CODE_LINES_FILE or path.endswith(".h"):
+                continue  # the declaration and definition
+            if args[3] != '""':  # an INFO line without a code
+                add_argument(args[3], path, text, m.start())
         for m in PANIC_LINE.finditer(text):
             arg = m.group(1)
             if arg.startswith('"'):

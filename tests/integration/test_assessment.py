@@ -207,6 +207,10 @@ class AssessmentTest(unittest.TestCase):
                 self.assertEqual(f.read(), task)
         log = r.stderr.decode("utf-8", "replace")
         self.assertIn("INFO   successfully disabled auto-reboot for windows endpoint", log)
+        self.assertIn("INFO   pending reboot: Auto Update\\RebootRequired (2 updates), Component Based "
+                      "Servicing\\RebootPending (1 value), WOW6432Node Auto Update\\RebootRequired, "
+                      "PendingFileRenameOperations (1 entry), WOW6432Node Component Based Servicing\\RebootPending\n",
+                      log)
         self.assertIn("successfully got assessment result: installed patches: %d, missing patches: %d"
                       % (len(want["installed"]), len(want["missing"])), log)
         self.assertNotIn("ERROR ", log)
@@ -249,14 +253,22 @@ class AssessmentTest(unittest.TestCase):
              "failed to extract installed patches: ", None),
             ({"object": "SearchResult", "member": "Updates", "kind": "get", "hresult": "0x8024000C"},
              "failed to extract installed patches: error retrieving updates: ", None),
+            ({"object": "UpdateSearcher", "member": "Search", "hresult": "0x8024402C"},
+             "failed to extract installed patches: error executing search: ", "8024402C"),
         ]
         for fault, prefix, hresult in cases:
             with self.subTest(fault=fault):
-                raw, body = self.reply(self.assess(self.scenario_with([fault])))
+                r = self.assess(self.scenario_with([fault]))
+                raw, body = self.reply(r)
                 err = body["executionContext"]["executionError"]
                 self.assertTrue(err.startswith(prefix), err)
                 if hresult:
                     self.assertIn(hresult, err)
+                if "8024402C" in err:
+                    # A known code: explained beside the failure's line.
+                    self.assertIn("ERROR  ASSESSMENT_ERROR code 0x8024402C WU_E_PT_WINHTTP_NAME_NOT_RESOLVED: "
+                                  "the proxy or server name could not be resolved; class: retry later\n",
+                                  r.stderr.decode())
                 self.assertIsNone(body["installedPatches"])
                 self.assertIsNone(body["historicalPatches"])
                 self.assertEqual(body["pendingRebootPatches"], [])

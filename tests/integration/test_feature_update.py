@@ -81,10 +81,11 @@ class FeatureUpdateFixture(unittest.TestCase):
         with open(os.path.join(self.bt, "Sources", "Panther", "windlp.state.xml"), "wb") as f:
             f.write(data)
 
-    def write_agent_scenario(self, offered=True):
+    def write_agent_scenario(self, offered=True, update_extra=None):
         """The simulated update agent (tests/wua_simulator) offers the feature update as missing, or nothing."""
         path = os.path.join(self.ws.dir, "wua-scenario.json")
-        updates = [{"id": UPDATE_ID, "title": "Feature update to Windows 11"}] if offered else []
+        updates = [dict({"id": UPDATE_ID, "title": "Feature update to Windows 11"}, **(update_extra or {}))] \
+            if offered else []
         with open(path, "w") as f:
             json.dump({"registered_services": [SERVICE_ID], "updates": updates}, f)
         return {"WUA_SIM_SCENARIO": path, "WUA_SIM_JOURNAL": os.path.join(self.ws.dir, "wua-journal.txt")}
@@ -161,6 +162,16 @@ class FeatureUpdateTest(FeatureUpdateFixture):
         messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
         self.assertIn("wua installation has been executed for feature update: " + UPDATE_ID, messages)
         self.assertIn("post installation process ended, update: " + UPDATE_ID, messages)
+
+    def test_failed_download_explains_its_code_beside_the_failure(self):
+        self.write_scenario(free_space=34359738368)
+        record, r = self.serve(False, extra_env=self.write_agent_scenario(
+            update_extra={"download": {"hresult": "0x80244022"}}))
+        self.assertEqual(record["status"], "Failed")
+        self.assertTrue(record["stderr"].endswith("Download Failed with HResult: 2149859362"), record)
+        messages = [m.group("message") for m in map(plugin.LOG_LINE.match, r.stderr_lines()) if m]
+        self.assertIn("FEATURE_UPDATE_ERROR code 0x80244022 WU_E_PT_HTTP_STATUS_SERVICE_UNAVAIL: the server answered "
+                      "HTTP 503: service unavailable; class: retry later", messages)
 
     def test_install_fails_when_the_update_box_was_not_left_behind(self):
         self.write_scenario(free_space=34359738368)

@@ -174,6 +174,8 @@ class UpdateAgentTest(InstallTest):
         self.expect_result("Failed", download_error="OS_PATCHING_DOWNLOAD_ERROR: error executing download: "
                                                     "Download Failed with HResult: 2149842978")
         self.assertEqual(journal.calls(journal.read(self.wua_journal), "Install"), [])
+        self.assertIn("PATCH_INSTALL_ERROR code 0x80240022 WU_E_ALL_UPDATES_FAILED: the operation failed for all "
+                      "the updates; class: needs someone to act", self.messages("ERROR"))
 
     def test_licence_accepted_after_download_before_install(self):
         self.serve(task_input("", metadata("WUAPI")), scenario=wua_scenario({"eula_accepted": False}))
@@ -239,6 +241,44 @@ class CabTest(InstallTest):
                 self.assertEqual(self.messages("INFO")[-2:], [
                     "starting cleanup process for .cab file with path: " + wine.windows_path(cab),
                     "dism installation for windows patch with id %s has finished successfully" % MISSING_ID])
+
+    def test_output_in_the_oem_code_page_reaches_the_reply_as_its_letters(self):
+        # Wine's OEM code page follows LANG: 866 for Russian, 850 for German.
+        cases = [
+            ("ru_RU.UTF-8", "\u041e\u0448\u0438\u0431\u043a\u0430: 5", "cp866"),
+            ("de_DE.UTF-8", "Fehler: \u00dcberpr\u00fcfung fehlgeschlagen", "cp850"),
+        ]
+        for lang, text, code_page in cases:
+            with self.subTest(lang=lang):
+                cab = self.file("p.cab")
+                self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
+                           dism={"exit_code": 5, "stdout_hex": text.encode(code_page).hex(),
+                                 "stderr_hex": ("stderr " + text).encode(code_page).hex()},
+                           extra_env={"LANG": lang, "LC_ALL": lang})
+                self.expect_result("Failed", stderr="exit status 5." + text + ".stderr " + text)
+                self.assertIn("stderr: exit status 5." + text, self.log)
+
+    def test_ascii_and_utf16_output(self):
+        ascii_text = "Error: 87\r\n\r\nThe add-package option is unknown."
+        cases = [
+            ("ASCII, byte for byte", ascii_text.encode("ascii"), "exit status 2.Error: 87.The add-package option is unknown."),
+            ("UTF-16 with its mark", "\ufeff\u041e\u0448\u0438\u0431\u043a\u0430".encode("utf-16-le"),
+             "exit status 2.\u041e\u0448\u0438\u0431\u043a\u0430"),
+        ]
+        for name, data, stderr in cases:
+            with self.subTest(name):
+                cab = self.file("p.cab")
+                self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
+                           dism={"exit_code": 2, "stdout_hex": data.hex()}, extra_env={"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"})
+                self.expect_result("Failed", stderr=stderr)
+
+    def test_known_code_explained_beside_the_failure(self):
+        cab = self.file("p.cab")
+        self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
+                   dism={"exit_code": 0x800f081e, "stdout": ["Error: 0x800f081e", "The package is not applicable."]})
+        self.assertEqual(self.body["status"], "Failed", self.body)
+        self.assertIn("DISM_INSTALL_ERROR code 0x800F081E CBS_E_NOT_APPLICABLE: the package is not applicable to "
+                      "this system; class: permanent for this update", self.messages("ERROR"))
 
     def test_time_limit_kills_dism_and_what_it_started(self):
         cab = self.file("p.cab")

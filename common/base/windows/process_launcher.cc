@@ -16,6 +16,7 @@
 #include "common/base/process_launcher.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
+#include "common/base/tool_output.h"
 #include "common/base/windows/open_flags.h"
 #include "common/base/windows/process_user.h"
 #include "common/base/windows/random_name.h"
@@ -408,6 +409,10 @@ class WindowsLauncher final : public ProcessLauncher {
     PipeDrain out(out_read.Get(), &outcome.stdout_text);
     PipeDrain errs(err_read.Get(), &outcome.stderr_text);
     outcome.killed_at_deadline = Collect(child.process.Get(), job.Get(), deadline, {&out, &errs});
+    // Decoded once here, so that every program's texts reach the reply and
+    // the log as UTF-8 whatever code page it wrote in.
+    outcome.stdout_text = DecodeToolOutput(outcome.stdout_text);
+    outcome.stderr_text = DecodeToolOutput(outcome.stderr_text);
     DWORD code = 0;
     GetExitCodeProcess(child.process.Get(), &code);
     outcome.exit_code = code;

@@ -54,6 +54,7 @@ interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path)
   if (std::chrono::steady_clock::now() < deadline) run = launcher_->Run(program, args, deadline);
   if (run.value.killed_at_deadline || std::chrono::steady_clock::now() >= deadline) {
     const DismOutputs shaped = FormatDismOutputs(run.value.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
+    LogDismCodes(*logger_, transaction_id_, shaped);
     return {shaped.stdout_text, shaped.stderr_text, {}};
   }
   base::Error run_error = run.error;
@@ -64,6 +65,7 @@ interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path)
   }
   const DismOutputs shaped =
       FormatDismOutputs(run.value.stdout_text, run.value.stderr_text, run_error, exit_code, lookup_);
+  LogDismCodes(*logger_, transaction_id_, shaped);
   return {shaped.stdout_text, shaped.stderr_text, {}};
 }
 

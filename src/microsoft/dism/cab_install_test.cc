@@ -88,8 +88,13 @@ TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
   EXPECT_EQ(got.stderr_text, want);
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(testing::Exists(cab));
+  // Each code the table knows, explained beside the existing line.
   EXPECT_THAT(log_->Messages("ERROR"),
-              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: " + want));
+              ElementsAre("DISM_INSTALL_ERROR code 0x800F081F CBS_E_SOURCE_MISSING: the source files of the package "
+                          "could not be found; class: needs someone to act",
+                          "DISM_INSTALL_ERROR code 0x00000005 (5) ERROR_ACCESS_DENIED: access denied; class: needs "
+                          "someone to act",
+                          "DISM_INSTALL_ERROR failed to install patch, error: %!s(<nil>), stderr: " + want));
 }
 
 TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {

@@ -4,6 +4,7 @@
 
 #include "common/base/format.h"
 #include "common/base/strings.h"
+#include "common/runtime/logger/code_lines.h"
 
 namespace dism {
 namespace {
@@ -68,6 +69,11 @@ DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, co
     joined += pieces[i];
   }
   return {"", joined};
+}
+
+void LogDismCodes(logger::Log& log, const std::string& txid, const DismOutputs& outputs) {
+  logger::LogCodeLines(log, logger::kError, txid, "DISM_INSTALL_ERROR", outputs.stderr_text);
+  logger::LogCodeLines(log, logger::kInfo, txid, "", outputs.stdout_text);
 }
 
 std::string FileExtension(std::string_view path) {

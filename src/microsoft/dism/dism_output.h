@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/base/error.h"
+#include "common/runtime/logger/logger.h"
 
 namespace dism {
 
@@ -35,6 +36,11 @@ struct DismOutputs {
 // "."; a clean run gives two empty texts.
 DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
                               std::optional<uint32_t> exit_code, const MessageLookup& lookup);
+
+// Beside the outcome, a line for each code it carries that the plugin knows
+// (logger::LogCodeLines): for a failure at ERROR with DISM_INSTALL_ERROR, for
+// a success that needs a restart (3010) at INFO.
+void LogDismCodes(logger::Log& log, const std::string& txid, const DismOutputs& outputs);
 
 // The part of `path` from the last full stop after the last "\" or "/";
 // empty when there is none.

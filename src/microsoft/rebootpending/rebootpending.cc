@@ -34,9 +34,51 @@ PendingIDs AppendMarkers(logger::Log& log, const std::string& txid, const std::s
   return ids;
 }
 
+// What a sign holds, " (1 update)", " (2 updates)", or nothing when empty.
+struct Noun {
+  const char* one;
+  const char* many;
+};
+constexpr Noun kUpdates{"update", "updates"};
+constexpr Noun kValues{"value", "values"};
+constexpr Noun kEntries{"entry", "entries"};
+
+std::string Counted(size_t count, const Noun& noun) {
+  if (count == 0) return "";
+  return base::Sprintf(" (%d %s)", count, count == 1 ? noun.one : noun.many);
+}
+
+// A sign that a key exists, with the count of its values.
+std::optional<std::string> KeySign(const std::shared_ptr<base::Registry>& registry, const char* key_path,
+                                   const char* name, const Noun& noun) {
+  auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
+  if (err) return std::nullopt;
+  return name + Counted(names.size(), noun);
+}
+
+// The rename list of the Session Manager, with its count of entries.
+std::optional<std::string> RenameSign(const std::shared_ptr<base::Registry>& registry) {
+  auto [key, open_err] = registry->OpenKey(kSessionManagerKey, kKeyAccess);
+  if (open_err) return std::nullopt;
+  auto [entries, err] = key->ReadMultiString(kPendingFileRenameOperations);
+  (void)key->Close();  // only the list tells
+  if (err) return std::nullopt;
+  return kPendingFileRenameOperations + Counted(entries.size(), kEntries);
+}
+
 // True when `a` is strictly later than `b`.
 bool After(const base::Time& a, const base::Time& b) {
   return a.UnixSeconds() != b.UnixSeconds() ? a.UnixSeconds() > b.UnixSeconds() : a.Nanoseconds() > b.Nanoseconds();
+}
+
+void LogPendingRebootSigns(logger::Log& log, const std::string& txid, const std::vector<std::string>& signs) {
+  if (signs.empty()) {
+    log.Info(txid, "no sign of a pending reboot");
+    return;
+  }
+  std::string joined;
+  for (const std::string& sign : signs) joined += (joined.empty() ? "" : ", ") + sign;
+  log.Info(txid, "pending reboot: %s", joined);
 }
 
 }  // namespace
@@ -111,6 +153,21 @@ base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& r
   return {std::move(pending), {}};
 }
 
+std::vector<std::string> PendingRebootSigns(const std::shared_ptr<base::Registry>& registry) {
+  const std::optional<std::string> found[] = {
+      KeySign(registry, kRebootRequiredKey, "Auto Update\\RebootRequired", kUpdates),
+      KeySign(registry, kRebootPendingKey, "Component Based Servicing\\RebootPending", kValues),
+      KeySign(registry, kExtraChecks[0].key_path, "WOW6432Node Auto Update\\RebootRequired", kUpdates),
+      RenameSign(registry),
+      KeySign(registry, kExtraChecks[2].key_path, "WOW6432Node Component Based Servicing\\RebootPending", kValues),
+  };
+  std::vector<std::string> signs;
+  for (const auto& sign : found) {
+    if (sign) signs.push_back(*sign);
+  }
+  return signs;
+}
+
 PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
                               const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
                               entity::PatchDetails& details) {
@@ -120,7 +177,9 @@ PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
   }
   if (details.InstalledPatches) filter.FilterRebootPendingPatches(*details.InstalledPatches);
   if (details.MissingPatches) filter.FilterRebootPendingPatches(*details.MissingPatches);
-  return AppendMarkers(log, txid, registry, std::move(ids));
+  PendingIDs marked = AppendMarkers(log, txid, registry, std::move(ids));
+  LogPendingRebootSigns(log, txid, PendingRebootSigns(registry));
+  return marked;
 }
 
 }  // namespace rebootpending

@@ -90,10 +90,19 @@ using PendingIDs = std::optional<std::vector<std::string>>;
 // the system's when null.
 base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry);
 
+// The registry signs of a pending reboot that hold, each with what it holds
+// in short ("Auto Update\RebootRequired (2 updates)",
+// "PendingFileRenameOperations (4 entries)"), in the order of the keys
+// above; every sign is read, also those whose ids or markers the assessment
+// does not use.
+std::vector<std::string> PendingRebootSigns(const std::shared_ptr<base::Registry>& registry);
+
 // Puts the pending-reboot marks and the history's installation data on the
 // patches of `details`, then appends the markers of kExtraChecks that hold
 // (logging each check at debug level): the markers come after the marking,
-// so they never mark a patch. The assessment's pending-reboot list.
+// so they never mark a patch. Logs at INFO which signs of a pending reboot
+// were found ("pending reboot: ...", or "no sign of a pending reboot"). The
+// assessment's pending-reboot list.
 PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
                               const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
                               entity::PatchDetails& details);

@@ -5,6 +5,7 @@
 
 #include "common/base/format.h"
 #include "common/base/system_error.h"
+#include "tests/fakes/logger/recording_log.h"
 #include "tests/fakes/registry/fake_registry.h"
 
 namespace rebootpending {
@@ -126,6 +127,51 @@ TEST_F(CheckerTest, KeyExistence) {
   EXPECT_FALSE(empty.error);
   EXPECT_TRUE(empty.value);
   EXPECT_EQ(registry_->OpenKeys(), 0);
+}
+
+// The one INFO line of an assessment's pending-reboot step names each sign
+// that holds, with what it holds in short, and says so when none does.
+TEST(PendingRebootSignsTest, EachSignOnItsOwnAndNone) {
+  using Setup = void (*)(fakes::FakeRegistry&);
+  const struct {
+    const char* want;
+    Setup setup;
+  } cases[] = {
+      {"no sign of a pending reboot", [](fakes::FakeRegistry& r) { r.SetValue(kSessionManagerKey, "Other", uint32_t{1}); }},
+      {"pending reboot: Auto Update\\RebootRequired (2 updates)",
+       [](fakes::FakeRegistry& r) {
+         r.SetValue(kRebootRequiredKey, kA, uint32_t{1});
+         r.SetValue(kRebootRequiredKey, kB, uint32_t{1});
+       }},
+      {"pending reboot: Component Based Servicing\\RebootPending", [](fakes::FakeRegistry& r) { r.AddKey(kRebootPendingKey); }},
+      {"pending reboot: WOW6432Node Auto Update\\RebootRequired (1 update)",
+       [](fakes::FakeRegistry& r) { r.SetValue(kExtraChecks[0].key_path, kA, uint32_t{1}); }},
+      {"pending reboot: PendingFileRenameOperations (4 entries)",
+       [](fakes::FakeRegistry& r) {
+         r.SetValue(kSessionManagerKey, kPendingFileRenameOperations,
+                    std::vector<std::string>{"\\??\\C:\\a", "", "\\??\\C:\\b", "\\??\\C:\\c"});
+       }},
+      {"pending reboot: WOW6432Node Component Based Servicing\\RebootPending (1 value)",
+       [](fakes::FakeRegistry& r) { r.SetValue(kExtraChecks[2].key_path, "Package_1", uint32_t{1}); }},
+      {"pending reboot: Auto Update\\RebootRequired (1 update), Component Based Servicing\\RebootPending, "
+       "PendingFileRenameOperations",
+       [](fakes::FakeRegistry& r) {
+         r.SetValue(kRebootRequiredKey, kA, uint32_t{1});
+         r.AddKey(kRebootPendingKey);
+         r.SetValue(kSessionManagerKey, kPendingFileRenameOperations, std::vector<std::string>{});
+       }},
+  };
+  for (const auto& c : cases) {
+    auto registry = std::make_shared<fakes::FakeRegistry>();
+    c.setup(*registry);
+    fakes::RecordingLog log;
+    entity::PatchDetails details;
+    auto [ids, err] = ReadPendingIDs(registry);
+    ASSERT_FALSE(err) << err.Text();
+    MarkPendingReboots(log, "tx-1", registry, std::move(ids), details);
+    EXPECT_THAT(log.Messages("INFO"), ElementsAre(c.want));
+    EXPECT_EQ(registry->OpenKeys(), 0) << c.want;
+  }
 }
 
 }  // namespace

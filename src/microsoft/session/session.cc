@@ -1,6 +1,7 @@
 #include "src/microsoft/session/session.h"
 
 #include "common/base/format.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/parse_ole_err.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/value.h"
@@ -118,6 +119,7 @@ base::Result<std::unique_ptr<UpdateSession>> UpdateSession::OpenRegistered(const
                                                                            std::shared_ptr<logger::Log> log) {
   if (base::Error err = IncludeAllMicrosoftPatches(transaction_id, automation, *log)) {
     log->Error(transaction_id, kSessionErrorCode, "failed to includeAllMicrosoftPatches: %s", err);
+    logger::LogCodeLines(*log, logger::kError, transaction_id, kSessionErrorCode, err.Text());
     return {nullptr, err};
   }
   auto opened = Open(transaction_id, kRegisteredTexts, automation, log);

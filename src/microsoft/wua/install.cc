@@ -1,5 +1,7 @@
 // Download and install of one missing update through the update agent.
 
+#include <memory>
+
 #include "common/base/current_failure.h"
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
@@ -24,7 +26,8 @@ constexpr int32_t kResultAborted = 5;
 
 class InstallRun {
  public:
-  explicit InstallRun(Service& service) : service_(service) {}
+  InstallRun(Service& service, const std::string& txid, const std::string& update_id)
+      : service_(service), txid_(txid), update_id_(update_id) {}
 
   base::Result<Object> FindUpdateById(const std::string& update_id, session::UpdateSession& session);
   base::Result<Object> GetUpdateFromCollection(const std::string& update_id, session::UpdateCollection& collection);
@@ -34,7 +37,14 @@ class InstallRun {
   base::Error AcceptEula(const Object& update);
 
  private:
+  // A line when a phase of the agent's work starts and ends, and while it goes on.
+  std::unique_ptr<PhaseWatcher> Watch(const std::string& activity) const {
+    return std::make_unique<PhaseWatcher>(service_.Logger(), txid_, activity, service_.PhaseInterval());
+  }
+
   Service& service_;
+  const std::string& txid_;
+  const std::string& update_id_;
 };
 
 base::Error AppendCollection(const Object& collection, const Object& update) {
@@ -45,7 +55,9 @@ base::Result<Object> InstallRun::FindUpdateById(const std::string& update_id,
                                                         session::UpdateSession& session) {
   TraceStep step("wua.findUpdateByID");
   // The search's collection is given up on return; the found update is the caller's.
+  auto search = Watch("searching for updates");
   auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
+  search.reset();
   if (search_err) return {{}, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
   auto [found, found_err] = GetUpdateFromCollection(update_id, *updates);
   if (found_err) {
@@ -105,7 +117,9 @@ base::Error InstallRun::Execute(session::UpdateSession& session, const Object& c
   if (create_err) return create_err;
   const std::string action = creator == kCreateDownloader ? "Download" : "Install";
   if (base::Error err = actor.Put("Updates", {collection.raw()}).error) return err;
+  auto phase = Watch((action == "Download" ? "downloading update " : "installing update ") + update_id_);
   auto [result, call_err] = actor.Call(action);
+  phase.reset();
   if (call_err) return call_err;
   const Object outcome = actor.ObjectIn(std::move(result));
   auto [hresult, hresult_err] = olewrapper::ReadPayload(outcome, "HResult");
@@ -139,7 +153,7 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
   base::FailureTrail trail;
   try {
     TraceStep step("wua.Service.RunInstall");
-    InstallRun run(*this);
+    InstallRun run(*this, transaction_id, update_id);
     auto [session, session_err] =
         session::UpdateSession::OpenRegistered(transaction_id, *automation_, logger_);
     if (session_err) {

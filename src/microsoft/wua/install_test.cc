@@ -60,13 +60,15 @@ class ThrowingAutomation final : public olewrapper::Automation {
 
 class RunInstallTest : public ::testing::Test {
  protected:
-  void Load(const std::string& scenario, bool throwing = false) {
+  void Load(const std::string& scenario, bool throwing = false,
+            std::chrono::milliseconds phase_interval = kPhaseLogInterval) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
     std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
     if (throwing) automation = std::make_shared<ThrowingAutomation>(world_->NewAutomation());
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate);
+    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate,
+                                         phase_interval);
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);
@@ -98,10 +100,36 @@ TEST_F(RunInstallTest, SuccessLogsDownloadThenInstall) {
   EXPECT_FALSE(out.error) << out.error.Text();
   EXPECT_EQ(out.stdout_text, "");
   EXPECT_EQ(out.stderr_text, "");
-  EXPECT_THAT(log_->Messages("INFO"), ElementsAre("download exit code: 0", "Install exit code: 0"));
+  // Each phase of the agent's work logs its start and its end.
+  const std::string update = std::string(" update ") + kMissingId;
+  EXPECT_THAT(log_->Messages("INFO"),
+              ElementsAre("started searching for updates", StartsWith("finished searching for updates after "),
+                          "started downloading" + update, StartsWith("finished downloading" + update + " after "),
+                          "download exit code: 0", "started installing" + update,
+                          StartsWith("finished installing" + update + " after "), "Install exit code: 0"));
   EXPECT_THAT(ActionCalls(), ElementsAre("UpdateDownloader.Download", "UpdateInstaller.Install"));
   const auto names = world_->CallNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "UpdateCollection.Add"), names.end());
+}
+
+// A download that takes a while, with the simulator's delay: the phase is
+// logged while it goes on, every interval, and not after it.
+TEST_F(RunInstallTest, SlowDownloadIsLoggedWhileItGoesOn) {
+  Load(Scenario("", R"("faults": [{"object": "UpdateDownloader", "member": "Download", "block_seconds": 0.3}])"),
+       false, std::chrono::milliseconds(60));
+  const InstallOutcome out = Run();
+  EXPECT_FALSE(out.error) << out.error.Text();
+  std::vector<std::string> download;
+  for (const std::string& line : log_->Messages("INFO")) {
+    if (line.find("downloading update ") != std::string::npos) download.push_back(line);
+  }
+  const std::string update = std::string("downloading update ") + kMissingId;
+  ASSERT_GE(download.size(), 4u);
+  EXPECT_EQ(download.front(), "started " + update);
+  for (size_t i = 1; i + 1 < download.size(); ++i) {
+    EXPECT_EQ(download[i], "still " + update + " after " + std::to_string(60 * i) + " ms");
+  }
+  EXPECT_THAT(download.back(), StartsWith("finished " + update + " after "));
 }
 
 TEST_F(RunInstallTest, LicenceAcceptedAfterDownloadBeforeInstall) {

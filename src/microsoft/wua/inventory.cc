@@ -2,6 +2,7 @@
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/value.h"
 #include "src/microsoft/session/session.h"
@@ -45,6 +46,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
     auto [patch, map_err] = MapPatches(log, txid, update, service.ToDate());
     if (map_err) {
       log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
+      logger::LogCodeLines(log, logger::kError, txid, kServiceErrorCode, map_err.Text());
     } else {
       patches.push_back(std::move(patch));
     }

@@ -2,6 +2,7 @@
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
+#include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 
@@ -20,6 +21,7 @@ base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& tra
   auto [history, history_err] = FetchHistory(*this, transaction_id);
   if (history_err) {
     logger_->Info(transaction_id, "WUA_SERVICE_INFO failed to extract history patches: %s", history_err);
+    logger::LogCodeLines(*logger_, logger::kInfo, transaction_id, kServiceInfoCode, history_err.Text());
   }
   auto [installed, installed_err] = ExtractPatches(*this, transaction_id, 1);
   if (installed_err) return {{}, base::Errorf("failed to extract installed patches: %w", installed_err)};

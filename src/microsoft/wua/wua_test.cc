@@ -459,7 +459,16 @@ TEST_F(WuaTest, FaultSweep) {
       switch (expected) {
         case Outcome::kHistoryLost:
           EXPECT_FALSE(history_kept);
-          ASSERT_EQ(log_->Messages("INFO").size(), 1u);
+          // A failed invoke's scode that the text carries is a code of the
+          // table: explained on a line of its own beside the existing one.
+          ASSERT_FALSE(log_->Messages("INFO").empty());
+          if (log_->Messages("INFO")[0].find("HResult: 80020009, 8024402C") != std::string::npos) {
+            ASSERT_EQ(log_->Messages("INFO").size(), 2u);
+            EXPECT_THAT(log_->Messages("INFO")[1],
+                        StartsWith("WUA_SERVICE_INFO code 0x8024402C WU_E_PT_WINHTTP_NAME_NOT_RESOLVED: "));
+          } else {
+            ASSERT_EQ(log_->Messages("INFO").size(), 1u);
+          }
           EXPECT_THAT(log_->Messages("INFO")[0], StartsWith(text));
           EXPECT_TRUE(installed_kept);
           break;

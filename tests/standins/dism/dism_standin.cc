@@ -8,6 +8,8 @@
 //
 //   {"stdout": ["paragraph", ...],   written joined with "\r\n\r\n"
 //    "stderr": "text",
+//    "stdout_hex": "8ee8...",        bytes written after "stdout" as they are
+//    "stderr_hex": "...",            (output in a code page, or UTF-16)
 //    "sleep_seconds": 0,             before exiting
 //    "child_marker": "Z:\\...",      start a child that writes this file after
 //                                    child_seconds unless it is killed first
@@ -54,6 +56,15 @@ std::string Env(const wchar_t* name) {
 void WriteAll(HANDLE h, const std::string& text) {
   DWORD wrote = 0;
   if (!text.empty()) WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+}
+
+// "8ee8" as the bytes 0x8e 0xe8.
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
 }
 
 int Child(const std::wstring& marker, int seconds) {
@@ -118,8 +129,9 @@ int wmain() {
     if (!out.empty()) out += "\r\n\r\n";
     out += p.get<std::string>();
   }
-  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), out);
-  WriteAll(GetStdHandle(STD_ERROR_HANDLE), scenario.value("stderr", std::string()));
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), out + FromHex(scenario.value("stdout_hex", std::string())));
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE),
+           scenario.value("stderr", std::string()) + FromHex(scenario.value("stderr_hex", std::string())));
   if (scenario.contains("child_marker")) {
     StartChild(scenario["child_marker"].get<std::string>(), scenario.value("child_seconds", 3));
   }
