@@ -127,6 +127,18 @@ class HeldElsewhereTest(PackageTest):
                 self.assertTrue(os.path.exists(earlier), "an earlier run's folder was removed")
 
 
+    def test_a_folder_at_the_package_path_is_refused_and_kept(self):
+        package = os.path.join(self.dir, "p.cab")
+        os.makedirs(package)
+        with open(os.path.join(package, "inner"), "wb") as f:
+            f.write(b"kept")
+        self.finish(self.start(wine.windows_path(package), dism={}))
+        self.assertEqual(self.body["status"], "Failed", self.body)
+        self.assertEqual(self.body["stderr"], 'refused filepath "%s": it is a folder' % wine.windows_path(package))
+        self.assertEqual(self.journal(), [], "DISM started")
+        self.assertTrue(os.path.exists(os.path.join(package, "inner")))
+
+
 class SwappedFolderTest(PackageTest):
     def test_a_folder_swapped_for_a_link_while_dism_runs_steers_nothing(self):
         # While DISM runs, the folder that holds the package is renamed and a
