@@ -40,7 +40,7 @@ def write_package(path, size):
 
 def install(ws, package):
     task = {"executionID": "bench", "filePath": wine.windows_path(package),
-            "metadata": json.dumps({"installer_type": "DISM", "update_id": "", "kb_article_id": ""})}
+            "metadata": json.dumps({"installer_type": "DISM", "update_id": "22222222-2222-2222-2222-222222222222", "kb_article_id": ""})}
     request = plugin.request("/os-patching/install",
                              {"Vantorel-Plugin-Task-Input": base64.b64encode(json.dumps(task).encode()).decode()})
     env = {"WINEPREFIX": PREFIX}

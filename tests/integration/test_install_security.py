@@ -70,11 +70,13 @@ class PackageTest(unittest.TestCase):
             env["DISM_STANDIN_SCENARIO"] = wine.windows_path(path)
         request = plugin.request("/os-patching/install", {
             "X-Request-Id": "req-1", "Vantorel-Plugin-Task-Input": task_input(file_path, metadata("DISM"))})
-        p = subprocess.Popen([wine.loader(), wine.plugin_exe(), self.ws.config, "plugin.log"], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=prefix_env(env), cwd=self.dir)
-        p.stdin.write(request)
-        p.stdin.close()
-        return p
+        request_file = os.path.join(self.dir, "request.http")
+        with open(request_file, "wb") as f:
+            f.write(request)
+        with open(request_file, "rb") as stdin:
+            return subprocess.Popen([wine.loader(), wine.plugin_exe(), self.ws.config, "plugin.log"], stdin=stdin,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=prefix_env(env),
+                                    cwd=self.dir)
 
     def finish(self, p, timeout=120):
         out, err = p.communicate(timeout=wine.limit(timeout))
@@ -118,8 +120,9 @@ class HeldElsewhereTest(PackageTest):
                     holder.kill()
                     holder.wait()
                 self.assertEqual(self.body["status"], "Failed", self.body)
-                self.assertEqual(self.body["stderr"], 'refused filepath "%s": another process has it open for '
-                                 'writing or deleting, or without sharing' % wine.windows_path(package))
+                # The path quoted as every refusal quotes it (backslashes doubled).
+                self.assertEqual(self.body["stderr"], "refused filepath %s: another process has it open for "
+                                 "writing or deleting, or without sharing" % json.dumps(wine.windows_path(package)))
                 self.assertEqual(self.journal(), [], "DISM started")
                 self.assertFalse(os.path.exists(self.expand_journal), "expand started")
                 with open(package, "rb") as f:
@@ -134,7 +137,7 @@ class HeldElsewhereTest(PackageTest):
             f.write(b"kept")
         self.finish(self.start(wine.windows_path(package), dism={}))
         self.assertEqual(self.body["status"], "Failed", self.body)
-        self.assertEqual(self.body["stderr"], 'refused filepath "%s": it is a folder' % wine.windows_path(package))
+        self.assertEqual(self.body["stderr"], "refused filepath %s: it is a folder" % json.dumps(wine.windows_path(package)))
         self.assertEqual(self.journal(), [], "DISM started")
         self.assertTrue(os.path.exists(os.path.join(package, "inner")))
 
