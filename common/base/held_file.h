@@ -2,7 +2,8 @@
 // A downloaded package from its check until it is deleted: held open with
 // read sharing only, so that while it is held no one else can write to it,
 // rename it or delete it. It is checked on that handle (a regular file on a
-// disk, not a link), read through it, and deleted through it, so that no
+// disk, not a link, reached by the path it was named by and no other), read
+// through it, and deleted through it, so that no
 // path is opened again between the check and the use.
 
 #include <memory>
@@ -19,6 +20,8 @@ inline constexpr char kHeldElsewhere[] = "another process has it open for writin
 inline constexpr char kHoldDenied[] = "access is denied";
 inline constexpr char kHoldFolder[] = "it is a folder";
 inline constexpr char kHoldLink[] = "it is a link or junction";
+// A link, junction or mount point in a folder above it (or a short name).
+inline constexpr char kHoldThroughLink[] = "it is reached through a link or junction";
 inline constexpr char kHoldNotDiskFile[] = "it is not a file on a disk";
 
 class HeldFile {

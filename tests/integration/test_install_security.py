@@ -1,6 +1,6 @@
 """Offline installs under Wine with a package that another user interferes
-with: held open by another process, or reached through a folder that is
-swapped for a link while DISM runs. Our own dism.exe and expand.exe
+with: held open by another process, reached through a folder that is a
+link, or through a folder that is swapped for a link while DISM runs. Our own dism.exe and expand.exe
 (tests/standins) in a prefix of this module's own."""
 import json
 import os
@@ -140,6 +140,30 @@ class HeldElsewhereTest(PackageTest):
         self.assertEqual(self.body["stderr"], "refused filepath %s: it is a folder" % json.dumps(wine.windows_path(package)))
         self.assertEqual(self.journal(), [], "DISM started")
         self.assertTrue(os.path.exists(os.path.join(package, "inner")))
+
+    def test_a_package_reached_through_a_linked_folder_is_refused_and_kept(self):
+        # A user who may write a folder above the package can make it a link
+        # before the plugin starts: the hold would then take a file of the
+        # user's choosing elsewhere. It is refused instead, and nothing there
+        # is deleted.
+        for name in ("p.cab", "p.msu"):
+            with self.subTest(name):
+                elsewhere = os.path.join(self.dir, "elsewhere-" + name)
+                os.makedirs(elsewhere)
+                target = os.path.join(elsewhere, name)
+                with open(target, "wb") as f:
+                    f.write(b"someone else's file")
+                downloads = os.path.join(self.dir, "downloads-" + name)
+                os.symlink(elsewhere, downloads)
+                package = wine.windows_path(os.path.join(downloads, name))
+                self.finish(self.start(package, dism={}))
+                self.assertEqual(self.body["status"], "Failed", self.body)
+                self.assertEqual(self.body["stderr"], "refused filepath %s: it is reached through a link or "
+                                 "junction" % json.dumps(package))
+                self.assertEqual(self.journal(), [], "DISM started")
+                self.assertFalse(os.path.exists(self.expand_journal), "expand started")
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), b"someone else's file")
 
 
 class SwappedFolderTest(PackageTest):

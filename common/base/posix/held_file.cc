@@ -1,12 +1,14 @@
 // The Linux build (the unit tests' platform) has no share modes and cannot
 // delete through a descriptor: the hold is an open descriptor of the file
-// itself (never through a link), the copy reads through it, and the removal
+// itself (never through a link, neither at its name nor in a folder above
+// it), the copy reads through it, and the removal
 // unlinks the name only while it still leads to the file that was held.
 
 #include "common/base/held_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,15 @@ Error OpenFailure(int code, const std::string& path) {
   if (code == ELOOP) return Refusal(code, kHoldLink);
   if (code == EACCES || code == EPERM) return Refusal(code, kHoldDenied);
   return NewSystemError(code, "cannot hold it: ");
+}
+
+// Whether `fd` is the file `path` names, and not one that a symlink in a
+// folder above it leads to: the descriptor's path shows where the open went.
+bool ReachedAsNamed(int fd, const std::string& path) {
+  char reached[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), reached, sizeof reached);
+  return n > 0 && static_cast<size_t>(n) < sizeof reached && path == std::string(reached, static_cast<size_t>(n));
 }
 
 Error CopyBytes(int from, int to, const std::string& from_path, const std::string& to_path) {
@@ -94,6 +105,8 @@ Result<std::unique_ptr<HeldFile>> HoldFile(const std::string& path) {
     why = kHoldFolder;
   } else if (!S_ISREG(st.st_mode)) {
     why = kHoldNotDiskFile;
+  } else if (!ReachedAsNamed(fd, path)) {
+    why = kHoldThroughLink;
   }
   if (why != nullptr) {
     ::close(fd);

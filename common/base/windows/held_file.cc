@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/base/system_error.h"
+#include "common/base/windows/final_path.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/wide.h"
 
@@ -63,6 +65,20 @@ const char* NotARegularFile(HANDLE h, const std::string& path, const BY_HANDLE_F
   const DWORD attrs = GetFileAttributesW(Widen(path).c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return kHoldLink;
   return nullptr;
+}
+
+// Whether the file open as `h` is the one `path` names, and not one that a
+// junction, link or mount point in a folder above it leads to: the open
+// follows those, the handle's final path shows where it went. A short name
+// in `path` differs too, and is refused with the rest.
+bool ReachedAsNamed(HANDLE h, const std::string& path) {
+  auto [final, err] = win::FinalPathOf(h, path);
+  if (err) return false;
+  std::wstring named = Widen(path);
+  std::replace(named.begin(), named.end(), L'/', L'\\');
+  const std::wstring reached = Widen(final);
+  return CompareStringOrdinal(named.c_str(), static_cast<int>(named.size()), reached.c_str(),
+                              static_cast<int>(reached.size()), TRUE) == CSTR_EQUAL;
 }
 
 Error CopyBytes(HANDLE from, HANDLE to, const std::string& from_path, const std::string& to_path) {
@@ -165,6 +181,7 @@ Result<std::unique_ptr<HeldFile>> HoldFile(const std::string& path) {
   FileId id;
   if (!InfoOf(held.Get(), &info, &id)) return {nullptr, NewSystemError(GetLastError(), "cannot hold it: ")};
   if (const char* why = NotARegularFile(held.Get(), path, info)) return {nullptr, Refusal(ERROR_ACCESS_DENIED, why)};
+  if (!ReachedAsNamed(held.Get(), path)) return {nullptr, Refusal(ERROR_ACCESS_DENIED, kHoldThroughLink)};
   return {std::make_unique<WindowsHeldFile>(path, std::move(held), id, info.dwFileAttributes), {}};
 }
 

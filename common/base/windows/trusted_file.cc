@@ -4,11 +4,10 @@
 
 #include <aclapi.h>
 
-#include <vector>
-
 #include "common/base/format.h"
 #include "common/base/object_security.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/final_path.h"
 #include "common/base/windows/process_user.h"
 #include "common/base/windows/scoped_handle.h"
 #include "common/base/windows/security_functions.h"
@@ -21,22 +20,6 @@ win::ScopedFileHandle OpenForSecurity(const std::string& path) {
   return win::ScopedFileHandle(CreateFileW(Widen(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// The path the handle stands for, after every link: "C:\dir\file".
-Result<std::string> FinalPath(HANDLE h, const std::string& path) {
-  std::vector<wchar_t> buf(MAX_PATH);
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-  if (n >= buf.size()) {
-    buf.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-  }
-  if (n == 0 || n >= buf.size()) return {"", NewSystemError(GetLastError(), "resolve " + path + ": ")};
-  std::string final = Narrow(buf.data(), n);
-  if (final.rfind("\\\\?\\", 0) == 0) final = final.substr(4);
-  const bool local = final.size() >= 3 && final[1] == ':' && final[2] == '\\';
-  if (!local) return {"", Errorf("%s is not on a local volume (%s)", path, final)};
-  return {final, {}};
 }
 
 Result<ObjectSecurity> ReadSecurity(HANDLE h, const std::string& path) {
@@ -70,7 +53,7 @@ Error CheckOne(const std::string& path, const std::string& self, bool volume_roo
 // The object and every folder above it up to the volume's root; `strict`
 // holds the object itself to the rules of a folder below the root.
 Error CheckChain(HANDLE object, const std::string& path, const std::string& self, bool strict) {
-  auto [resolved, err] = FinalPath(object, path);
+  auto [resolved, err] = win::FinalPathOf(object, path);
   if (err) return err;
   auto [security, read_err] = ReadSecurity(object, resolved);
   if (read_err) return read_err;

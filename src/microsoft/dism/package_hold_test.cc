@@ -31,6 +31,8 @@ struct HoldCase {
   std::function<void(const testing::ScratchFolder& dir, const std::string& path, fakes::FailingFileSystem& files)>
       arrange;
   const char* why;
+  // The package's folder below the scratch folder.
+  const char* folder = "";
 };
 
 base::Error SystemRefusal(uint32_t code, const char* why) {
@@ -60,6 +62,12 @@ const HoldCase kCases[] = {
        std::filesystem::create_symlink(dir.Path("outside/target"), path);
      },
      base::kHoldLink},
+    {"reached through a linked folder",
+     [](const auto& dir, const std::string& path, auto&) {
+       dir.Write("outside/" + std::filesystem::path(path).filename().string(), "precious package");
+       std::filesystem::create_directory_symlink(dir.Path("outside"), dir.Path("downloads"));
+     },
+     base::kHoldThroughLink, "downloads/"},
 };
 
 TEST(PackageHoldTest, APackageThatCannotBeHeldIsRefusedAndNothingDeleted) {
@@ -70,7 +78,7 @@ TEST(PackageHoldTest, APackageThatCannotBeHeldIsRefusedAndNothingDeleted) {
       const std::string left_msu = dir.Write("temp/os-patches/msu/earlier.cab");
       const std::string left_cab = dir.Write("temp/os-patches/cab/earlier.cab");
       const std::string target = dir.Write("outside/target", "precious");
-      const std::string path = dir.Path(msu ? "p.msu" : "p.cab");
+      const std::string path = dir.Path(std::string(c.folder) + (msu ? "p.msu" : "p.cab"));
       auto files = std::make_shared<fakes::FailingFileSystem>();
       c.arrange(dir, path, *files);
       auto log = std::make_shared<fakes::RecordingLog>();
@@ -92,6 +100,7 @@ TEST(PackageHoldTest, APackageThatCannotBeHeldIsRefusedAndNothingDeleted) {
       EXPECT_TRUE(testing::Exists(left_msu));
       EXPECT_TRUE(testing::Exists(left_cab));
       EXPECT_EQ(testing::Read(target), "precious");
+      if (*c.folder != '\0') EXPECT_EQ(testing::Read(path), "precious package");
       EXPECT_THAT(log->Messages("ERROR"), IsEmpty());
     }
   }
