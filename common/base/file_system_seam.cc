@@ -10,7 +10,6 @@ class LocalFiles final : public FileSystem {
   Result<FileInfo> Stat(const std::string& path) override { return base::Stat(path); }
   Error Rename(const std::string& from, const std::string& to) override { return base::Rename(from, to); }
   Error MakeDir(const std::string& path) override { return base::MakeDir(path); }
-  Error Remove(const std::string& path) override { return base::Remove(path); }
   Error RemoveAll(const std::string& path) override { return base::RemoveAll(path); }
   Result<std::vector<std::string>> ReadDirNames(const std::string& path) override {
     return base::ReadDirNames(path);

@@ -24,7 +24,6 @@ class FileSystem {
   virtual Result<FileInfo> Stat(const std::string& path) = 0;
   virtual Error Rename(const std::string& from, const std::string& to) = 0;
   virtual Error MakeDir(const std::string& path) = 0;
-  virtual Error Remove(const std::string& path) = 0;
   virtual Error RemoveAll(const std::string& path) = 0;
   virtual Result<std::vector<std::string>> ReadDirNames(const std::string& path) = 0;
   virtual std::vector<std::string> Glob(const std::string& pattern) = 0;

@@ -197,9 +197,13 @@ class CabTest(InstallTest):
         self.serve(task_input(wine.windows_path(cab), metadata("DISM")),
                    dism={"stdout": ["Deployment Image Servicing", "The operation completed successfully."]})
         self.expect_result("Success")
-        self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + wine.windows_path(cab),
+        # DISM installs a copy made through the plugin's hold, in a work
+        # folder of the installation's own that goes with the package.
+        copy = os.path.join(self.dir, "temp", "os-patches", "cab", "windows10.0-kb5034441-x64.cab")
+        self.assertEqual(self.dism_calls(), [["/online", "/add-package", "/packagepath:" + wine.windows_path(copy),
                                               "/quiet", "/norestart"]])
         self.assertFalse(os.path.exists(cab))
+        self.assertFalse(os.path.exists(os.path.dirname(copy)))
 
     def test_reboot_required(self):
         cab = self.file("p.cab")
@@ -356,9 +360,11 @@ class MsuTest(InstallTest):
                                               "/packagepath:%s\\Windows10.0-KB5034441-x64.cab" % folder,
                                               "/quiet", "/norestart"]])
         with open(self.expand_journal, encoding="utf-16" if self._utf16(self.expand_journal) else "utf-8") as f:
-            self.assertEqual(f.read().strip(), "-f:*|%s|%s" % (wine.windows_path(msu), folder))
+            self.assertEqual(f.read().strip(), "-f:*|%s\\windows10.0-kb5034441-x64.msu|%s" % (
+                wine.windows_path(os.path.join(self.dir, "temp", "os-patches", "msu-package")), folder))
         self.assertFalse(os.path.exists(msu))
         self.assertFalse(os.path.exists(self.temp_folder()))
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp", "os-patches", "msu-package")))
 
     @staticmethod
     def _utf16(path):

@@ -116,13 +116,14 @@ class DismTest(Wow64Test):
 class InstallRouteTest(install.InstallTest):
     def test_cab_install_runs_the_64bit_dism(self):
         cab = self.file("windows10.0-kb5034441-x64.cab")
+        copy = os.path.join(self.dir, "temp", "os-patches", "cab", "windows10.0-kb5034441-x64.cab")
         self.serve(install.task_input(wine.windows_path(cab), install.metadata("DISM")),
                    dism={"stdout": ["Deployment Image Servicing", "The operation completed successfully."]})
         self.expect_result("Success")
         with open(self.dism_journal, encoding="utf-8") as f:
             runs = [json.loads(line) for line in f if line.strip()]
         self.assertEqual([(d["argv"], d["bits"], d["image"].lower()) for d in runs],
-                         [(["/online", "/add-package", "/packagepath:" + wine.windows_path(cab), "/quiet", "/norestart"],
+                         [(["/online", "/add-package", "/packagepath:" + wine.windows_path(copy), "/quiet", "/norestart"],
                            64, "c:\\windows\\system32\\dism.exe")])
         self.assertFalse(os.path.exists(cab))
 

@@ -17,6 +17,8 @@
 //                             writes both pids to <pidfile>, prints "parent done"
 //                             and ends at once
 //   mark <file> <seconds>     sleeps, then writes "done" to <file>
+//   hold <file> <ready> <seconds>  opens <file> for writing and shares nothing,
+//                             writes "held" to <ready>, and sleeps with it open
 //   flood-forever             writes to standard output until a write fails
 //   flood-helper <pidfile>    starts "flood-forever" of itself as a grandchild
 //                             that inherits its standard streams, writes both
@@ -125,6 +127,18 @@ int Mark(const wchar_t* file, const wchar_t* seconds) {
   return 0;
 }
 
+int Hold(const wchar_t* file, const wchar_t* ready, const wchar_t* seconds) {
+  HANDLE held = CreateFileW(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 6;
+  FILE* f = _wfopen(ready, L"wb");
+  if (f == nullptr) return 5;
+  fputs("held", f);
+  fclose(f);
+  Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+  CloseHandle(held);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -142,6 +156,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"hand-off" && argc > 3) return HandOff(argv[2], argv[3]);
   if (mode == L"hold-pipes" && argc > 3) return HoldPipes(argv[2], argv[3]);
   if (mode == L"mark" && argc > 3) return Mark(argv[2], argv[3]);
+  if (mode == L"hold" && argc > 4) return Hold(argv[2], argv[3], argv[4]);
   if (mode == L"flood-forever") return FloodForever();
   if (mode == L"flood-helper" && argc > 2) return FloodHelper(argv[2]);
   fputs("usage: platform_child echo|flood|exit|sleep|spawn|hand-off|hold-pipes|mark|flood-forever|flood-helper ...\n",

@@ -11,6 +11,7 @@
 #include "common/base/format.h"
 #include "common/base/object_security.h"
 #include "common/base/system_error.h"
+#include "common/base/windows/final_path.h"
 #include "common/base/windows/handle_security.h"
 #include "common/base/windows/process_user.h"
 #include "common/base/windows/relative_open.h"
@@ -21,22 +22,6 @@ namespace base {
 namespace {
 
 using win::ReadSecurity;
-
-// The path the handle stands for, after every link: "C:\dir\file".
-Result<std::string> FinalPath(HANDLE h, const std::string& path) {
-  std::vector<wchar_t> buf(MAX_PATH);
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-  if (n >= buf.size()) {
-    buf.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-  }
-  if (n == 0 || n >= buf.size()) return {"", NewSystemError(GetLastError(), "resolve " + path + ": ")};
-  std::string final = Narrow(buf.data(), n);
-  if (final.rfind("\\\\?\\", 0) == 0) final = final.substr(4);
-  const bool local = final.size() >= 3 && final[1] == ':' && final[2] == '\\';
-  if (!local) return {"", Errorf("%s is not on a local volume (%s)", path, final)};
-  return {final, {}};
-}
 
 constexpr int kMaxLinks = 8;
 constexpr DWORD kExamine = READ_CONTROL | FILE_READ_ATTRIBUTES;
@@ -151,7 +136,7 @@ class TrustWalk {
                                           FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
                                           nullptr));
     if (!dir.IsValid()) return Fail(NewSystemError(GetLastError(), "open " + root + ": "));
-    if (auto [final, err] = FinalPath(dir.Get(), root); err) return Fail(err);
+    if (auto [final, err] = win::FinalPathOf(dir.Get(), root); err) return Fail(err);
     if (Error err = CheckHandle(dir.Get(), root, self_, true)) return Fail(err);
     if (names.empty()) return Fail(Errorf("%s names a volume's root", path_));
     std::vector<win::ScopedFileHandle> held;  // the folders on the way
@@ -182,7 +167,7 @@ class TrustWalk {
                                 win::AtLink::kFollow);
           if (!h.IsValid()) return Fail(NewSystemError(code, "open " + at + ": "));
         }
-        auto [target, err] = FinalPath(h.Get(), at);
+        auto [target, err] = win::FinalPathOf(h.Get(), at);
         if (err) return Fail(err);
         std::deque<std::wstring> target_names;
         if (!SplitLocal(target, &root, &target_names)) return Fail(Errorf("%s leads to %s", at, target));
@@ -190,7 +175,7 @@ class TrustWalk {
         return {nullptr, true, {}};
       }
       if (last) {
-        auto [final, err] = FinalPath(h.Get(), at);
+        auto [final, err] = win::FinalPathOf(h.Get(), at);
         if (err) return Fail(err);
         return {std::make_unique<WindowsTrustedFile>(path_, final, std::move(h), ERROR_SUCCESS), false, {}};
       }
@@ -208,7 +193,7 @@ class TrustWalk {
     if (is_root) {
       if (Error err = CheckHandle(dir.Get(), shown, self_, false)) return Fail(err);
     }
-    auto [final, err] = FinalPath(dir.Get(), shown);
+    auto [final, err] = win::FinalPathOf(dir.Get(), shown);
     if (err) return Fail(err);
     for (const std::wstring& name : rest) final = Join(final, name);
     return {std::make_unique<WindowsTrustedFile>(path_, final, std::move(dir), code), false, {}};

@@ -16,24 +16,29 @@ namespace dism {
 CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
                        base::Duration time_limit, std::string dism_executor,
                        std::shared_ptr<base::ProcessLauncher> launcher, std::shared_ptr<base::FileSystem> files,
-                       MessageLookup lookup)
+                       MessageLookup lookup, std::string work_dir)
     : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
       timeout_(time_limit), dism_executor_(std::move(dism_executor)), launcher_(std::move(launcher)),
-      files_(std::move(files)), lookup_(std::move(lookup)) {}
+      files_(std::move(files)), lookup_(std::move(lookup)),
+      work_folder_(files_, std::move(work_dir), kCabWorkFolder) {}
 
 interfaces::InstallOutcome CabInstall::Run(const std::string&) {
   base::TraceStep step("dism.CabInstall.Run");
   logger_->Info(transaction_id_, "starting installation process for .cab file with path: %s", path_);
-  // Held from here until it is deleted: what DISM installs is the file
-  // that was here now, and the deletion takes nothing else.
+  // Held from here until it is deleted: what DISM installs is a copy of the
+  // file that was here now, and the deletion takes nothing else. A package
+  // that cannot be held is neither installed nor deleted.
   auto [held, hold_err] = files_->HoldFile(path_);
   if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
-  interfaces::InstallOutcome outcome = ExecDism(path_);
+  if (hold_err) return {"", "", RefusedPackage(path_, hold_err)};
+  auto [copy, copy_err] = CopyPackage(*held);
+  interfaces::InstallOutcome outcome = copy_err ? interfaces::InstallOutcome{"", "", copy_err} : ExecDism(copy);
   if (outcome.error || !outcome.stderr_text.empty()) {
     logger_->Error(transaction_id_, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
                   outcome.error, outcome.stderr_text);
   }
-  CleanUpExecutable(held.get());
+  CleanUpExecutable(*held);
+  RemoveWorkFolder();
   return outcome;
 }
 
@@ -69,11 +74,24 @@ interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path)
   return {shaped.stdout_text, shaped.stderr_text, {}};
 }
 
-void CabInstall::CleanUpExecutable(base::HeldFile* held) {
+base::Result<std::string> CabInstall::CopyPackage(base::HeldFile& held) {
+  RemoveWorkFolder();  // what an earlier installation left
+  if (base::Error err = work_folder_.Make()) return {"", err};
+  LogPlacement(*logger_, transaction_id_, work_folder_, "copying the package into");
+  return CopyHeldPackage(held, path_, work_folder_);
+}
+
+void CabInstall::CleanUpExecutable(base::HeldFile& held) {
   logger_->Info(transaction_id_, "starting cleanup process for .cab file with path: %s", path_);
-  // A file that could not be held (other than missing) goes by its name.
-  if (const base::Error err = held ? held->Remove() : files_->Remove(path_)) {
+  if (const base::Error err = held.Remove()) {
     logger_->Error(transaction_id_, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
+  }
+}
+
+void CabInstall::RemoveWorkFolder() {
+  if (const base::Error err = work_folder_.Remove()) {
+    logger_->Error(transaction_id_, "CAB_INSTALL_ERROR", "failed to remove file: %s, error: %s",
+                  work_folder_.relative(), err);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Installs a downloaded .cab package with DISM, then removes the package file.
+// The package is held from the start until it is deleted; DISM installs a
+// copy read through that hold, in a work folder of the installation's own.
 
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
+#include "src/microsoft/dism/work_folder.h"
 
 namespace dism {
 
@@ -22,9 +25,11 @@ inline constexpr char kTimeLimitPassed[] = "Exit code: 1460";
 
 class CabInstall final : public interfaces::Installer {
  public:
+  // The work folder is kCabWorkFolder below `work_dir`, "" for the working
+  // directory (tests give a folder of their own).
   CabInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
              base::Duration timeout, std::string dism_executor, std::shared_ptr<base::ProcessLauncher> launcher,
-             std::shared_ptr<base::FileSystem> files, MessageLookup lookup);
+             std::shared_ptr<base::FileSystem> files, MessageLookup lookup, std::string work_dir = "");
 
   interfaces::InstallOutcome Run(const std::string& arg) override;
 
@@ -33,7 +38,9 @@ class CabInstall final : public interfaces::Installer {
   interfaces::InstallOutcome ExecDism(const std::string& package_path);
 
  private:
-  void CleanUpExecutable(base::HeldFile* held);
+  base::Result<std::string> CopyPackage(base::HeldFile& held);
+  void CleanUpExecutable(base::HeldFile& held);
+  void RemoveWorkFolder();
 
   std::shared_ptr<logger::Log> logger_;
   std::string transaction_id_;
@@ -43,6 +50,7 @@ class CabInstall final : public interfaces::Installer {
   std::shared_ptr<base::ProcessLauncher> launcher_;
   std::shared_ptr<base::FileSystem> files_;
   MessageLookup lookup_;
+  WorkFolder work_folder_;
 };
 
 }  // namespace dism

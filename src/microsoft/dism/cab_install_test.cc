@@ -1,6 +1,7 @@
 #include "src/microsoft/dism/cab_install.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include <gmock/gmock.h>
@@ -29,8 +30,9 @@ class CabInstallTest : public ::testing::Test {
 
   CabInstall Make(const std::string& path, base::Duration timeout = 1h) {
     return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, base::LocalFileSystem(),
-                      testing::Messages);
+                      testing::Messages, dir_.Root());
   }
+  std::string WorkFolder() const { return dir_.Path("temp/os-patches/cab"); }
   void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
     launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
   }
@@ -41,7 +43,10 @@ class CabInstallTest : public ::testing::Test {
 };
 
 TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
-  const std::string cab = dir_.Write("windows10.0-kb5034441-x64.cab");
+  const std::string cab = dir_.Write("dl/windows10.0-kb5034441-x64.cab", "the package's bytes");
+  const std::string copy = WorkFolder() + "/windows10.0-kb5034441-x64.cab";
+  std::string dism_read;
+  launcher_->OnRun(kDismPath, [&](const fakes::LaunchCall&) { dism_read = testing::Read(copy); });
   Answer(0, "Deployment Image Servicing and Management tool\r\n\r\nThe operation completed successfully.");
   const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
 
@@ -51,9 +56,13 @@ TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
   const auto calls = launcher_->Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].program, kDismPath);
-  EXPECT_THAT(calls[0].args, ElementsAre("/online", "/add-package", "/packagepath:" + cab, "/quiet", "/norestart"));
+  // DISM installs a copy in the installation's own work folder, under the
+  // package's name, and the folder goes with the package afterwards.
+  EXPECT_THAT(calls[0].args, ElementsAre("/online", "/add-package", "/packagepath:" + copy, "/quiet", "/norestart"));
+  EXPECT_EQ(dism_read, "the package's bytes");
   EXPECT_TRUE(calls[0].deadline.has_value());
   EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_FALSE(testing::Exists(WorkFolder()));
   EXPECT_THAT(log_->Messages("INFO"), ElementsAre("starting installation process for .cab file with path: " + cab,
                                                   "starting cleanup process for .cab file with path: " + cab));
   EXPECT_THAT(log_->Messages("ERROR"), IsEmpty());
@@ -122,7 +131,9 @@ TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const std::string cab = dir_.Write("p.cab");
   const interfaces::InstallOutcome got =
-      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, base::LocalFileSystem(), testing::Messages).Run("");
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, base::LocalFileSystem(), testing::Messages,
+                 dir_.Root())
+          .Run("");
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
@@ -139,18 +150,6 @@ TEST_F(CabInstallTest, StartFailureIsReportedAsStandardError) {
   EXPECT_FALSE(got.error);
 }
 
-TEST_F(CabInstallTest, PackageThatCannotBeRemovedIsLogged) {
-  // A folder with something in it stands for a package file that cannot be removed.
-  const std::string cab = dir_.Path("locked.cab");
-  dir_.Write("locked.cab/inner");
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
-  EXPECT_EQ(got.stderr_text, "");
-  const auto errors = log_->Messages("ERROR");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_THAT(errors[0], ::testing::StartsWith("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: "));
-  EXPECT_TRUE(testing::Exists(cab));
-}
-
 // The package held since the start is removed through that handle alone: when
 // that fails (its name leads elsewhere by now, or the system refuses), the
 // failure is logged and nothing is removed by name instead.
@@ -159,12 +158,53 @@ TEST_F(CabInstallTest, AFailedRemovalOfTheHeldPackageIsLoggedAndNothingElseRemov
   auto files = std::make_shared<fakes::FailingFileSystem>();
   files->Fail("HeldFile.Remove", cab, base::NewError("delete " + cab + ": Access is denied."));
   const interfaces::InstallOutcome got =
-      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages).Run("tx-1");
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages, dir_.Root()).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(got.error);
   EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
                                                    ", error: delete " + cab + ": Access is denied."));
   EXPECT_TRUE(testing::Exists(cab));
+}
+
+// A folder on the package's path replaced by a link while DISM runs: DISM
+// still reads the bytes that were held, and the clean-up deletes neither the
+// file of the same name the link leads to nor anything else.
+TEST_F(CabInstallTest, AFolderSwappedForALinkWhileDismRunsSteersNothing) {
+  const std::string cab = dir_.Write("dl/p.cab", "checked bytes");
+  const std::string decoy = dir_.Write("outside/p.cab", "someone else's file");
+  std::string dism_read;
+  launcher_->OnRun(kDismPath, [&](const fakes::LaunchCall& call) {
+    std::filesystem::rename(dir_.Path("dl"), dir_.Path("dl-moved"));
+    std::filesystem::create_directory_symlink(dir_.Path("outside"), dir_.Path("dl"));
+    dism_read = testing::Read(call.args.at(2).substr(std::string("/packagepath:").size()));
+  });
+  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_EQ(dism_read, "checked bytes");
+  EXPECT_EQ(testing::Read(decoy), "someone else's file");
+  EXPECT_EQ(testing::Read(dir_.Path("dl-moved/p.cab")), "checked bytes");
+  EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab + ", error: remove " +
+                                                   cab + ": the name leads to another file than the one installed"));
+  EXPECT_FALSE(testing::Exists(WorkFolder()));
+}
+
+// A copy that cannot be made is a failed installation attempt: DISM does not
+// run, and the package and the work folder go as after any other attempt.
+TEST_F(CabInstallTest, APackageThatCannotBeCopiedIsNotInstalled) {
+  const std::string cab = dir_.Write("p.cab");
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("HeldFile.CopyTo", cab, base::NewError("write p.cab: There is not enough space on the disk."));
+  const interfaces::InstallOutcome got =
+      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages, dir_.Root()).Run("tx-1");
+  const std::string want =
+      "cannot copy " + cab + " into temp\\os-patches\\cab: write p.cab: There is not enough space on the disk.";
+  EXPECT_EQ(got.error.Text(), want);
+  EXPECT_EQ(got.stderr_text, "");
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+  EXPECT_THAT(log_->Messages("ERROR"),
+              ElementsAre("DISM_INSTALL_ERROR failed to install patch, error: " + want + ", stderr: "));
+  EXPECT_FALSE(testing::Exists(cab));
+  EXPECT_FALSE(testing::Exists(WorkFolder()));
 }
 
 }  // namespace

@@ -15,13 +15,19 @@ MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction
                        MessageLookup lookup, std::string work_dir)
     : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
       timeout_(time_limit), expand_executor_(std::move(expand_executor)), launcher_(std::move(launcher)),
-      files_(std::move(files)), lookup_(std::move(lookup)), work_dir_(std::move(work_dir)) {}
+      files_(std::move(files)), lookup_(std::move(lookup)), temp_folder_(files_, work_dir, kMsuTempFolder),
+      package_folder_(files_, work_dir, kMsuPackageFolder) {}
 
 interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   base::TraceStep step("dism.MsuInstall.Run");
   logger_->Debug(transaction_id_, "starting installation process for .msu file with path: %s", path_);
-  // Held until it is deleted, so that expand reads the file that was here.
-  package_ = files_->HoldFile(path_).value;
+  // Held until it is deleted, so that expand reads a copy of the file that
+  // was here now. A package that cannot be held is neither expanded nor
+  // deleted.
+  auto [held, hold_err] = files_->HoldFile(path_);
+  if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
+  if (hold_err) return {"", "", RefusedPackage(path_, hold_err)};
+  package_ = std::move(held);
   RemoveTempFolder();
 
   auto [names, unpack_err] = Unpack();
@@ -39,7 +45,7 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
     return {"", HandleInvalidCount(cabs.size()), {}};
   }
 
-  const std::string cab_path = ExtractedPath(cabs.front());
+  const std::string cab_path = temp_folder_.PathOf(cabs.front());
   if (const base::Error stat_err = files_->Stat(cab_path).error) {
     MsuPostInstallCleanup(stat_err, kFileNotFound);
     return {"", kFileNotFound, stat_err};
@@ -56,9 +62,12 @@ base::Result<std::vector<std::string>> MsuInstall::Unpack() {
   auto [program, look_err] = launcher_->FindSystemProgram(expand_executor_);
   if (look_err) return {{}, base::Errorf("failed to execute lookpath command: %w", look_err)};
   if (base::Error err = CreateTempFolder()) return {{}, err};
+  auto [copy, copy_err] = CopyPackage();
+  if (copy_err) return {{}, copy_err};
 
   // No time limit here: only DISM has one.
-  auto [ran, run_err] = launcher_->Run(program, {"-f:*", path_, temp_folder_->Path()}, std::nullopt);
+  auto [ran, run_err] = launcher_->Run(program, {"-f:*", copy, temp_folder_.Path()}, std::nullopt);
+  RemoveFolder(package_folder_);  // read by expand only
   if (!run_err && ran.exit_code != 0) run_err = base::ExitStatusError(ran.exit_code);
   if (run_err) return {{}, base::Errorf("failed to expand msu file with path %s: %w", path_, run_err)};
   return GetFilenamesFromFolder();
@@ -67,22 +76,20 @@ base::Result<std::vector<std::string>> MsuInstall::Unpack() {
 base::Error MsuInstall::CreateTempFolder() {
   // Anew, private to the plugin, and on a path no link steers: what expand
   // writes there and DISM installs from there is what the package held.
-  auto [folder, err] = files_->MakePrivateFolder(work_dir_, kMsuTempFolder);
-  if (err) return err;
-  temp_folder_ = std::move(folder);
-  if (const std::string& why = temp_folder_->ElsewhereBecause(); !why.empty()) {
-    logger_->Info(transaction_id_, "unpacking into %s instead of %s: %s", temp_folder_->Path(), kMsuTempFolder, why);
-  }
+  if (base::Error err = temp_folder_.Make()) return err;
+  LogPlacement(*logger_, transaction_id_, temp_folder_, "unpacking into");
   return {};
 }
 
-std::string MsuInstall::ExtractedPath(const std::string& name) const {
-  const char separator = base::NativePathStyle() == base::PathStyle::kWindows ? '\\' : '/';
-  return temp_folder_->Path() + separator + name;
+base::Result<std::string> MsuInstall::CopyPackage() {
+  // What an earlier installation left went with the temporary folder's.
+  if (base::Error err = package_folder_.Make()) return {"", err};
+  LogPlacement(*logger_, transaction_id_, package_folder_, "copying the package into");
+  return CopyHeldPackage(*package_, path_, package_folder_);
 }
 
 base::Result<std::vector<std::string>> MsuInstall::GetFilenamesFromFolder() {
-  auto [names, err] = files_->ReadDirNames(temp_folder_->Path());
+  auto [names, err] = files_->ReadDirNames(temp_folder_.Path());
   if (err) return {{}, base::Errorf("failed to open folder with extracted cab files: %w", err)};
   return {names, {}};
 }
@@ -90,8 +97,7 @@ base::Result<std::vector<std::string>> MsuInstall::GetFilenamesFromFolder() {
 void MsuInstall::RemoveOnlyMSUFile() {
   logger_->Info(transaction_id_, "start cleaning file: %s", path_);
   if (path_.empty()) return;
-  // A file that could not be held goes by its name.
-  if (const base::Error err = package_ ? package_->Remove() : files_->Remove(path_)) {
+  if (const base::Error err = package_->Remove()) {
     logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", path_, err);
   }
 }
@@ -116,11 +122,19 @@ std::string MsuInstall::HandleInvalidCount(size_t count) {
 }
 
 void MsuInstall::RemoveTempFolder() {
+  RemoveFolder(temp_folder_);
+  // The copy goes once expand has read it; here with what an earlier
+  // installation left, or when expand never ran.
+  RemoveFolder(package_folder_);
+}
+
+void MsuInstall::RemoveFolder(WorkFolder& folder) {
   // This installation's own folder through the handle it holds; otherwise
   // whatever an earlier one left, never through a link.
-  const base::Error err =
-      temp_folder_ ? temp_folder_->Remove() : files_->RemoveLeftoverFolder(work_dir_, kMsuTempFolder);
-  if (err) logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", kMsuTempFolder, err);
+  if (const base::Error err = folder.Remove()) {
+    logger_->Error(transaction_id_, "MSU_INSTALL_ERROR", "failed to remove file: %s, error: %s", folder.relative(),
+                  err);
+  }
 }
 
 }  // namespace dism

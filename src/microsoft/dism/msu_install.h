@@ -1,7 +1,9 @@
 #pragma once
 // Installs a downloaded .msu package: expands it into a temporary folder,
 // installs the one package .cab inside with DISM, then removes the package
-// file and the folder.
+// file and the folder. The package is held from the start until it is
+// deleted; expand reads a copy read through that hold, in a work folder of
+// its own beside the temporary one.
 
 #include <memory>
 #include <string>
@@ -10,11 +12,11 @@
 #include "common/base/duration.h"
 #include "common/base/file_system_seam.h"
 #include "common/base/held_file.h"
-#include "common/base/private_folder.h"
 #include "common/base/process_launcher.h"
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
+#include "src/microsoft/dism/work_folder.h"
 
 namespace dism {
 
@@ -39,12 +41,13 @@ class MsuInstall final : public interfaces::Installer {
  private:
   base::Result<std::vector<std::string>> Unpack();
   base::Error CreateTempFolder();
+  base::Result<std::string> CopyPackage();
   base::Result<std::vector<std::string>> GetFilenamesFromFolder();
-  std::string ExtractedPath(const std::string& name) const;
   void RemoveOnlyMSUFile();
   void MsuPostInstallCleanup(const base::Error& err, const std::string& stderr_text);
   std::string HandleInvalidCount(size_t count);
   void RemoveTempFolder();
+  void RemoveFolder(WorkFolder& folder);
 
   std::shared_ptr<logger::Log> logger_;
   std::string transaction_id_;
@@ -54,11 +57,12 @@ class MsuInstall final : public interfaces::Installer {
   std::shared_ptr<base::ProcessLauncher> launcher_;
   std::shared_ptr<base::FileSystem> files_;
   MessageLookup lookup_;
-  std::string work_dir_;
-  // The package, held from the start (null when it could not be).
+  // The package, held from the start.
   std::unique_ptr<base::HeldFile> package_;
-  // Made anew for this installation (private_folder.h); null until then.
-  std::unique_ptr<base::PrivateFolder> temp_folder_;
+  // Made anew for this installation (private_folder.h): the one expand
+  // writes into, and the one holding the copy it reads.
+  WorkFolder temp_folder_;
+  WorkFolder package_folder_;
 };
 
 }  // namespace dism

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/fakes/files/failing_file_system.h"
 #include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/dism/testing_support.h"
 #include "tests/fakes/process/fake_launcher.h"
@@ -36,7 +37,8 @@ class MsuInstallTest : public ::testing::Test {
 
   // expand "extracts" these names into its destination folder.
   void Extracts(std::vector<std::string> names) {
-    launcher_->OnRun(kExpandPath, [names](const fakes::LaunchCall& call) {
+    launcher_->OnRun(kExpandPath, [this, names](const fakes::LaunchCall& call) {
+      expand_read_ = testing::Read(call.args.at(1));
       for (const std::string& name : names) std::ofstream(call.args.at(2) + "/" + name) << "cab";
     });
   }
@@ -58,6 +60,8 @@ class MsuInstallTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::string temp_;
   std::string msu_;
+  std::string copy_ = dir_.Path("temp/os-patches/msu-package/windows10.0-kb5034441-x64.msu");
+  std::string expand_read_;
 };
 
 TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
@@ -69,7 +73,11 @@ TEST_F(MsuInstallTest, InstallsTheOnePackageBesideWsusscan) {
   EXPECT_FALSE(got.error);
   const auto expand = CallsOf(kExpandPath);
   ASSERT_EQ(expand.size(), 1u);
-  EXPECT_THAT(expand[0].args, ElementsAre("-f:*", msu_, temp_));
+  // expand reads a copy under the package's name in a folder of its own,
+  // which is gone once expand has ended.
+  EXPECT_THAT(expand[0].args, ElementsAre("-f:*", copy_, temp_));
+  EXPECT_EQ(expand_read_, "data");
+  EXPECT_FALSE(testing::Exists(copy_));
   EXPECT_FALSE(expand[0].deadline.has_value());
   const auto dism = CallsOf(kDismPath);
   ASSERT_EQ(dism.size(), 1u);
@@ -285,6 +293,19 @@ TEST_F(MsuInstallTest, APrivatePlaceThatCannotBeMadeIsTheError) {
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
   EXPECT_FALSE(testing::Exists(dir_.Path("temp")));
   std::filesystem::permissions(dir_.Root(), std::filesystem::perms::owner_all);
+
+TEST_F(MsuInstallTest, APackageThatCannotBeCopiedIsNotExpanded) {
+  auto files = std::make_shared<fakes::FailingFileSystem>();
+  files->Fail("HeldFile.CopyTo", msu_, base::NewError("read " + msu_ + ": The device is not ready."));
+  const interfaces::InstallOutcome got =
+      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, files, testing::Messages, dir_.Root())
+          .Run("tx-1");
+  EXPECT_EQ(got.error.Text(), "cannot copy " + msu_ + " into temp\\os-patches\\msu-package: read " + msu_ +
+                                  ": The device is not ready.");
+  EXPECT_THAT(launcher_->Calls(), IsEmpty());
+  EXPECT_FALSE(testing::Exists(msu_));
+  EXPECT_FALSE(testing::Exists(temp_));
+  EXPECT_FALSE(testing::Exists(dir_.Path("temp/os-patches/msu-package")));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ class CheckedHeldFile final : public base::HeldFile {
   CheckedHeldFile(std::shared_ptr<const FailingFileSystem> files, std::string path,
                   std::unique_ptr<base::HeldFile> held)
       : files_(std::move(files)), path_(std::move(path)), held_(std::move(held)) {}
+  base::Error CopyTo(const std::string& destination) override {
+    if (base::Error err = files_->FailureFor("HeldFile.CopyTo", path_)) return err;
+    return held_->CopyTo(destination);
+  }
   base::Error Remove() override {
     if (base::Error err = files_->FailureFor("HeldFile.Remove", path_)) return err;
     return held_->Remove();
@@ -96,11 +100,6 @@ base::Error FailingFileSystem::Rename(const std::string& from, const std::string
 base::Error FailingFileSystem::MakeDir(const std::string& path) {
   if (base::Error err = FailureFor("MakeDir", path)) return err;
   return local_->MakeDir(path);
-}
-
-base::Error FailingFileSystem::Remove(const std::string& path) {
-  if (base::Error err = FailureFor("Remove", path)) return err;
-  return local_->Remove(path);
 }
 
 base::Error FailingFileSystem::RemoveAll(const std::string& path) {

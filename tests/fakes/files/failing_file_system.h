@@ -28,7 +28,8 @@ class FailingFileSystem final : public base::FileSystem, public std::enable_shar
  public:
   // From now on `operation` on `path` fails with `err` and does nothing.
   // Operations are named as the methods ("Stat", "RemoveAll", ...), and
-  // "HeldFile.Remove" and "PrivateFolder.Remove" for the objects they give;
+  // "HeldFile.CopyTo", "HeldFile.Remove" and "PrivateFolder.Remove" for the
+  // objects they give (the path of HeldFile.CopyTo is the held file's);
   // the path of MakePrivateFolder and RemoveLeftoverFolder is `relative`.
   void Fail(const std::string& operation, const std::string& path, base::Error err);
   // From now on `change` runs each time OpenTrustedFile of `path` has
@@ -40,7 +41,6 @@ class FailingFileSystem final : public base::FileSystem, public std::enable_shar
   base::Result<base::FileInfo> Stat(const std::string& path) override;
   base::Error Rename(const std::string& from, const std::string& to) override;
   base::Error MakeDir(const std::string& path) override;
-  base::Error Remove(const std::string& path) override;
   base::Error RemoveAll(const std::string& path) override;
   base::Result<std::vector<std::string>> ReadDirNames(const std::string& path) override;
   std::vector<std::string> Glob(const std::string& pattern) override;

@@ -14,13 +14,19 @@
 //    "child_marker": "Z:\\...",      start a child that writes this file after
 //                                    child_seconds unless it is killed first
 //    "child_seconds": 3,
-//    "exit_code": 0}
+//    "exit_code": 0,
+//    "wait_for": "Z:\\...",          before anything else, wait (at most 120 s)
+//                                    until this file exists
+//    "journal_package": true}        then journal {"package": {"size": N,
+//                                    "fnv1a64": "<16 hex digits>"}} of the
+//                                    file named by /packagepath:
 //
 // Started with the single argument "--child <marker> <seconds>" it is that child.
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -86,6 +92,27 @@ void StartChild(const std::string& marker, int seconds) {
   }
 }
 
+void WaitFor(const std::string& path) {
+  for (int i = 0; i < 2400 && GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+}
+
+// The size and FNV-1a hash of the package DISM was given, as it reads now.
+nlohmann::json PackageRead(const nlohmann::json& args) {
+  const std::string prefix = "/packagepath:";
+  for (const auto& arg : args) {
+    const std::string a = arg.get<std::string>();
+    if (a.rfind(prefix, 0) != 0) continue;
+    std::ifstream in(Widen(a.substr(prefix.size())).c_str(), std::ios::binary);
+    if (!in) return {{"error", "cannot open"}};
+    uint64_t hash = 14695981039346656037ull, size = 0;
+    for (char c; in.get(c); ++size) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return {{"size", size}, {"fnv1a64", hex}};
+  }
+  return {{"error", "no /packagepath:"}};
+}
+
 }  // namespace
 
 int wmain() {
@@ -123,6 +150,11 @@ int wmain() {
       WriteAll(GetStdHandle(STD_ERROR_HANDLE), "dism stand-in: unreadable scenario " + path);
       return 2;
     }
+  }
+  if (scenario.contains("wait_for")) WaitFor(scenario["wait_for"].get<std::string>());
+  if (scenario.value("journal_package", false) && !journal.empty()) {
+    std::ofstream(Widen(journal).c_str(), std::ios::app) << nlohmann::json{{"package", PackageRead(args)}}.dump()
+                                                         << "\n";
   }
   std::string out;
   for (const auto& p : scenario.value("stdout", nlohmann::json::array())) {
