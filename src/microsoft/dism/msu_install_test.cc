@@ -293,6 +293,7 @@ TEST_F(MsuInstallTest, APrivatePlaceThatCannotBeMadeIsTheError) {
   EXPECT_THAT(CallsOf(kExpandPath), IsEmpty());
   EXPECT_FALSE(testing::Exists(dir_.Path("temp")));
   std::filesystem::permissions(dir_.Root(), std::filesystem::perms::owner_all);
+}
 
 TEST_F(MsuInstallTest, APackageThatCannotBeCopiedIsNotExpanded) {
   auto files = std::make_shared<fakes::FailingFileSystem>();
