@@ -239,9 +239,13 @@ class CabTest(InstallTest):
                     self.assertGreater(len(self.body["stderr"]), len(stderr), "the system's text follows")
                 else:
                     self.assertEqual(self.body["stderr"], stderr)
+                # Beside it, the line that explains the known code (5, 1460).
                 errors = self.messages("ERROR")
-                self.assertEqual(len(errors), 1, errors)
-                self.assertTrue(errors[0].startswith("DISM_INSTALL_ERROR failed to install patch, error: "), errors)
+                explained = [m for m in errors if m.startswith("DISM_INSTALL_ERROR code ")]
+                failures = [m for m in errors if m not in explained]
+                self.assertEqual(len(failures), 1, errors)
+                self.assertTrue(failures[0].startswith("DISM_INSTALL_ERROR failed to install patch, error: "), errors)
+                self.assertEqual(len(explained), 1, errors)
                 self.assertEqual(self.messages("INFO")[-2:], [
                     "starting cleanup process for .cab file with path: " + wine.windows_path(cab),
                     "dism installation for windows patch with id %s has finished successfully" % MISSING_ID])
