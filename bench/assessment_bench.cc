@@ -107,7 +107,7 @@ void BM_Assessment(benchmark::State& state) {
     const int64_t base = g_current.load();
     g_peak.store(base);
     auto result = assessment->HandleAssessment("bench");
-    reply_bytes = protocol::ReadAll(*result.value->Body).value.size();
+    reply_bytes = protocol::ReadAll(*result.reply()->Body).value().size();
     peak_above = std::max(peak_above, g_peak.load() - base);
     benchmark::DoNotOptimize(result);
   }
@@ -132,15 +132,15 @@ void BM_ModelOnly(benchmark::State& state) {
     static_cast<void>(com->Initialize());
     {
       const olewrapper::Object session = com->Create("Microsoft.Update.Session").object;
-      const olewrapper::Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
+      const olewrapper::Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
       static_cast<void>(searcher.Put("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"}));
       static_cast<void>(searcher.Put("ServerSelection", {3}));
-      const olewrapper::Object found = searcher.ObjectIn(searcher.Call("Search", {"IsInstalled=1"}).value);
-      const olewrapper::Object updates = found.ObjectIn(found.Get("Updates").value);
-      const auto count = static_cast<int32_t>(olewrapper::PayloadOf(updates.Get("Count").value));
+      const olewrapper::Object found = searcher.ObjectIn(searcher.Call("Search", {"IsInstalled=1"}).value());
+      const olewrapper::Object updates = found.ObjectIn(found.Get("Updates").value());
+      const auto count = static_cast<int32_t>(olewrapper::PayloadOf(updates.Get("Count").value()));
       for (int32_t i = 0; i < count; ++i) {
-        const olewrapper::Object item = updates.ObjectIn(updates.Get("Item", {i}).value);
-        benchmark::DoNotOptimize(olewrapper::TextOf(item.Get("Title").value));
+        const olewrapper::Object item = updates.ObjectIn(updates.Get("Item", {i}).value());
+        benchmark::DoNotOptimize(olewrapper::TextOf(item.Get("Title").value()));
       }
     }
     com->Uninitialize();

@@ -43,7 +43,7 @@ base::Error createLogger() {
   c.MaxSize = 50;
   c.MaxBackups = 1;
   c.LogLevel = logger::kInfo;
-  return logger::Create(c).error;
+  return logger::Create(c).error();
 }
 
 base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg) {
@@ -83,16 +83,20 @@ base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc&
   }
   init.SetupOsArgs(DefaultConfigFileName(), DefaultLogFileName(), args, kConfigIndex, kLogIndex);
 
-  auto [cfg, err] = config::Load(init.GetConfigPath());
-  if (err) {
+  auto cfg_result = config::Load(init.GetConfigPath());
+  if (!cfg_result.ok()) {
+    const base::Error& err = cfg_result.error();
     PrintOnStdout(base::Sprintf("Error while reading config: %v", err));
     return err;
   }
-  auto [log, log_err] = updateLogger(cfg);
-  if (log_err) {
+  auto cfg = std::move(cfg_result).value();
+  auto log_result = updateLogger(cfg);
+  if (!log_result.ok()) {
+    const base::Error& log_err = log_result.error();
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
     return log_err;
   }
+  auto log = std::move(log_result).value();
   // Set before the logger existed; only now can the configured level admit
   // these lines.
   for (const std::string& refused : pluginUtils::RefusedProcessMitigations()) {

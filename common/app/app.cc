@@ -75,7 +75,7 @@ Output StandardOutput() {
 
 base::Error Create(const Execute& action, const std::vector<std::string>& argv, const Output& out,
                    const std::vector<Command>& commands) {
-  const Metadata metadata = GetMetadata().value;  // a metadata error is not fatal
+  const Metadata metadata = GetMetadata().metadata;  // a metadata error is not fatal
   Application a;
   Configure(a, metadata, commands);
 

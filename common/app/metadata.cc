@@ -65,15 +65,15 @@ base::Error DecodeVersionDocument(std::string_view document, Metadata& out) {
 }
 
 base::Time ParseCompileTime(std::string_view text) {
-  auto [time, err] = base::ParseRfc1123Z(text);
-  if (!err) return time;
-  const std::string line = err.Text() + "\n";
+  const base::Result<base::Time> time = base::ParseRfc1123Z(text);
+  if (time.ok()) return *time;
+  const std::string line = time.error().Text() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return base::Time::Now();
 }
 
-base::Result<Metadata> GetMetadata() {
+MetadataRead GetMetadata() {
   static std::once_flag once;
   static Metadata metadata;
   static base::Error first_error;

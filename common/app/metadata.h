@@ -41,9 +41,14 @@ struct Metadata {
   std::string BuildSHA;
 };
 
-// The process's metadata, built on the first call. The first call returns the
-// decoding error of the version document, if any; later calls never fail.
-base::Result<Metadata> GetMetadata();
+// The process's metadata, and the decoding error of the version document,
+// which only the first call (the one that builds the record) reports. The
+// record is there either way: such an error is not fatal.
+struct MetadataRead {
+  Metadata metadata;
+  base::Error decode_error;
+};
+MetadataRead GetMetadata();
 
 // Building blocks of GetMetadata, exposed for tests.
 // Decodes a version document into `out` (keys also match ignoring case).

@@ -27,8 +27,9 @@ TEST(MetadataTest, BadDocumentsAreErrors) {
 }
 
 TEST(MetadataTest, ThisBuildsVersionRecord) {
-  auto [v, err] = CreateVersion();
-  ASSERT_FALSE(err) << err.Text();
+  auto v_result = CreateVersion();
+  ASSERT_TRUE(v_result.ok()) << v_result.error().Text();
+  auto v = std::move(v_result).value();
   EXPECT_EQ(v.FileVersion, "1.0.991.0");
   EXPECT_EQ(v.ProductVersion, "1.0.991");
   EXPECT_EQ(v.BuildSHA, "");
@@ -38,7 +39,7 @@ TEST(MetadataTest, ThisBuildsVersionRecord) {
   const size_t at = json.find("\"compiled_on\":\"") + 15;
   EXPECT_EQ(json.substr(json.find('"', at) - 1, 1), "Z");
   // Two records made in one process carry the same start time.
-  EXPECT_EQ(CreateVersion().value.RunningSince, v.RunningSince);
+  EXPECT_EQ(CreateVersion().value().RunningSince, v.RunningSince);
 }
 
 TEST(VersionTest, EncodesEveryFieldInOrderWithTimesInRfc3339) {

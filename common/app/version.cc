@@ -1,12 +1,14 @@
 #include "common/app/version.h"
 
+#include "common/base/status_macros.h"
 #include "common/json/record.h"
 
 namespace app {
 
 base::Result<Version> CreateVersion() {
-  auto [metadata, err] = GetMetadata();
-  if (err) return {Version{}, err};
+  const MetadataRead read = GetMetadata();
+  RETURN_IF_ERROR(read.decode_error);
+  const Metadata& metadata = read.metadata;
   Version v;
   v.Name = metadata.StringInfo.Filename;
   v.FileVersion = metadata.FixedInfo.FileVersion.String();
@@ -14,7 +16,7 @@ base::Result<Version> CreateVersion() {
   v.BuildSHA = metadata.BuildSHA;
   v.CompiledOn = metadata.CompiledOn;
   v.RunningSince = metadata.RunningSince;
-  return {v, {}};
+  return v;
 }
 
 namespace {
@@ -44,8 +46,7 @@ const json::Record<Version>& VersionRecord() {
 std::string EncodeVersion(const Version& v) { return json::Encode(VersionRecord(), v); }
 
 base::Error WriteVersion(const WriteFunc& write) {
-  auto [version, err] = CreateVersion();
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto version, CreateVersion());
   return write(EncodeVersion(version));
 }
 

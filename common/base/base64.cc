@@ -52,33 +52,33 @@ Result<std::string> Base64Decode(std::string_view in) {
   };
   while (true) {
     skip_newlines();
-    if (si >= in.size()) return {out, {}};
+    if (si >= in.size()) return out;
     // One quantum of up to four characters.
     uint32_t value = 0;
     size_t got = 0;
     for (; got < 4; ++got) {
       skip_newlines();
       if (si >= in.size()) {
-        if (got == 0) return {out, {}};
-        return {out, Illegal(si - got)};
+        if (got == 0) return out;
+        return Illegal(si - got);
       }
       const size_t at = si;
       const char c = in[si++];
       if (c == '=') {
         // Padding: only in the last two places of the last quantum.
-        if (got < 2) return {out, Illegal(at)};
+        if (got < 2) return Illegal(at);
         if (got == 2) {
           skip_newlines();
-          if (si >= in.size()) return {out, Illegal(in.size())};
-          if (in[si] != '=') return {out, Illegal(si - 1)};
+          if (si >= in.size()) return Illegal(in.size());
+          if (in[si] != '=') return Illegal(si - 1);
           ++si;
         }
         skip_newlines();
-        if (si < in.size()) return {out, Illegal(si)};
+        if (si < in.size()) return Illegal(si);
         break;
       }
       const int8_t d = kDecode[static_cast<unsigned char>(c)];
-      if (d < 0) return {out, Illegal(at)};
+      if (d < 0) return Illegal(at);
       value = (value << 6) | static_cast<uint32_t>(d);
     }
     if (got == 4) {
@@ -91,7 +91,7 @@ Result<std::string> Base64Decode(std::string_view in) {
     value <<= 6 * (4 - got);
     out += static_cast<char>(value >> 16);
     if (got == 3) out += static_cast<char>((value >> 8) & 0xFF);
-    return {out, {}};
+    return out;
   }
 }
 

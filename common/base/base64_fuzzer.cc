@@ -33,8 +33,8 @@ size_t ErrorOffset(const std::string& text) {
 
 void CheckDecode(std::string_view text) {
   const base::Result<std::string> decoded = base::Base64Decode(text);
-  if (decoded.error) {
-    Check(ErrorOffset(decoded.error.Text()) <= text.size());
+  if (decoded.error()) {
+    Check(ErrorOffset(decoded.error().Text()) <= text.size());
     return;
   }
   // Every alphabet character carries six bits; padding and line breaks none.
@@ -46,17 +46,17 @@ void CheckDecode(std::string_view text) {
       Check(c == '=' || c == '\r' || c == '\n');
     }
   }
-  Check(decoded.value.size() == symbols * 6 / 8);
+  Check(decoded.value().size() == symbols * 6 / 8);
   // Written out again (the unused low bits now zero), it reads back the same.
-  const base::Result<std::string> again = base::Base64Decode(base::Base64Encode(decoded.value));
-  Check(!again.error && again.value == decoded.value);
+  const base::Result<std::string> again = base::Base64Decode(base::Base64Encode(decoded.value()));
+  Check(!again.error() && again.value() == decoded.value());
 }
 
 void CheckEncode(std::string_view bytes) {
   const std::string text = base::Base64Encode(bytes);
   Check(text.size() == (bytes.size() + 2) / 3 * 4);
   const base::Result<std::string> back = base::Base64Decode(text);
-  Check(!back.error && back.value == bytes);
+  Check(!back.error() && back.value() == bytes);
 }
 
 }  // namespace

@@ -9,16 +9,18 @@ TEST(Base64Test, RoundTripsWithPadding) {
   const char* cases[][2] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}};
   for (auto& c : cases) {
     EXPECT_EQ(Base64Encode(c[0]), c[1]);
-    auto [bytes, err] = Base64Decode(c[1]);
-    EXPECT_FALSE(err) << c[1];
+    auto bytes_result = Base64Decode(c[1]);
+    ASSERT_TRUE(bytes_result.ok()) << c[1];
+    auto bytes = std::move(bytes_result).value();
     EXPECT_EQ(bytes, c[0]);
   }
   EXPECT_EQ(Base64Encode(std::string("\xff\x00\xfe", 3)), "/wD+");
 }
 
 TEST(Base64Test, DecodingSkipsLineBreaks) {
-  auto [bytes, err] = Base64Decode("YW\r\nJj\nZA==\n");
-  EXPECT_FALSE(err);
+  auto bytes_result = Base64Decode("YW\r\nJj\nZA==\n");
+  ASSERT_TRUE(bytes_result.ok());
+  auto bytes = std::move(bytes_result).value();
   EXPECT_EQ(bytes, "abcd");
 }
 
@@ -35,7 +37,7 @@ TEST(Base64Test, IllegalInputNamesTheByte) {
       {"{\"a\":1}", "illegal base64 data at input byte 0"},
   };
   for (auto& c : cases) {
-    auto [bytes, err] = Base64Decode(c[0]);
+    const base::Error err = Base64Decode(c[0]).error();
     ASSERT_TRUE(err) << c[0];
     EXPECT_EQ(err.Text(), c[1]) << c[0];
   }

@@ -118,15 +118,15 @@ Result<Duration> ParseDuration(std::string_view text) {
     negative = s[0] == '-';
     s.remove_prefix(1);
   }
-  if (s == "0") return {Duration(0), {}};
-  if (s.empty()) return {Duration(0), Invalid(orig)};
+  if (s == "0") return Duration(0);
+  if (s.empty()) return Invalid(orig);
 
   uint64_t total = 0;
   while (!s.empty()) {
-    if (!(s[0] == '.' || IsDigit(s[0]))) return {Duration(0), Invalid(orig)};
+    if (!(s[0] == '.' || IsDigit(s[0]))) return Invalid(orig);
     const size_t before = s.size();
     uint64_t whole = 0;
-    if (!LeadingInt(s, &whole)) return {Duration(0), Invalid(orig)};
+    if (!LeadingInt(s, &whole)) return Invalid(orig);
     const bool pre = before != s.size();
 
     uint64_t frac = 0;
@@ -138,30 +138,29 @@ Result<Duration> ParseDuration(std::string_view text) {
       LeadingFraction(s, &frac, &scale);
       post = at != s.size();
     }
-    if (!pre && !post) return {Duration(0), Invalid(orig)};
+    if (!pre && !post) return Invalid(orig);
 
     size_t i = 0;
     while (i < s.size() && !(s[i] == '.' || IsDigit(s[i]))) ++i;
-    if (i == 0) return {Duration(0), NewError("time: missing unit in duration " + QuoteDurationText(orig))};
+    if (i == 0) return NewError("time: missing unit in duration " + QuoteDurationText(orig));
     const std::string_view unit_text = s.substr(0, i);
     s.remove_prefix(i);
     uint64_t unit = 0;
     if (!UnitValue(unit_text, &unit)) {
-      return {Duration(0), NewError("time: unknown unit " + QuoteDurationText(unit_text) +
-                                    " in duration " + QuoteDurationText(orig))};
+      return NewError("time: unknown unit " + QuoteDurationText(unit_text) + " in duration " + QuoteDurationText(orig));
     }
-    if (whole > kMaxMagnitude / unit) return {Duration(0), Invalid(orig)};
+    if (whole > kMaxMagnitude / unit) return Invalid(orig);
     whole *= unit;
     if (frac > 0) {
       whole += static_cast<uint64_t>(static_cast<double>(frac) * (static_cast<double>(unit) / scale));
-      if (whole > kMaxMagnitude) return {Duration(0), Invalid(orig)};
+      if (whole > kMaxMagnitude) return Invalid(orig);
     }
     total += whole;
-    if (total > kMaxMagnitude) return {Duration(0), Invalid(orig)};
+    if (total > kMaxMagnitude) return Invalid(orig);
   }
-  if (negative) return {Duration(static_cast<int64_t>(0 - total)), {}};
-  if (total > kMaxMagnitude - 1) return {Duration(0), Invalid(orig)};
-  return {Duration(static_cast<int64_t>(total)), {}};
+  if (negative) return Duration(static_cast<int64_t>(0 - total));
+  if (total > kMaxMagnitude - 1) return Invalid(orig);
+  return Duration(static_cast<int64_t>(total));
 }
 
 }  // namespace base

@@ -38,8 +38,9 @@ TEST(ParseDurationTest, AcceptedTexts) {
       {"-9223372036854775808ns", nanoseconds(INT64_MIN)},
   };
   for (const auto& c : cases) {
-    auto [got, err] = ParseDuration(c.text);
-    EXPECT_FALSE(err) << c.text << ": " << err.Text();
+    auto got_result = ParseDuration(c.text);
+    ASSERT_TRUE(got_result.ok()) << c.text << ": " << got_result.error().Text();
+    auto got = std::move(got_result).value();
     EXPECT_EQ(got, c.want) << c.text;
   }
 }
@@ -65,7 +66,7 @@ TEST(ParseDurationTest, ErrorsQuoteTheText) {
       {"\"1\"", "time: invalid duration \"\\\"1\\\"\""},
   };
   for (const auto& c : cases) {
-    auto [got, err] = ParseDuration(c.text);
+    const base::Error err = ParseDuration(c.text).error();
     ASSERT_TRUE(err) << c.text;
     EXPECT_EQ(err.Text(), c.want);
   }

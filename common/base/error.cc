@@ -1,5 +1,8 @@
 #include "common/base/error.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace base {
 namespace {
 
@@ -37,5 +40,17 @@ Error NewError(std::string text) { return WrapError(std::move(text), {}); }
 Error WrapError(std::string text, std::vector<Error> causes) {
   return Error(std::make_shared<TextError>(std::move(text), std::move(causes)));
 }
+
+namespace internal {
+
+void ResultValueOnError(const Error& error) {
+  std::fprintf(stderr, "value() of a result that holds an error: %s\n", error.Text().c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+Error EmptyResultError() { return NewError("internal error: a result was made from an empty error"); }
+
+}  // namespace internal
 
 }  // namespace base

@@ -1,10 +1,13 @@
 #pragma once
 // The error value of the plugin: a possibly absent, shared, immutable error
-// that carries a text and the causes it wraps. It is returned beside results
-// instead of throwing across module boundaries.
+// that carries a text and the causes it wraps, and Result, a value or the
+// error that stopped it. They are returned instead of throwing across module
+// boundaries.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,11 +68,66 @@ Error NewError(std::string text);
 // An error with a text and the causes it wraps (what Errorf builds for %w).
 Error WrapError(std::string text, std::vector<Error> causes);
 
-// A value with the error beside it; the value is meaningful only without an error.
+namespace internal {
+// Ends the process with `what`: a result was read as a value while it held an
+// error. Reading on would act on a value that was never made.
+[[noreturn]] void ResultValueOnError(const Error& error);
+// The error a result made from an empty error holds instead.
+Error EmptyResultError();
+}  // namespace internal
+
+// A value or the error that stopped it being made, never both. Made from a
+// value (ok) or from an error; one made from an empty error holds an error of
+// its own, as that is a caller's fault that must not pass for success.
+// value() on an error ends the process.
 template <class T>
-struct [[nodiscard]] Result {
-  T value{};
-  Error error;
+class [[nodiscard]] Result {
+ public:
+  using value_type = T;
+
+  template <class U = T,
+            std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                 !std::is_same_v<std::remove_cvref_t<U>, Result> &&
+                                 !std::is_same_v<std::remove_cvref_t<U>, Error>,
+                             int> = 0>
+  Result(U&& value) : value_(std::in_place, std::forward<U>(value)) {}  // NOLINT: implicit, as a returned value
+  Result(Error error)  // NOLINT: implicit, as a returned error
+      : error_(error ? std::move(error) : internal::EmptyResultError()) {}
+
+  bool ok() const { return value_.has_value(); }
+  // The error; empty when ok.
+  const Error& error() const { return error_; }
+
+  const T& value() const& {
+    if (!ok()) internal::ResultValueOnError(error_);
+    return *value_;
+  }
+  T& value() & {
+    if (!ok()) internal::ResultValueOnError(error_);
+    return *value_;
+  }
+  T&& value() && {
+    if (!ok()) internal::ResultValueOnError(error_);
+    return std::move(*value_);
+  }
+  template <class U>
+  T value_or(U&& fallback) const& {
+    return ok() ? *value_ : static_cast<T>(std::forward<U>(fallback));
+  }
+  template <class U>
+  T value_or(U&& fallback) && {
+    return ok() ? std::move(*value_) : static_cast<T>(std::forward<U>(fallback));
+  }
+
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+
+ private:
+  std::optional<T> value_;
+  Error error_;
 };
 
 }  // namespace base

@@ -4,6 +4,7 @@
 // the operation and the path, as "stat <path>: <system text>".
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,11 @@ Result<std::vector<std::string>> ReadDirNames(const std::string& path);
 // folder that cannot be read gives no match and no error.
 std::vector<std::string> Glob(const std::string& pattern);
 
-// The value of an environment variable; `found` tells a variable set to ""
-// apart from one not set.
-struct EnvValue {
-  std::string value;
-  bool found = false;
-};
-EnvValue GetEnv(const std::string& name);
+// The value of an environment variable; none when it is not set (a variable
+// set to "" has the value "").
+std::optional<std::string> GetEnv(const std::string& name);
 // Reads one environment variable: GetEnv, or a substitute in tests.
-using EnvReader = std::function<EnvValue(const std::string& name)>;
+using EnvReader = std::function<std::optional<std::string>(const std::string& name)>;
 
 // Turns the WOW64 file-system redirection off for the calling thread while it
 // lives, and back to the saved state when it goes, on the same thread. Does

@@ -60,30 +60,30 @@ std::string SidText(const uint8_t* bytes, size_t size) {
 }
 
 Result<std::vector<AccessEntry>> ParseAcl(const uint8_t* bytes, size_t size) {
-  if (size < 8) return {{}, NewError("access list too short")};
+  if (size < 8) return NewError("access list too short");
   const size_t acl_size = Word(bytes + 2), count = Word(bytes + 4);
-  if (acl_size < 8 || acl_size > size) return {{}, NewError("access list of a wrong size")};
+  if (acl_size < 8 || acl_size > size) return NewError("access list of a wrong size");
   std::vector<AccessEntry> entries;
   size_t at = 8;
   for (size_t i = 0; i < count; ++i) {
-    if (at + 4 > acl_size) return {{}, NewError("access entry beyond the list")};
+    if (at + 4 > acl_size) return NewError("access entry beyond the list");
     const uint8_t type = bytes[at], flags = bytes[at + 1];
     const size_t ace_size = Word(bytes + at + 2);
-    if (ace_size < 4 || at + ace_size > acl_size) return {{}, NewError("access entry of a wrong size")};
+    if (ace_size < 4 || at + ace_size > acl_size) return NewError("access entry of a wrong size");
     AccessEntry entry;
     entry.inherit_only = (flags & kInheritOnly) != 0;
     if ((type == kAllowType || type == kDenyType) && ace_size >= 8) {
       entry.kind = type == kAllowType ? AccessEntry::Kind::kAllow : AccessEntry::Kind::kDeny;
       entry.mask = Dword(bytes + at + 4);
       entry.sid = SidText(bytes + at + 8, ace_size - 8);
-      if (entry.sid.empty()) return {{}, NewError("access entry without a valid account")};
+      if (entry.sid.empty()) return NewError("access entry without a valid account");
     } else {
       entry.kind = AccessEntry::Kind::kOther;
     }
     entries.push_back(std::move(entry));
     at += ace_size;
   }
-  return {std::move(entries), {}};
+  return entries;
 }
 
 bool IsSystemAccount(const std::string& sid) {

@@ -52,8 +52,9 @@ TEST(ObjectSecurityTest, SidTextOfWellKnownAccounts) {
 TEST(ObjectSecurityTest, ParsesAllowDenyAndOtherEntries) {
   const Bytes acl = Acl({Ace(0, 0x03, 0x1f01ff, Sid(5, {18})), Ace(1, 0, 0x2, Sid(1, {0})),
                          Ace(0, 0x0b, 0x10000000, Sid(3, {0})), Ace(9, 0, 0x2, Sid(1, {0}))});
-  auto [entries, err] = ParseAcl(acl.data(), acl.size());
-  ASSERT_FALSE(err) << err.Text();
+  auto entries_result = ParseAcl(acl.data(), acl.size());
+  ASSERT_TRUE(entries_result.ok()) << entries_result.error().Text();
+  auto entries = std::move(entries_result).value();
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].kind, AccessEntry::Kind::kAllow);
   EXPECT_EQ(entries[0].mask, 0x1f01ffu);
@@ -65,10 +66,10 @@ TEST(ObjectSecurityTest, ParsesAllowDenyAndOtherEntries) {
 
   Bytes truncated = acl;
   truncated.resize(acl.size() - 3);
-  EXPECT_TRUE(ParseAcl(truncated.data(), truncated.size()).error);
+  EXPECT_TRUE(ParseAcl(truncated.data(), truncated.size()).error());
   Bytes overlong = acl;
   overlong[8 + 2] = 0xff;  // the first entry claims more than the list holds
-  EXPECT_TRUE(ParseAcl(overlong.data(), overlong.size()).error);
+  EXPECT_TRUE(ParseAcl(overlong.data(), overlong.size()).error());
 }
 
 TEST(ObjectSecurityTest, OnlySystemAccountsAndTheProcessMayChangeAProtectedObject) {

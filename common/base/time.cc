@@ -133,8 +133,8 @@ std::string Time::FormatRfc3339Nano() const {
 Result<Time> ParseRfc1123Z(std::string_view text) {
   const std::string_view layout = "Mon, 02 Jan 2006 15:04:05 -0700";
   auto fail = [&] {
-    return Result<Time>{Time(), NewError("parsing time \"" + std::string(text) + "\" as \"" +
-                                         std::string(layout) + "\": cannot parse")};
+    return Result<Time>(
+        NewError("parsing time \"" + std::string(text) + "\" as \"" + std::string(layout) + "\": cannot parse"));
   };
   if (text.size() != layout.size()) return fail();
   auto num = [&](size_t at, size_t len, int* out) {
@@ -161,7 +161,7 @@ Result<Time> ParseRfc1123Z(std::string_view text) {
     return fail();
   }
   const int32_t offset = (text[26] == '-' ? -1 : 1) * (zh * 3600 + zm * 60);
-  return {Time::FromCivil({year, month, day, hour, minute, second, 0}, offset), {}};
+  return Time::FromCivil({year, month, day, hour, minute, second, 0}, offset);
 }
 
 }  // namespace base

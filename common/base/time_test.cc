@@ -37,15 +37,17 @@ TEST(TimeTest, CivilRoundTrip) {
 }
 
 TEST(TimeTest, ParsesRfc1123WithNumericZone) {
-  auto [t, err] = ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 +0000");
-  ASSERT_FALSE(err) << err.Text();
+  auto t_result = ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 +0000");
+  ASSERT_TRUE(t_result.ok()) << t_result.error().Text();
+  auto t = std::move(t_result).value();
   EXPECT_EQ(t.FormatRfc3339Nano(), "2026-02-04T07:22:46Z");
-  auto [t2, err2] = ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 -0130");
-  ASSERT_FALSE(err2);
+  auto t2_result = ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 -0130");
+  ASSERT_TRUE(t2_result.ok()) << t2_result.error().Text();
+  auto t2 = std::move(t2_result).value();
   EXPECT_EQ(t2.FormatRfc3339Nano(), "2026-02-04T07:22:46-01:30");
   EXPECT_EQ(t2.ToUtc().FormatRfc3339Nano(), "2026-02-04T08:52:46Z");
-  EXPECT_TRUE(ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 UTC").error);
-  EXPECT_TRUE(ParseRfc1123Z("Xyz, 04 Feb 2026 07:22:46 +0000").error);
+  EXPECT_TRUE(ParseRfc1123Z("Wed, 04 Feb 2026 07:22:46 UTC").error());
+  EXPECT_TRUE(ParseRfc1123Z("Xyz, 04 Feb 2026 07:22:46 +0000").error());
 }
 
 TEST(TimeTest, NowIsUtcAndNowLocalKeepsTheMoment) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/utf8.h"
 
 namespace json {
@@ -256,32 +257,34 @@ class Scanner {
 base::Result<size_t> ValidateWhole(std::string_view text) {
   Scanner s;
   for (unsigned char c : text) {
-    if (s.Step(c) == Scanner::kError) return {0, base::NewError(s.error())};
+    if (s.Step(c) == Scanner::kError) return base::NewError(s.error());
   }
   if (!s.AtEof()) {
-    return {0, base::NewError(s.error().empty() ? "unexpected end of JSON input" : s.error())};
+    return base::NewError(s.error().empty() ? "unexpected end of JSON input" : s.error());
   }
-  return {text.size(), {}};
+  return text.size();
 }
 
 base::Result<size_t> ValidateFirst(std::string_view text) {
   Scanner s;
   for (size_t i = 0; i < text.size(); ++i) {
     switch (s.Step(static_cast<unsigned char>(text[i]))) {
-      case Scanner::kEnd: return {i, {}};
+      case Scanner::kEnd:
+        return i;
       case Scanner::kEndObject:
       case Scanner::kEndArray:
-        if (s.EndValueWithSpace() == Scanner::kEnd) return {i + 1, {}};
+        if (s.EndValueWithSpace() == Scanner::kEnd) return i + 1;
         break;
-      case Scanner::kError: return {0, base::NewError(s.error())};
+      case Scanner::kError:
+        return base::NewError(s.error());
       default: break;
     }
   }
-  if (s.Step(' ') == Scanner::kEnd) return {text.size(), {}};
+  if (s.Step(' ') == Scanner::kEnd) return text.size();
   for (unsigned char c : text) {
-    if (!IsSpace(c)) return {0, base::NewError("unexpected EOF")};
+    if (!IsSpace(c)) return base::NewError("unexpected EOF");
   }
-  return {0, base::NewError("EOF")};
+  return base::NewError("EOF");
 }
 
 int Hex4(std::string_view s, size_t i) {
@@ -367,9 +370,9 @@ base::Result<Value> NumberValue(std::string_view lit, bool strict) {
   const char* e = b + lit.size();
   if (IsIntegerLiteral(lit)) {
     int64_t i;
-    if (auto r = std::from_chars(b, e, i); r.ec == std::errc() && r.ptr == e) return {Value(i), {}};
+    if (auto r = std::from_chars(b, e, i); r.ec == std::errc() && r.ptr == e) return Value(i);
     uint64_t u;
-    if (auto r = std::from_chars(b, e, u); r.ec == std::errc() && r.ptr == e) return {Value(u), {}};
+    if (auto r = std::from_chars(b, e, u); r.ec == std::errc() && r.ptr == e) return Value(u);
   }
   double d = 0;
   auto r = std::from_chars(b, e, d);
@@ -402,13 +405,12 @@ base::Result<Value> NumberValue(std::string_view lit, bool strict) {
     if (magnitude <= 0) {
       d = neg ? -0.0 : 0.0;
     } else if (strict) {
-      return {Value(), base::NewError("json: cannot unmarshal number " + std::string(lit) +
-                                      " into Go value of type float64")};
+      return base::NewError("json: cannot unmarshal number " + std::string(lit) + " into Go value of type float64");
     } else {
       d = neg ? -HUGE_VAL : HUGE_VAL;
     }
   }
-  return {Value(d), {}};
+  return Value(d);
 }
 
 // Builds the tree of validated text without recursion.
@@ -452,13 +454,13 @@ base::Result<Value> Build(std::string_view text, bool strict) {
         else if (lit == "null") place(Value(nullptr));
         else {
           base::Result<Value> n = NumberValue(lit, strict);
-          if (n.error) return n;
-          place(std::move(n.value));
+          if (!n.ok()) return n;
+          place(std::move(n).value());
         }
       }
     }
   } while (!open.empty());
-  return {std::move(root), {}};
+  return root;
 }
 
 // --- Binding ---
@@ -559,7 +561,8 @@ class Binder {
     const char first = c_.Peek();
     if (f.kind == FieldKind::kAny) {
       base::Result<Value> v = Build(c_.TakeValue(), /*strict=*/false);
-      return f.set_any(record, v.value);
+      // Validated text builds; a failure would bind the empty value.
+      return f.set_any(record, std::move(v).value_or(Value()));
     }
     if (first == 'n') {
       c_.TakeScalar();
@@ -650,9 +653,8 @@ base::Result<size_t> Validate(std::string_view text, ParseMode mode) {
 }
 
 base::Result<Value> Parse(std::string_view text, ParseMode mode) {
-  base::Result<size_t> end = Validate(text, mode);
-  if (end.error) return {Value(), end.error};
-  return Build(text.substr(0, end.value), /*strict=*/true);
+  ASSIGN_OR_RETURN(const size_t end, Validate(text, mode));
+  return Build(text.substr(0, end), /*strict=*/true);
 }
 
 std::string UnquoteString(std::string_view lit) {
@@ -708,9 +710,8 @@ std::string UnquoteString(std::string_view lit) {
 namespace internal {
 
 base::Error DecodeInto(std::string_view text, ParseMode mode, const RecordDesc& desc, void* record) {
-  base::Result<size_t> end = Validate(text, mode);
-  if (end.error) return end.error;
-  return Binder(text.substr(0, end.value)).Top(desc, record);
+  ASSIGN_OR_RETURN(const size_t end, Validate(text, mode));
+  return Binder(text.substr(0, end)).Top(desc, record);
 }
 
 }  // namespace internal

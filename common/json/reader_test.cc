@@ -47,7 +47,7 @@ TEST(JsonParseTest, WholeTextSyntaxErrors) {
   };
   for (const auto& c : cases) {
     auto r = Parse(c.text, ParseMode::kWholeText);
-    EXPECT_EQ(r.error ? r.error.Text() : "", c.want) << c.text;
+    EXPECT_EQ(r.error() ? r.error().Text() : "", c.want) << c.text;
   }
 }
 
@@ -72,26 +72,25 @@ TEST(JsonParseTest, FirstValueReadsOnlyTheFirstValue) {
   };
   for (const auto& c : cases) {
     auto r = Validate(c.text, ParseMode::kFirstValue);
-    EXPECT_EQ(r.error ? r.error.Text() : "", c.want_error) << c.text;
-    if (!r.error) {
-      EXPECT_EQ(r.value, c.want_length) << c.text;
+    EXPECT_EQ(r.error() ? r.error().Text() : "", c.want_error) << c.text;
+    if (!r.error()) {
+      EXPECT_EQ(r.value(), c.want_length) << c.text;
     }
   }
   auto v = Parse("{\"a\":1} {\"b\":2}", ParseMode::kFirstValue);
-  ASSERT_FALSE(v.error);
-  EXPECT_EQ(v.value.dump(), "{\"a\":1}");
+  ASSERT_FALSE(v.error());
+  EXPECT_EQ(v.value().dump(), "{\"a\":1}");
 }
 
 TEST(JsonParseTest, NestingLimitWithoutRecursion) {
   auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  EXPECT_FALSE(Parse(nested(10000), ParseMode::kWholeText).error);
-  EXPECT_EQ(Parse(nested(10001), ParseMode::kWholeText).error.Text(), "exceeded max depth");
+  EXPECT_FALSE(Parse(nested(10000), ParseMode::kWholeText).error());
+  EXPECT_EQ(Parse(nested(10001), ParseMode::kWholeText).error().Text(), "exceeded max depth");
   // A hostile text far deeper than any stack could recurse.
-  EXPECT_EQ(Parse(std::string(5000000, '['), ParseMode::kFirstValue).error.Text(),
-            "exceeded max depth");
+  EXPECT_EQ(Parse(std::string(5000000, '['), ParseMode::kFirstValue).error().Text(), "exceeded max depth");
   std::string objects;
   for (int i = 0; i < 10001; ++i) objects += "{\"a\":";
-  EXPECT_EQ(Validate(objects, ParseMode::kWholeText).error.Text(), "exceeded max depth");
+  EXPECT_EQ(Validate(objects, ParseMode::kWholeText).error().Text(), "exceeded max depth");
 }
 
 TEST(JsonParseTest, StringsDecodeLeniently) {
@@ -110,8 +109,8 @@ TEST(JsonParseTest, StringsDecodeLeniently) {
   };
   for (const auto& [text, want] : cases) {
     auto r = Parse(text, ParseMode::kWholeText);
-    ASSERT_FALSE(r.error) << text << ": " << r.error.Text();
-    EXPECT_EQ(r.value.get<std::string>(), want) << text;
+    ASSERT_FALSE(r.error()) << text << ": " << r.error().Text();
+    EXPECT_EQ(r.value().get<std::string>(), want) << text;
   }
 }
 
@@ -119,16 +118,15 @@ TEST(JsonParseTest, TreeKeepsDocumentOrderAndNumberKinds) {
   auto r = Parse(R"({"z":1,"a":[true,null,"s"],"m":{"k":-2},"z":3,)"
                  R"("big":18446744073709551615,"f":1.5,"huge":1e999999999,"tiny":1e-400})",
                  ParseMode::kWholeText);
-  EXPECT_EQ(r.error.Text(), "json: cannot unmarshal number 1e999999999 into Go value of type float64");
+  EXPECT_EQ(r.error().Text(), "json: cannot unmarshal number 1e999999999 into Go value of type float64");
   r = Parse(R"({"z":1,"a":[true,null,"s"],"m":{"k":-2},"z":3,)"
             R"("big":18446744073709551615,"f":1.5,"tiny":-1e-400,"over":1e20})",
             ParseMode::kWholeText);
-  ASSERT_FALSE(r.error) << r.error.Text();
-  EXPECT_EQ(r.value.dump(),
-            R"({"z":3,"a":[true,null,"s"],"m":{"k":-2},"big":18446744073709551615,)"
-            R"("f":1.5,"tiny":-0.0,"over":1e+20})");
-  EXPECT_TRUE(r.value["m"]["k"].is_number_integer());
-  EXPECT_TRUE(r.value["big"].is_number_unsigned());
+  ASSERT_FALSE(r.error()) << r.error().Text();
+  EXPECT_EQ(r.value().dump(), R"({"z":3,"a":[true,null,"s"],"m":{"k":-2},"big":18446744073709551615,)"
+                              R"("f":1.5,"tiny":-0.0,"over":1e+20})");
+  EXPECT_TRUE(r.value()["m"]["k"].is_number_integer());
+  EXPECT_TRUE(r.value()["big"].is_number_unsigned());
 }
 
 // --- Binding ---
@@ -153,8 +151,8 @@ struct Outer {
 
 // Accepts exactly four characters; stands for a text-decoded value.
 base::Result<std::string> ParseCode(std::string_view s) {
-  if (s.size() != 4) return {"", base::NewError("invalid code length: " + std::to_string(s.size()))};
-  return {std::string(s), {}};
+  if (s.size() != 4) return base::NewError("invalid code length: " + std::to_string(s.size()));
+  return std::string(s);
 }
 
 void AppendCode(std::string& out, const std::string& code) { AppendString(out, code); }
@@ -188,10 +186,17 @@ const Record<Outer>& OuterRecord() {
   return r;
 }
 
-base::Result<Outer> DecodeOuter(std::string_view text) {
-  Outer o;
-  base::Error err = Decode(text, ParseMode::kWholeText, OuterRecord(), &o);
-  return {o, err};
+// The record as far as it was decoded, beside the error: decoding goes on
+// after a type error.
+struct DecodedOuter {
+  Outer record;
+  base::Error error;
+};
+
+DecodedOuter DecodeOuter(std::string_view text) {
+  DecodedOuter d;
+  d.error = Decode(text, ParseMode::kWholeText, OuterRecord(), &d.record);
+  return d;
 }
 
 TEST(JsonBindTest, MatchesKeysExactlyThenIgnoringCase) {
@@ -199,32 +204,32 @@ TEST(JsonBindTest, MatchesKeysExactlyThenIgnoringCase) {
       R"({"TEXT":"folded","FLAG":true,"Small_Value":7,"unknown":{"deep":[1,{"x":2}]},)"
       R"("i64":-9223372036854775808,"INNER":{"NAME":"n","count":3},"\u212aelvin":"k"})");
   ASSERT_FALSE(r.error) << r.error.Text();
-  EXPECT_EQ(r.value.text, "folded");
-  EXPECT_TRUE(r.value.flag);
-  EXPECT_EQ(r.value.small, 7);
-  EXPECT_EQ(r.value.i64, INT64_MIN);
-  EXPECT_EQ(r.value.inner.name, "n");
-  EXPECT_EQ(r.value.inner.count, 3);
-  EXPECT_EQ(r.value.kelvin, "k");  // U+212A folds onto "K"
+  EXPECT_EQ(r.record.text, "folded");
+  EXPECT_TRUE(r.record.flag);
+  EXPECT_EQ(r.record.small, 7);
+  EXPECT_EQ(r.record.i64, INT64_MIN);
+  EXPECT_EQ(r.record.inner.name, "n");
+  EXPECT_EQ(r.record.inner.count, 3);
+  EXPECT_EQ(r.record.kelvin, "k");  // U+212A folds onto "K"
 
   r = DecodeOuter(R"({"Text":"exact","text":"t"})");
-  EXPECT_EQ(r.value.kelvin, "exact");
-  EXPECT_EQ(r.value.text, "t");
+  EXPECT_EQ(r.record.kelvin, "exact");
+  EXPECT_EQ(r.record.text, "t");
 }
 
 TEST(JsonBindTest, NullAndRepeatsAndMissingKeys) {
   auto r = DecodeOuter(R"({"text":"a","text":null,"flag":true,"flag":false,"inner":null,"any":null})");
   ASSERT_FALSE(r.error) << r.error.Text();
-  EXPECT_EQ(r.value.text, "a");  // null leaves the earlier value
-  EXPECT_FALSE(r.value.flag);    // the last value wins
-  EXPECT_EQ(r.value.any, "null");  // Any sees null
-  EXPECT_EQ(r.value.i32, 0);
+  EXPECT_EQ(r.record.text, "a");    // null leaves the earlier value
+  EXPECT_FALSE(r.record.flag);      // the last value wins
+  EXPECT_EQ(r.record.any, "null");  // Any sees null
+  EXPECT_EQ(r.record.i32, 0);
 
   r = DecodeOuter("null");
   EXPECT_FALSE(r.error);
   r = DecodeOuter(R"({"inner":{"name":"x"},"inner":{"count":2}})");
-  EXPECT_EQ(r.value.inner.name, "x");  // a nested record decodes in place
-  EXPECT_EQ(r.value.inner.count, 2);
+  EXPECT_EQ(r.record.inner.name, "x");  // a nested record decodes in place
+  EXPECT_EQ(r.record.inner.count, 2);
 }
 
 TEST(JsonBindTest, TypeErrorsNameKindFieldAndType) {
@@ -262,16 +267,16 @@ TEST(JsonBindTest, TypeErrorsNameKindFieldAndType) {
 TEST(JsonBindTest, DecodingGoesOnAfterATypeError) {
   auto r = DecodeOuter(R"({"flag":"x","text":"kept","inner":{"count":true,"name":"n"},"code":"abcd"})");
   EXPECT_TRUE(r.error);
-  EXPECT_EQ(r.value.text, "kept");
-  EXPECT_EQ(r.value.inner.name, "n");
-  EXPECT_EQ(r.value.code, "abcd");
+  EXPECT_EQ(r.record.text, "kept");
+  EXPECT_EQ(r.record.inner.name, "n");
+  EXPECT_EQ(r.record.code, "abcd");
 }
 
 TEST(JsonBindTest, AnyFieldGetsTheParsedValue) {
   auto r = DecodeOuter(R"({"any":{"b":[1,2.5,"\ud800"]},"text":"t"})");
   ASSERT_FALSE(r.error) << r.error.Text();
-  EXPECT_EQ(r.value.any, "{\"b\":[1,2.5,\"\xef\xbf\xbd\"]}");
-  EXPECT_EQ(r.value.text, "t");
+  EXPECT_EQ(r.record.any, "{\"b\":[1,2.5,\"\xef\xbf\xbd\"]}");
+  EXPECT_EQ(r.record.text, "t");
 }
 
 TEST(JsonBindTest, FirstValueModeIgnoresTheRest) {

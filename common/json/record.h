@@ -139,8 +139,8 @@ class Field {
       : Field(key, go_type, internal::FieldKind::kText) {
     d_.set_text = [m, parse](void* r, std::string&& v) {
       base::Result<U> res = parse(v);
-      if (res.error) return res.error;
-      static_cast<T*>(r)->*m = std::move(res.value);
+      if (res.error()) return res.error();
+      static_cast<T*>(r)->*m = std::move(res.value());
       return base::Error();
     };
     SetAppend(m, append);

@@ -27,8 +27,8 @@ struct Doc {
 };
 
 base::Result<std::string> ParseCode(std::string_view s) {
-  if (s.size() != 2) return {"", base::NewError("bad code")};
-  return {std::string(s), {}};
+  if (s.size() != 2) return base::NewError("bad code");
+  return std::string(s);
 }
 void AppendCode(std::string& out, const std::string& code) { AppendString(out, code); }
 

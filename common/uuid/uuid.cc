@@ -39,7 +39,7 @@ base::Result<UUID> Parse(std::string_view s) {
     case 36:
       break;
     case 36 + 9:
-      if (!IsUrnPrefix(s)) return {id, base::Errorf("invalid urn prefix: %q", s.substr(0, 9))};
+      if (!IsUrnPrefix(s)) return base::Errorf("invalid urn prefix: %q", s.substr(0, 9));
       s.remove_prefix(9);
       break;
     case 36 + 2:
@@ -49,21 +49,21 @@ base::Result<UUID> Parse(std::string_view s) {
     case 32:
       for (size_t i = 0; i < 16; ++i) {
         const int b = HexByte(s[i * 2], s[i * 2 + 1]);
-        if (b < 0) return {UUID(), FormatError()};
+        if (b < 0) return FormatError();
         id.bytes[i] = static_cast<uint8_t>(b);
       }
-      return {id, {}};
+      return id;
     default:
-      return {id, base::Errorf("invalid UUID length: %d", s.size())};
+      return base::Errorf("invalid UUID length: %d", s.size());
   }
-  if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return {id, FormatError()};
+  if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return FormatError();
   static constexpr size_t kOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
   for (size_t i = 0; i < 16; ++i) {
     const int b = HexByte(s[kOffsets[i]], s[kOffsets[i] + 1]);
-    if (b < 0) return {UUID(), FormatError()};
+    if (b < 0) return FormatError();
     id.bytes[i] = static_cast<uint8_t>(b);
   }
-  return {id, {}};
+  return id;
 }
 
 void UUID::AppendTo(std::string& out) const {

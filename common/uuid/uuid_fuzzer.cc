@@ -35,18 +35,18 @@ std::string Digits(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const base::Result<uuid::UUID> parsed = uuid::Parse(text);
-  if (parsed.error) {
-    const std::string msg = parsed.error.Text();
+  if (parsed.error()) {
+    const std::string msg = parsed.error().Text();
     const bool accepted_length = size == 32 || size == 36 || size == 38 || size == 45;
     if (accepted_length) {
       Check(msg == "invalid UUID format" || (size == 45 && StartsWith(msg, "invalid urn prefix: ")));
     } else {
       Check(msg == "invalid UUID length: " + std::to_string(size));
     }
-    Check(parsed.value.IsZero());
+    Check(parsed.value().IsZero());
     return 0;
   }
-  const std::string canonical = parsed.value.ToString();
+  const std::string canonical = parsed.value().ToString();
   Check(canonical.size() == 36);
   for (size_t i = 0; i < canonical.size(); ++i) {
     const char c = canonical[i];
@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::erase(canonical_digits, '-');
   Check(canonical_digits == Digits(text));
   const base::Result<uuid::UUID> again = uuid::Parse(canonical);
-  Check(!again.error && again.value == parsed.value && again.value.ToString() == canonical);
+  Check(!again.error() && again.value() == parsed.value() && again.value().ToString() == canonical);
   return 0;
 }

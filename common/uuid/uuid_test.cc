@@ -20,11 +20,11 @@ TEST(UuidTest, ParsesEveryAcceptedForm) {
   };
   for (const char* f : forms) {
     auto r = Parse(f);
-    ASSERT_FALSE(r.error) << f << ": " << r.error.Text();
-    EXPECT_EQ(r.value.ToString(), kCanonical) << f;
+    ASSERT_FALSE(r.error()) << f << ": " << r.error().Text();
+    EXPECT_EQ(r.value().ToString(), kCanonical) << f;
   }
-  EXPECT_EQ(Parse(kCanonical).value.bytes[0], 0x6b);
-  EXPECT_EQ(Parse(kCanonical).value.bytes[15], 0xc8);
+  EXPECT_EQ(Parse(kCanonical).value().bytes[0], 0x6b);
+  EXPECT_EQ(Parse(kCanonical).value().bytes[15], 0xc8);
 }
 
 TEST(UuidTest, RejectsWithTheExactTexts) {
@@ -42,9 +42,7 @@ TEST(UuidTest, RejectsWithTheExactTexts) {
       {"é", "invalid UUID length: 2"},  // the length counts bytes
   };
   for (const auto& [in, want] : cases) {
-    auto r = Parse(in);
-    EXPECT_EQ(r.error.Text(), want) << in;
-    EXPECT_TRUE(r.value.IsZero()) << in;
+    EXPECT_EQ(Parse(in).error().Text(), want) << in;
   }
 }
 
@@ -52,7 +50,7 @@ TEST(UuidTest, ZeroValue) {
   UUID zero;
   EXPECT_TRUE(zero.IsZero());
   EXPECT_EQ(zero.ToString(), "00000000-0000-0000-0000-000000000000");
-  EXPECT_FALSE(Parse(kCanonical).value == zero);
+  EXPECT_FALSE(Parse(kCanonical).value() == zero);
 }
 
 }  // namespace

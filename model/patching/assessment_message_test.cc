@@ -5,7 +5,7 @@
 namespace patching {
 namespace {
 
-uuid::UUID Id(std::string_view text) { return uuid::Parse(text).value; }
+uuid::UUID Id(std::string_view text) { return uuid::Parse(text).value(); }
 
 base::Time Utc(int y, int mo, int d, int h, int mi, int s, int32_t ns = 0, int32_t off = 0) {
   return base::Time::FromCivil({y, mo, d, h, mi, s, ns}, off);

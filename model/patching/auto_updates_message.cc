@@ -1,5 +1,6 @@
 #include "model/patching/auto_updates_message.h"
 
+#include "common/base/status_macros.h"
 #include "common/json/reader.h"
 
 namespace patching {
@@ -19,10 +20,9 @@ std::string Encode(const OSPatchingAutoUpdatesInputMessage& v) {
 
 base::Result<OSPatchingAutoUpdatesInputMessage> DecodeOSPatchingAutoUpdatesInputMessage(
     std::string_view text) {
-  base::Result<OSPatchingAutoUpdatesInputMessage> r;
-  r.error = json::Decode(text, json::ParseMode::kWholeText, OSPatchingAutoUpdatesInputMessageRecord(),
-                         &r.value);
-  return r;
+  OSPatchingAutoUpdatesInputMessage message;
+  RETURN_IF_ERROR(json::Decode(text, json::ParseMode::kWholeText, OSPatchingAutoUpdatesInputMessageRecord(), &message));
+  return message;
 }
 
 }  // namespace patching

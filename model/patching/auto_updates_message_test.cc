@@ -22,10 +22,10 @@ TEST(AutoUpdatesInputTest, Decodes) {
   };
   for (const auto& c : cases) {
     auto r = DecodeOSPatchingAutoUpdatesInputMessage(c.text);
-    EXPECT_EQ(r.error ? r.error.Text() : "", c.error) << c.text;
-    if (!r.error) {
-      EXPECT_EQ(r.value.EnableAutoUpdates, c.auto_updates) << c.text;
-      EXPECT_EQ(r.value.EnableCheckUpdates, c.check_updates) << c.text;
+    EXPECT_EQ(r.error() ? r.error().Text() : "", c.error) << c.text;
+    if (!r.error()) {
+      EXPECT_EQ(r.value().EnableAutoUpdates, c.auto_updates) << c.text;
+      EXPECT_EQ(r.value().EnableCheckUpdates, c.check_updates) << c.text;
     }
   }
   EXPECT_EQ(Encode(OSPatchingAutoUpdatesInputMessage{true, false}),

@@ -19,21 +19,21 @@ void Check(bool ok) {
 // Decoding the encoded form of a decoded record gives it back unchanged.
 template <class T, class Decoder>
 void CheckRoundTrip(const base::Result<T>& first, Decoder decode) {
-  if (first.error) return;
-  const std::string encoded = patching::Encode(first.value);
+  if (first.error()) return;
+  const std::string encoded = patching::Encode(first.value());
   const base::Result<T> second = decode(encoded);
-  Check(!second.error);
-  Check(patching::Encode(second.value) == encoded);
+  Check(!second.error());
+  Check(patching::Encode(second.value()) == encoded);
 }
 
 void FuzzReader(std::string_view text) {
   const auto whole = json::Validate(text, json::ParseMode::kWholeText);
   const auto first = json::Validate(text, json::ParseMode::kFirstValue);
   // A valid whole text is also a valid first value.
-  if (!whole.error) Check(!first.error && first.value <= text.size());
+  if (!whole.error()) Check(!first.error() && first.value() <= text.size());
   const auto tree = json::Parse(text, json::ParseMode::kWholeText);
   // Only a number beyond double's range fails after the syntax check.
-  if (!whole.error && tree.error) Check(tree.error.Text().find("cannot unmarshal number") != std::string::npos);
+  if (!whole.error() && tree.error()) Check(tree.error().Text().find("cannot unmarshal number") != std::string::npos);
   static_cast<void>(json::Parse(text, json::ParseMode::kFirstValue));  // must not crash
 }
 
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto input = patching::DecodeOSInstallationInputMessage(text);
   CheckRoundTrip(input, patching::DecodeOSInstallationInputMessage);
-  if (!input.error) {
-    CheckRoundTrip(patching::DecodeOSPatchingMailboxMetadata(input.value.Metadata),
+  if (!input.error()) {
+    CheckRoundTrip(patching::DecodeOSPatchingMailboxMetadata(input.value().Metadata),
                    patching::DecodeOSPatchingMailboxMetadata);
   }
   CheckRoundTrip(patching::DecodeOSPatchingMailboxMetadata(text), patching::DecodeOSPatchingMailboxMetadata);

@@ -1,5 +1,6 @@
 #include "model/patching/installation_message.h"
 
+#include "common/base/status_macros.h"
 #include "common/json/reader.h"
 #include "model/patching/json_values.h"
 
@@ -59,15 +60,19 @@ std::string Encode(const OSInstallationResponseMessage& v) {
 }
 
 base::Result<OSInstallationInputMessage> DecodeOSInstallationInputMessage(std::string_view text) {
-  base::Result<OSInstallationInputMessage> r;
-  r.error = json::Decode(text, json::ParseMode::kWholeText, OSInstallationInputMessageRecord(), &r.value);
-  return r;
+  OSInstallationInputMessage message;
+  RETURN_IF_ERROR(json::Decode(text, json::ParseMode::kWholeText, OSInstallationInputMessageRecord(), &message));
+  return message;
 }
 
 base::Result<OSPatchingMailboxMetadata> DecodeOSPatchingMailboxMetadata(std::string_view text) {
-  base::Result<OSPatchingMailboxMetadata> r;
-  r.error = json::Decode(text, json::ParseMode::kWholeText, OSPatchingMailboxMetadataRecord(), &r.value);
-  return r;
+  OSPatchingMailboxMetadata message;
+  RETURN_IF_ERROR(DecodeOSPatchingMailboxMetadataInto(text, &message));
+  return message;
+}
+
+base::Error DecodeOSPatchingMailboxMetadataInto(std::string_view text, OSPatchingMailboxMetadata* out) {
+  return json::Decode(text, json::ParseMode::kWholeText, OSPatchingMailboxMetadataRecord(), out);
 }
 
 }  // namespace patching

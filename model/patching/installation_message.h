@@ -70,5 +70,8 @@ std::string Encode(const OSInstallationResponseMessage& v);
 
 base::Result<OSInstallationInputMessage> DecodeOSInstallationInputMessage(std::string_view text);
 base::Result<OSPatchingMailboxMetadata> DecodeOSPatchingMailboxMetadata(std::string_view text);
+// The same into `out`, which keeps the fields read before a failure: the
+// install reply to a metadata that fails halfway is shaped by what was read.
+base::Error DecodeOSPatchingMailboxMetadataInto(std::string_view text, OSPatchingMailboxMetadata* out);
 
 }  // namespace patching

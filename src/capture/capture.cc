@@ -9,6 +9,7 @@
 #include "common/base/background_task.h"
 #include "common/base/format.h"
 #include "common/base/one_shot.h"
+#include "common/base/status_macros.h"
 #include "common/base/time.h"
 #include "common/runtime/util/hostname.h"
 #include "src/capture/output_path.h"
@@ -39,7 +40,7 @@ std::string DurationText(base::Duration d) {
 }
 
 CaptureFacts Facts(base::Duration limit, bool complete) {
-  const app::Metadata metadata = app::GetMetadata().value;
+  const app::Metadata metadata = app::GetMetadata().metadata;
   CaptureFacts facts;
   facts.host = util::Hostname("unknown host");
   facts.program = metadata.StringInfo.Filename + " " + metadata.StringInfo.ProductVersion;
@@ -62,17 +63,16 @@ base::Result<Setting> Settle(const Options& options) {
   s.log = logger::Get();
   if (options.timeout && options.config.empty()) {
     s.limit = *options.timeout;
-    return {s, {}};
+    return s;
   }
   const std::string path = options.config.empty() ? plugin::DefaultConfigFileName() : options.config;
-  auto [cfg, err] = config::Load(path);
-  if (err) return {s, base::Errorf("the time limit comes from --timeout or the configuration: %w", err)};
-  auto [log, log_err] = plugin::updateLogger(cfg);
-  if (log_err) return {s, log_err};
+  ASSIGN_OR_RETURN(auto cfg, config::Load(path),
+                   base::Errorf("the time limit comes from --timeout or the configuration: %w", _));
+  ASSIGN_OR_RETURN(auto log, plugin::updateLogger(cfg));
   s.cfg = cfg;
   s.log = log;
   s.limit = options.timeout.value_or(cfg.AssessmentTimeout);
-  return {s, {}};
+  return s;
 }
 
 std::string Summary(const std::string& path, const BuiltScenario& built, const std::string& limit) {
@@ -93,25 +93,24 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (a == "-h" || a == "--help" || a == "-help") {
       o.help = true;
     } else if (a == "--timeout" || a == "--config") {
-      if (i + 1 == args.size()) return {o, Usage(a + " needs a value")};
+      if (i + 1 == args.size()) return Usage(a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--config") {
         o.config = value;
         continue;
       }
-      auto [limit, err] = base::ParseDuration(value);
-      if (err) return {o, Usage("--timeout: " + err.Text())};
+      ASSIGN_OR_RETURN(auto limit, base::ParseDuration(value), Usage("--timeout: " + _.Text()));
       o.timeout = limit;
     } else if (a.size() > 1 && a[0] == '-') {
-      return {o, Usage("unknown option " + a)};
+      return Usage("unknown option " + a);
     } else if (!o.output.empty()) {
-      return {o, Usage("one output file only")};
+      return Usage("one output file only");
     } else {
       o.output = a;
     }
   }
-  if (o.output.empty() && !o.help) return {o, Usage("no output file")};
-  return {o, {}};
+  if (o.output.empty() && !o.help) return Usage("no output file");
+  return o;
 }
 
 Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
@@ -158,17 +157,14 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
     print("Error while capturing: " + err.Text() + "\n");
     return err;
   };
-  auto [options, err] = ParseOptions(args);
-  if (err) return fail(err);
+  ASSIGN_OR_RETURN(auto options, ParseOptions(args), fail(_));
   if (options.help) {
     print(std::string(kUsage) + "\n");
     return {};
   }
   if (base::Error path_err = CheckOutputPath(options.output)) return fail(path_err);
-  auto [path, resolve_err] = ResolveOutputPath(options.output);
-  if (resolve_err) return fail(resolve_err);
-  auto [setting, setting_err] = Settle(options);
-  if (setting_err) return fail(setting_err);
+  ASSIGN_OR_RETURN(auto path, ResolveOutputPath(options.output), fail(_));
+  ASSIGN_OR_RETURN(auto setting, Settle(options), fail(_));
 
   const Recording recording = Record(endpoint, setting.cfg, setting.log, setting.limit);
   const BuiltScenario built = BuildScenario(*recording.log, Facts(setting.limit, recording.complete));

@@ -104,8 +104,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
 
 std::shared_ptr<fake_ole::FakeWorld> World(const std::string& scenario) {
   auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
-  EXPECT_FALSE(made.error) << made.error.Text();
-  return made.value;
+  EXPECT_FALSE(made.error()) << made.error().Text();
+  return made.value();
 }
 
 BuiltScenario CaptureOf(const std::string& scenario, const std::shared_ptr<base::Registry>& registry,
@@ -309,7 +309,7 @@ TEST(CaptureTest, CutShortByTheTimeLimitIsAValidScenarioThatSaysSo) {
                                        {"kind", "put"}, {"times", 1}, {"block_forever", true}}}));
   EXPECT_EQ(s["registry"], json::array());
   auto loaded = wua_sim::Scenario::FromJson(s);
-  EXPECT_FALSE(loaded.error) << loaded.error.Text();
+  EXPECT_FALSE(loaded.error()) << loaded.error().Text();
 }
 
 TEST(CaptureTest, RegistryStateLines) {

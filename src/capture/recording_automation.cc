@@ -51,16 +51,18 @@ base::Result<Value> RecordingAutomation::Invoke(RawDispatch object, olewrapper::
   observed.reserve(args.size());
   for (const olewrapper::Argument& a : args) observed.push_back(Observe(a));
   const uint32_t index = log_->Begin(proxy->node, kind, name, std::move(observed));
-  auto [value, err] = inner_->Invoke(proxy->inner.raw(), kind, name, Unwrapped(args));
-  if (err) {
+  auto value_result = inner_->Invoke(proxy->inner.raw(), kind, name, Unwrapped(args));
+  if (!value_result.ok()) {
+    const base::Error& err = value_result.error();
     log_->Failed(index, err);
-    return {{}, err};
+    return err;
   }
+  auto value = std::move(value_result).value();
   log_->Succeeded(index, Observe(value));
   if (Object* got = std::get_if<Object>(&value); got != nullptr && *got) {
     value = Wrap(std::move(*got), log_->ResultObject(index));
   }
-  return {std::move(value), {}};
+  return value;
 }
 
 uint32_t RecordingAutomation::AddRef(RawDispatch object) {

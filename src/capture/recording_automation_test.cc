@@ -44,8 +44,8 @@ class RecordingAutomationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto made = fake_ole::FakeWorld::FromScenarioText(kScenario);
-    ASSERT_FALSE(made.error) << made.error.Text();
-    world_ = made.value;
+    ASSERT_FALSE(made.error()) << made.error().Text();
+    world_ = made.value();
     log_ = std::make_shared<CallLog>();
     recorder_ = std::make_unique<RecordingAutomation>(log_, world_->NewAutomation());
     ASSERT_FALSE(recorder_->Initialize());
@@ -58,8 +58,8 @@ class RecordingAutomationTest : public ::testing::Test {
   }
 
   static Object ObjectOf(const Object& parent, base::Result<Value> got) {
-    EXPECT_FALSE(got.error) << got.error.Text();
-    return parent.ObjectIn(std::move(got.value));
+    EXPECT_FALSE(got.error()) << got.error().Text();
+    return parent.ObjectIn(std::move(got.value()));
   }
 
   // The first update of a search for `criterion`.
@@ -79,8 +79,8 @@ TEST_F(RecordingAutomationTest, EveryCallIsRecordedOnTheObjectItWasMadeOn) {
   {
     Object session = Create("Microsoft.Update.Session");
     Object update = FirstUpdate(session, "IsInstalled=1");
-    ASSERT_EQ(olewrapper::TextOf(update.Get("Title").value), "Installed one");
-    EXPECT_EQ(HResultOf(session.Get("NoSuchMember").error), olewrapper::kDispEUnknownName);
+    ASSERT_EQ(olewrapper::TextOf(update.Get("Title").value()), "Installed one");
+    EXPECT_EQ(HResultOf(session.Get("NoSuchMember").error()), olewrapper::kDispEUnknownName);
   }
   log_->Close();
 
@@ -128,15 +128,15 @@ TEST_F(RecordingAutomationTest, ReferenceCountsAreTheAgentsOwn) {
   Object session = Create("Microsoft.Update.Session");
   EXPECT_EQ(world_->LiveReferences(), 1);
   auto result = session.Call("CreateUpdateSearcher");
-  ASSERT_FALSE(result.error);
+  ASSERT_FALSE(result.error());
   EXPECT_EQ(world_->LiveReferences(), 2) << "the result holds the searcher";
-  Object searcher = std::get<Object>(result.value);  // a copy of the proxy: one more reference
+  Object searcher = std::get<Object>(result.value());  // a copy of the proxy: one more reference
   EXPECT_EQ(world_->LiveReferences(), 3);
   Object again = searcher;
   EXPECT_EQ(again.Reset(), 2u) << "the count the agent's object reports";
-  result.value = Value();
+  result.value() = Value();
   EXPECT_EQ(world_->LiveReferences(), 2);
-  EXPECT_FALSE(searcher.Get("Online").error) << "the copy outlives the result";
+  EXPECT_FALSE(searcher.Get("Online").error()) << "the copy outlives the result";
   EXPECT_EQ(searcher.Reset(), 0u);
   EXPECT_EQ(session.Reset(), 0u);
   EXPECT_EQ(world_->LiveReferences(), 0);
@@ -150,12 +150,12 @@ TEST_F(RecordingAutomationTest, ObjectsPassedAsArgumentsReachTheAgentAsItsOwn) {
     Object session = Create("Microsoft.Update.Session");
     Object update = FirstUpdate(session, "IsInstalled=0");
     Object coll = Create("Microsoft.Update.UpdateColl");
-    ASSERT_FALSE(coll.Call("Add", {update.raw()}).error);
+    ASSERT_FALSE(coll.Call("Add", {update.raw()}).error());
     auto count = coll.Get("Count");
-    ASSERT_FALSE(count.error);
-    EXPECT_EQ(count.value, Value(int32_t{1}));
+    ASSERT_FALSE(count.error());
+    EXPECT_EQ(count.value(), Value(int32_t{1}));
     Object installer = ObjectOf(session, session.Call("CreateUpdateInstaller"));
-    ASSERT_FALSE(installer.Put("Updates", {coll.raw()}).error);
+    ASSERT_FALSE(installer.Put("Updates", {coll.raw()}).error());
   }
   recorder_->Uninitialize();
   EXPECT_THAT(world_->Violations(), IsEmpty());
@@ -174,7 +174,7 @@ TEST_F(RecordingAutomationTest, CallsOnNoObjectFailAsTheAgentsAndAreNotRecorded)
                          session.ObjectIn(Value(Object(*recorder_)))};
   for (const Object& object : none) {
     EXPECT_FALSE(object);
-    EXPECT_EQ(HResultOf(object.Get("Count").error), olewrapper::kEPointer);
+    EXPECT_EQ(HResultOf(object.Get("Count").error()), olewrapper::kEPointer);
   }
   log_->Close();
   EXPECT_THAT(log_->calls(), IsEmpty());
@@ -194,7 +194,7 @@ TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value;
+    auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value();
     c.fail(*world);
     auto log = std::make_shared<CallLog>();
     RecordingAutomation recorder(log, world->NewAutomation());
@@ -207,7 +207,7 @@ TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
     EXPECT_EQ(world->LiveReferences(), 0);
   }
 
-  auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value;
+  auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value();
   world->FailCoInitialize(fake_ole::kRpcEWrongThread);
   auto log = std::make_shared<CallLog>();
   RecordingAutomation recorder(log, world->NewAutomation());

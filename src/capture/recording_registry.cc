@@ -29,16 +29,16 @@ class RecordingKey final : public base::RegistryKey {
 
   base::Result<std::vector<std::string>> ValueNames() override {
     auto names = inner_->ValueNames();
-    RegistryRead r = ReadOf(RegistryRead::What::kValueNames, path_, names.error);
-    r.names = names.value;
+    RegistryRead r = ReadOf(RegistryRead::What::kValueNames, path_, names.error());
+    if (names.ok()) r.names = *names;
     log_->Registry(std::move(r));
     return names;
   }
   base::Result<std::vector<std::string>> ReadMultiString(const std::string& name) override {
     auto value = inner_->ReadMultiString(name);
-    RegistryRead r = ReadOf(RegistryRead::What::kMultiString, path_, value.error);
+    RegistryRead r = ReadOf(RegistryRead::What::kMultiString, path_, value.error());
     r.value = name;
-    r.strings = value.value.size();
+    r.strings = value.ok() ? value->size() : 0;
     log_->Registry(std::move(r));
     return value;
   }
@@ -59,15 +59,13 @@ class RecordingKey final : public base::RegistryKey {
 base::Result<std::unique_ptr<base::RegistryKey>> RecordingRegistry::OpenKey(const std::string& path, uint32_t access) {
   // Read access in either registry view, nothing more.
   constexpr uint32_t kViews = base::kKeyWow64_64Key | 0x0200;
-  if ((access & ~(base::kKeyRead | kViews)) != 0) return {nullptr, Refused()};
-  auto [key, err] = inner_->OpenKey(path, access);
-  log_->Registry(ReadOf(RegistryRead::What::kOpen, path, err));
-  if (err) return {nullptr, err};
-  return {std::make_unique<RecordingKey>(log_, path, std::move(key)), {}};
+  if ((access & ~(base::kKeyRead | kViews)) != 0) return Refused();
+  auto key = inner_->OpenKey(path, access);
+  log_->Registry(ReadOf(RegistryRead::What::kOpen, path, key.error()));
+  if (!key.ok()) return key.error();
+  return std::make_unique<RecordingKey>(log_, path, std::move(key).value());
 }
 
-base::Result<base::CreatedKey> RecordingRegistry::CreateKey(const std::string&, uint32_t) {
-  return {{}, Refused()};
-}
+base::Result<base::CreatedKey> RecordingRegistry::CreateKey(const std::string&, uint32_t) { return Refused(); }
 
 }  // namespace capture

@@ -3,6 +3,7 @@
 #include "common/base/file.h"
 #include "common/base/file_path.h"
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/json/reader.h"
 
 namespace config {
@@ -75,7 +76,7 @@ base::Error ParseFailure(const base::Error& reason) { return base::Errorf("parse
 base::Result<OsPatchingPluginConfig> Parse(std::string_view text) {
   ConfigFile file;
   if (base::Error err = json::Decode(text, json::ParseMode::kFirstValue, ConfigFileRecord(), &file)) {
-    return {{}, ParseFailure(err)};
+    return ParseFailure(err);
   }
   OsPatchingPluginConfig c;
   c.PluginPath = file.plugin_path;
@@ -90,18 +91,16 @@ base::Result<OsPatchingPluginConfig> Parse(std::string_view text) {
       {&file.request_timeout, &c.RequestTimeout},
   };
   for (const auto& [text_value, field] : durations) {
-    auto [value, err] = base::ParseDuration(*text_value);
-    if (err) return {{}, ParseFailure(err)};
+    ASSIGN_OR_RETURN(auto value, base::ParseDuration(*text_value), ParseFailure(_));
     *field = value;
   }
   c.MaxLogSize = file.max_log_size;
   c.Rotate = file.rotate;
-  return {c, {}};
+  return c;
 }
 
 base::Result<OsPatchingPluginConfig> Load(const std::string& path) {
-  auto [contents, err] = base::ReadFile(base::CleanPath(path));
-  if (err) return {{}, base::Errorf("read file %s: %w", path, err)};
+  ASSIGN_OR_RETURN(auto contents, base::ReadFile(base::CleanPath(path)), base::Errorf("read file %s: %w", path, _));
   return Parse(contents);
 }
 

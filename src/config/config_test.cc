@@ -25,8 +25,9 @@ constexpr char kFull[] = R"({
 } trailing text is not read)";
 
 TEST(ConfigParseTest, FullFile) {
-  auto [c, err] = Parse(kFull);
-  ASSERT_FALSE(err) << err.Text();
+  auto c_result = Parse(kFull);
+  ASSERT_TRUE(c_result.ok()) << c_result.error().Text();
+  auto c = std::move(c_result).value();
   EXPECT_EQ(c.PluginPath.Assessment, "/os-patching/assessment");
   EXPECT_EQ(c.PluginPath.FeatureUpdate, "/os-patching/featureUpdate");
   EXPECT_EQ(c.AgentPath.FeatureUpdateInstall, "/os_patching_feature_update_installation_result");
@@ -44,8 +45,9 @@ constexpr char kDurations[] =
     R"("assessmentSchedule":"1h","assessmentTimeout":"1h","installTimeout":"1h","featureUpdateTimeout":"1h","requestTimeout":"0s")";
 
 TEST(ConfigParseTest, KeysMatchIgnoringCaseAndMissingPartsStayEmpty) {
-  auto [c, err] = Parse(std::string(R"({"PLUGINPATH":{"Assessment":"/a"},"LogLevel":"Verbose",)") + kDurations + "}");
-  ASSERT_FALSE(err) << err.Text();
+  auto c_result = Parse(std::string(R"({"PLUGINPATH":{"Assessment":"/a"},"LogLevel":"Verbose",)") + kDurations + "}");
+  ASSERT_TRUE(c_result.ok()) << c_result.error().Text();
+  auto c = std::move(c_result).value();
   EXPECT_EQ(c.PluginPath.Assessment, "/a");
   EXPECT_EQ(c.PluginPath.Install, "");  // no default is applied
   EXPECT_EQ(c.AgentPath.Assessment, "");
@@ -63,12 +65,14 @@ TEST(ConfigParseTest, LogLevelForms) {
       {" \"off\"", logger::kOff}, {"5", logger::kInfo},        {"{}", logger::kInfo},         {"null", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto [cfg, err] = Parse(std::string("{\"logLevel\":") + c.value + "," + kDurations + "}");
-    ASSERT_FALSE(err) << c.value << ": " << err.Text();
+    auto cfg_result = Parse(std::string("{\"logLevel\":") + c.value + "," + kDurations + "}");
+    ASSERT_TRUE(cfg_result.ok()) << c.value << ": " << cfg_result.error().Text();
+    auto cfg = std::move(cfg_result).value();
     EXPECT_EQ(cfg.LogLevel, c.want) << c.value;
   }
-  auto [cfg, err] = Parse(std::string("{") + kDurations + "}");
-  EXPECT_FALSE(cfg.LogLevel.has_value());
+  auto cfg = Parse(std::string("{") + kDurations + "}");
+  ASSERT_TRUE(cfg.ok()) << cfg.error().Text();
+  EXPECT_FALSE(cfg->LogLevel.has_value());
 }
 
 TEST(ConfigParseTest, Failures) {
@@ -93,7 +97,7 @@ TEST(ConfigParseTest, Failures) {
       {"not json", "parse config: invalid character 'o' in literal null (expecting 'u')"},
   };
   for (const auto& c : cases) {
-    auto [cfg, err] = Parse(c.text);
+    const base::Error err = Parse(c.text).error();
     ASSERT_TRUE(err) << c.text;
     EXPECT_EQ(err.Text(), c.want) << c.text;
   }
@@ -102,12 +106,13 @@ TEST(ConfigParseTest, Failures) {
 TEST(ConfigLoadTest, ReadsTheFileAndNamesAMissingOne) {
   const std::string path = testing::TempDir() + "/plugin-config-test.json";
   std::ofstream(path) << kFull;
-  auto [c, err] = Load(path);
-  ASSERT_FALSE(err) << err.Text();
+  auto c_result = Load(path);
+  ASSERT_TRUE(c_result.ok()) << c_result.error().Text();
+  auto c = std::move(c_result).value();
   EXPECT_EQ(c.RequestTimeout, 90s);
   std::remove(path.c_str());
 
-  auto [missing, err2] = Load("/nonexistent//dir/./cfg.json");
+  const base::Error err2 = Load("/nonexistent//dir/./cfg.json").error();
   ASSERT_TRUE(err2);
   EXPECT_EQ(err2.Text(),
             "read file /nonexistent//dir/./cfg.json: open /nonexistent/dir/cfg.json: No such file or directory");

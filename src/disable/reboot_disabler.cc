@@ -3,29 +3,29 @@
 #include <cctype>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
 
 namespace disable {
 
 base::Result<TaskFolders> SystemTaskFolders() {
-  auto [windows, err] = base::WindowsDirectory();
-  if (err) return {{}, err};
+  ASSIGN_OR_RETURN(auto windows, base::WindowsDirectory());
   constexpr char kBelow[] = "\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator";
-  return {TaskFolders{windows + "\\System32" + kBelow, windows + "\\Sysnative" + kBelow}, {}};
+  return TaskFolders{windows + "\\System32" + kBelow, windows + "\\Sysnative" + kBelow};
 }
 
 std::string WindowsRebootDisabler::TaskFolder() const {
-  std::string arch = env_(kArchitectureVariable).value;
+  std::string arch = env_(kArchitectureVariable).value_or("");
   for (char& c : arch) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return arch == "amd64" ? folders_.value.sysnative : folders_.value.system32;
+  return arch == "amd64" ? folders_.value().sysnative : folders_.value().system32;
 }
 
 void WindowsRebootDisabler::Disable(const std::string& transaction_id) {
-  if (folders_.error) {
+  if (folders_.error()) {
     // Without the Windows folder there is nothing the tasks could be found by.
     log_->Error(transaction_id, kRebootDisablerError,
-                "failed to disable auto-reboot for desktop windows endpoint, error: %s", folders_.error);
+                "failed to disable auto-reboot for desktop windows endpoint, error: %s", folders_.error());
     return;
   }
   const std::string folder = TaskFolder();
@@ -68,8 +68,9 @@ base::Error WindowsRebootDisabler::RenameAndCreate(const std::string& path, cons
 
 WindowsRebootDisabler::Existence WindowsRebootDisabler::IfFileExists(const std::string& txid,
                                                                      const std::string& path) {
-  auto [info, err] = files_->Stat(path);
-  if (!err) return {true, info.is_dir};
+  const base::Result<base::FileInfo> info = files_->Stat(path);
+  if (info.ok()) return {true, info->is_dir};
+  const base::Error& err = info.error();
   if (!base::IsNotExist(err)) {
     log_->Error(txid, kRebootDisablerError, "failed to get file stat, file: %s, error: %s", path, err);
   }

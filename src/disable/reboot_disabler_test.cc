@@ -35,10 +35,10 @@ class RebootDisablerTest : public ::testing::Test {
 
   WindowsRebootDisabler Make(std::map<std::string, std::string> env = {}) {
     return WindowsRebootDisabler(
-        log_, {folders_, {}},
+        log_, folders_,
         [env](const std::string& name) {
           auto it = env.find(name);
-          return it == env.end() ? base::EnvValue{} : base::EnvValue{it->second, true};
+          return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
         },
         base::LocalFileSystem());
   }
@@ -60,14 +60,16 @@ TEST_F(RebootDisablerTest, FolderFollowsTheArchitectureVariable) {
   EXPECT_EQ(Make({{"PROCESSOR_ARCHITEW6432", "ARM64"}}).TaskFolder(), folders_.system32);
   EXPECT_EQ(Make().TaskFolder(), folders_.system32);
   // The production folders are below the Windows folder the system reports.
-  const std::string windows = base::WindowsDirectory().value;
-  EXPECT_EQ(SystemTaskFolders().value.system32, windows + "\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
-  EXPECT_EQ(SystemTaskFolders().value.sysnative, windows + "\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
+  const std::string windows = base::WindowsDirectory().value();
+  EXPECT_EQ(SystemTaskFolders().value().system32,
+            windows + "\\System32\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
+  EXPECT_EQ(SystemTaskFolders().value().sysnative,
+            windows + "\\Sysnative\\Tasks\\Microsoft\\Windows\\UpdateOrchestrator");
 }
 
 TEST_F(RebootDisablerTest, WithoutTheWindowsFolderNothingIsTouched) {
   Write(Path("Reboot"), "task");
-  WindowsRebootDisabler(log_, {{}, base::NewError("GetSystemWindowsDirectory: failed")}, base::GetEnv,
+  WindowsRebootDisabler(log_, base::NewError("GetSystemWindowsDirectory: failed"), base::GetEnv,
                         base::LocalFileSystem())
       .Disable("tx-9");
   EXPECT_EQ(Read(Path("Reboot")), "task");

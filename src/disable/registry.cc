@@ -1,15 +1,16 @@
 #include "src/disable/registry.h"
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 
 namespace disable {
 
 base::Error WindowsRegistry::CloseKey(base::RegistryKey& key) { return key.Close(); }
 
 base::Result<base::CreatedKey> WindowsRegistry::CreateKey(const std::string& path) {
-  auto [created, err] = registry_->CreateKey(path, base::kKeyAllAccess);
-  if (err) return {{}, base::Errorf("unable to create new registry key: %w", err)};
-  return {std::move(created), {}};
+  ASSIGN_OR_RETURN(auto created, registry_->CreateKey(path, base::kKeyAllAccess),
+                   base::Errorf("unable to create new registry key: %w", _));
+  return created;
 }
 
 base::Error WindowsRegistry::DeleteKey(base::RegistryKey& key, const std::string& subkey_path) {

@@ -11,15 +11,18 @@ TEST(WindowsRegistryTest, OpensWithQueryAndSetRightsAndCreatesWithAllAccess) {
   auto fake = std::make_shared<fakes::FakeRegistry>();
   fake->AddKey("A\\\\B");
   WindowsRegistry registry(fake);
-  auto [key, err] = registry.GetKey("A\\\\B");
-  ASSERT_FALSE(err) << err.Text();
+  auto key_result = registry.GetKey("A\\\\B");
+  ASSERT_TRUE(key_result.ok()) << key_result.error().Text();
+  auto key = std::move(key_result).value();
   EXPECT_FALSE(registry.CloseKey(*key));
-  auto [created, create_err] = registry.CreateKey("A\\\\C");
-  ASSERT_FALSE(create_err) << create_err.Text();
+  auto created_result = registry.CreateKey("A\\\\C");
+  ASSERT_TRUE(created_result.ok()) << created_result.error().Text();
+  auto created = std::move(created_result).value();
   EXPECT_FALSE(created.existed);
   EXPECT_FALSE(registry.CloseKey(*created.key));
-  auto [again, again_err] = registry.CreateKey("A\\\\C");
-  ASSERT_FALSE(again_err);
+  auto again_result = registry.CreateKey("A\\\\C");
+  ASSERT_TRUE(again_result.ok()) << again_result.error().Text();
+  auto again = std::move(again_result).value();
   EXPECT_TRUE(again.existed);
   EXPECT_FALSE(registry.CloseKey(*again.key));
   EXPECT_EQ(fake->Journal(), (std::vector<std::string>{"open A\\\\B 0x3", "close A\\\\B", "create A\\\\C 0xF003F",
@@ -30,8 +33,9 @@ TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
   auto fake = std::make_shared<fakes::FakeRegistry>();
   fake->AddKey("K");
   WindowsRegistry registry(fake);
-  auto [key, err] = registry.GetKey("K");
-  ASSERT_FALSE(err);
+  auto key_result = registry.GetKey("K");
+  ASSERT_TRUE(key_result.ok()) << key_result.error().Text();
+  auto key = std::move(key_result).value();
   EXPECT_FALSE(registry.UpdateKey(*key, "dword", RegistryValue(uint32_t{7})));
   EXPECT_FALSE(registry.UpdateKey(*key, "text", RegistryValue(std::string("x"))));
   ASSERT_NE(fake->Value("K", "dword"), nullptr);
@@ -47,12 +51,11 @@ TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
 TEST(WindowsRegistryTest, FailuresOfOpenPassUnchangedAndOfCreateWrapped) {
   auto fake = std::make_shared<fakes::FakeRegistry>();
   WindowsRegistry registry(fake);
-  auto [key, err] = registry.GetKey("Missing");
+  const base::Error err = registry.GetKey("Missing").error();
   ASSERT_TRUE(err);
   fake->FailCreate("Denied", 5);
-  auto [created, create_err] = registry.CreateKey("Denied");
+  const base::Error create_err = registry.CreateKey("Denied").error();
   ASSERT_TRUE(create_err);
-  EXPECT_EQ(created.key, nullptr);
   EXPECT_EQ(create_err.Text().rfind("unable to create new registry key: ", 0), 0u) << create_err.Text();
   EXPECT_FALSE(fake->HasKey("Denied"));
 }

@@ -1,6 +1,7 @@
 #include "src/disable/windows_updates_handler.h"
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 
 namespace disable {
@@ -35,11 +36,11 @@ base::Error WindowsUpdatesHandler::HandleUpdates(const std::string& txid, const 
 base::Error WindowsUpdatesHandler::ManageRegistry(const std::string& txid, const std::string& key_path,
                                                   const std::string& name, uint32_t value) {
   // The key is closed when it goes out of scope; the close result has no reader.
-  auto [key, err] = registry_worker_->GetKey(key_path);
+  auto key = registry_worker_->GetKey(key_path);
   // A missing key and a refused access alike: try to create it.
-  if (err) return CreateNewKeyAndSetValue(txid, key_path, name, value);
+  if (!key.ok()) return CreateNewKeyAndSetValue(txid, key_path, name, value);
   log_->Debug(txid, "Attempting to set value: %d for key: %s", value, name);
-  if (base::Error update_err = registry_worker_->UpdateKey(*key, name, RegistryValue(value))) return update_err;
+  if (base::Error update_err = registry_worker_->UpdateKey(**key, name, RegistryValue(value))) return update_err;
   log_->Debug(txid, "New key: %s set with value: %d at path: %s.", name, value, key_path);
   return {};
 }
@@ -47,10 +48,8 @@ base::Error WindowsUpdatesHandler::ManageRegistry(const std::string& txid, const
 base::Error WindowsUpdatesHandler::CreateNewKeyAndSetValue(const std::string& txid, const std::string& key_path,
                                                            const std::string& name, uint32_t value) {
   log_->Debug(txid, "Attempting to create new registry key at path: %s", key_path);
-  auto [created, create_err] = registry_worker_->CreateKey(key_path);
-  if (create_err) {
-    return base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, create_err);
-  }
+  ASSIGN_OR_RETURN(auto created, registry_worker_->CreateKey(key_path),
+                   base::Errorf("unable to create new registry key at path: %s, err: %w", key_path, _));
   if (created.existed) {
     log_->Debug(txid, "Key already exists. Doing nothing.");
     return {};

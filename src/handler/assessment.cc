@@ -51,7 +51,7 @@ protocol::RouteResult Assessment::HandleAssessment(const std::string& txid) {
   base::TraceStep step("handler.Assessment.handleAssessment");
   // The disabler runs after the reply is built, on every way out; a failure
   // of the work passes on after it.
-  protocol::RouteResult result;
+  protocol::RouteResult result = protocol::RouteResult::Panicked();
   try {
     result = Assess(txid);
   } catch (...) {
@@ -90,21 +90,19 @@ protocol::RouteResult Assessment::HandleAssessmentTimeout(const std::string& txi
   const std::string body = Encode(NewTimeoutResponse());
   protocol::Response reply = CreateResponseBody(body, cfg_.AgentPath.Assessment, kPersistData, kStatusOK, txid);
   logger_->Debug(txid, "send response for %s: %s", cfg_.PluginPath.Assessment, body);
-  return {std::move(reply), {}};
+  return reply;
 }
 
 patching::AssessmentMessage Assessment::GetAssessmentResponse(const std::string& txid) {
   base::TraceStep step("handler.Assessment.getAssessmentResponse");
-  auto [details, err] = wua_service_->RunAssessment(txid);
-  if (err) {
-    logger_->Debug(txid, "error while performing assessment : %v", err);
-    details = {};
-  }
-  auto [ids, ids_err] = rebootpending::ReadPendingIDs(registry_);
-  if (ids_err) {
-    logger_->Debug(txid, "error while fetching pending reboot info : %v", ids_err);
-    ids = std::nullopt;
-  }
+  auto assessed = wua_service_->RunAssessment(txid);
+  const base::Error err = assessed.error();
+  if (err) logger_->Debug(txid, "error while performing assessment : %v", err);
+  // Without an assessment the pending reboots are still marked, on no lists.
+  entity::PatchDetails details = std::move(assessed).value_or(entity::PatchDetails{});
+  auto read_ids = rebootpending::ReadPendingIDs(registry_);
+  if (!read_ids.ok()) logger_->Debug(txid, "error while fetching pending reboot info : %v", read_ids.error());
+  rebootpending::PendingIDs ids = std::move(read_ids).value_or(std::nullopt);
   rebootpending::PendingIDs pending;
   {
     base::TraceStep marking("handler.Assessment.filterPendingRebootkeys");
@@ -134,7 +132,7 @@ patching::AssessmentMessage Assessment::GetAssessmentErrResponse(const base::Err
 
 protocol::RouteResult Assessment::MakeResponse(const patching::AssessmentMessage& message, const std::string& txid) {
   const std::string body = patching::Encode(message);
-  return {CreateResponseBody(body, cfg_.AgentPath.Assessment, kPersistData, kStatusOK, txid), {}};
+  return CreateResponseBody(body, cfg_.AgentPath.Assessment, kPersistData, kStatusOK, txid);
 }
 
 }  // namespace handler

@@ -35,7 +35,7 @@ constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session 
 
 patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
   patching::AssessmentPatchDetails p;
-  p.UpdateID = uuid::Parse(id).value;
+  p.UpdateID = uuid::Parse(id).value();
   p.Title = title;
   p.MsrcSeverity = "Unspecified";
   return p;
@@ -47,12 +47,12 @@ entity::PatchDetails Details() {
   d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
   d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
   d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
-      {{uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
-       {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
+      {{uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
+       {uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
   return d;
 }
 
-base::Result<entity::PatchDetails> AgentLists() { return {Details(), {}}; }
+base::Result<entity::PatchDetails> AgentLists() { return Details(); }
 base::Result<entity::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
 
 class CountingDisabler final : public interfaces::RebootDisabler {
@@ -94,18 +94,18 @@ class AssessmentTest : public ::testing::Test {
   }
   // The reply's body as JSON, after checking the headers every reply of the route has.
   json Reply(const protocol::RouteResult& result) {
-    EXPECT_FALSE(result.error) << result.error.Text();
-    if (!result.value) {
+    EXPECT_FALSE(result.error()) << result.error().Text();
+    if (!result.reply()) {
       ADD_FAILURE() << "no reply";
       return {};
     }
-    const protocol::Response& reply = *result.value;
+    const protocol::Response& reply = *result.reply();
     EXPECT_EQ(reply.Status, 200);
     EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderBrokerPath), "/os_patching_assessment_result");
     EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderPersistData), "true");
     EXPECT_EQ(reply.Headers.GetKeyValue(protocol::kHeaderRequestId), "req-42");
     EXPECT_EQ(reply.TransactionID, "req-42");
-    body_ = protocol::ReadAll(*reply.Body).value;
+    body_ = protocol::ReadAll(*reply.Body).value();
     return json::parse(body_);
   }
 
@@ -198,8 +198,8 @@ TEST_F(AssessmentTest, PendingRebootList) {
 
 TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>{
-        {}, base::NewError("failed to extract installed patches: exec: signal: killed")};
+    return base::Result<entity::PatchDetails>(
+        base::NewError("failed to extract installed patches: exec: signal: killed"));
   };
   registry_->AddKey(kRebootPendingKey);
   json body = Reply(Make()->Handle(Request()));
@@ -217,7 +217,7 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
                                                            "failed to extract installed patches: exec: signal: killed"));
 
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>{{}, base::NewError("failed to extract missing patches: boom")};
+    return base::Result<entity::PatchDetails>(base::NewError("failed to extract missing patches: boom"));
   };
   body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
@@ -234,7 +234,7 @@ TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
   };
   const std::vector<Case> cases = {
       {"Assessed", AgentLists(), base::Time::FromUnix(1709618828, 500000000), "2024-03-05T06:07:08.5Z"},
-      {"AgentFailed", {{}, base::NewError("failed to extract installed patches: boom")},
+      {"AgentFailed", base::NewError("failed to extract installed patches: boom"),
        base::Time::FromUnix(1709705228, 0, 3600), "2024-03-06T06:07:08Z"},
   };
   for (const Case& c : cases) {
@@ -273,8 +273,8 @@ class ThrowingTimeHandler final : public HandlingTimeController {
 
 TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
   auto result = Make(std::make_shared<ThrowingTimeHandler>())->Handle(Request());
-  EXPECT_FALSE(result.value.has_value());
-  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(result.reply() != nullptr);
+  EXPECT_FALSE(result.error());
   ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
   EXPECT_EQ(log_->Messages("ERROR")[0],
             "OS_PATCHING_ASSESSMENT_PANIC Panic occurred, Recovered: boom, Stack Trace:in handler.Assessment.Handle");
@@ -287,8 +287,8 @@ TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
 TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   agent_->assess = ThrowFromTheAgent;
   auto result = Make()->Handle(Request());
-  EXPECT_FALSE(result.value.has_value());
-  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(result.reply() != nullptr);
+  EXPECT_FALSE(result.error());
   const std::vector<fakes::LogRecord> panics = log_->Records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
   EXPECT_EQ(panics[0].message,
@@ -329,11 +329,11 @@ TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) 
     agent_->assess = c.work_throws ? ThrowFromTheAgent : AgentLists;
     disabler_->throws = true;
     auto result = Make()->Handle(Request());
-    EXPECT_FALSE(result.error);
+    EXPECT_FALSE(result.error());
     if (c.replies) {
       EXPECT_EQ(Reply(result)["executionContext"]["executionError"], "");
     } else {
-      EXPECT_FALSE(result.value.has_value());
+      EXPECT_FALSE(result.reply() != nullptr);
     }
     EXPECT_EQ(log_->Messages("ERROR"), c.panics) << "work throws: " << c.work_throws;
   }

@@ -50,17 +50,17 @@ std::variant<patching::OSPatchingAutoUpdatesInputMessage, protocol::RouteResult>
     const std::string& txid, const protocol::Request& request) {
   logger_->Info(txid, "received request with path %s", cfg_.PluginPath.AutoUpdates);
   auto read = ReadTaskInput(request, patching::DecodeOSPatchingAutoUpdatesInputMessage);
-  if (!read.failure || read.failure->step != TaskInputStep::kFetch) {
-    logger_->Debug(txid, "auto update task input: %q", read.input);
+  const auto* failure = std::get_if<TaskInputFailure>(&read);
+  if (failure == nullptr) {
+    logger_->Debug(txid, "auto update task input: %q", std::get<0>(read).input);
+    return std::get<0>(std::move(read)).record;
   }
-  if (read.failure) {
-    const base::Error err = Worded(*read.failure);
-    logger_->Error(txid, "HANDLE_AUTO_UPDATES_ERROR", "failed to read request: %v", err);
-    protocol::RouteResult reply = ErrorReply(txid, err, 400);
-    logger_->Debug(txid, "create error response: %s. error: %s", ResponseText(*reply.value, err.Text()), err);
-    return reply;
-  }
-  return std::move(read.record);
+  if (failure->step != TaskInputStep::kFetch) logger_->Debug(txid, "auto update task input: %q", failure->input);
+  const base::Error err = Worded(*failure);
+  logger_->Error(txid, "HANDLE_AUTO_UPDATES_ERROR", "failed to read request: %v", err);
+  protocol::RouteResult reply = ErrorReply(txid, err, 400);
+  logger_->Debug(txid, "create error response: %s. error: %s", ResponseText(*reply.reply(), err.Text()), err);
+  return reply;
 }
 
 protocol::RouteResult OSAutoUpdates::Apply(const std::string& txid,
@@ -70,7 +70,7 @@ protocol::RouteResult OSAutoUpdates::Apply(const std::string& txid,
   if (!handler_) throw std::runtime_error("no auto-updates handler for this platform");
   handler_->Handle(txid, message);
   logger_->Info(txid, "executed auto updates request");
-  return {CreateResponseBody(kOSAutoUpdatesBody, "", "", 204, txid), {}};
+  return CreateResponseBody(kOSAutoUpdatesBody, "", "", 204, txid);
 }
 
 std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,

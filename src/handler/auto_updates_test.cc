@@ -25,7 +25,7 @@ class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
   std::vector<std::string> calls;
 };
 
-std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value; }
+std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value(); }
 
 protocol::Request RequestWithInput(const std::string& input) {
   protocol::Request r;
@@ -58,9 +58,10 @@ TEST_F(OSAutoUpdatesTest, FlagsReachTheWorkerAndTheReplyIsFixed) {
   for (const Case& c : cases) {
     worker_->calls.clear();
     log_ = std::make_shared<fakes::RecordingLog>();
-    auto [reply, err] = Serve(RequestWithInput(base::Base64Encode(c.json)));
-    ASSERT_FALSE(err) << err.Text();
-    ASSERT_TRUE(reply.has_value());
+    const protocol::RouteResult served = Serve(RequestWithInput(base::Base64Encode(c.json)));
+    ASSERT_FALSE(served.error()) << served.error().Text();
+    const protocol::Response* reply = served.reply();
+    ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->Status, 204);
     EXPECT_EQ(Body(*reply), "OS AUTO UPDATES");
     EXPECT_EQ(reply->Headers.GetKeyValue("Content-Type"), "text/json");
@@ -92,10 +93,12 @@ TEST_F(OSAutoUpdatesTest, BadInputIsAnErrorReplyAndTheWorkerIsNotCalled) {
   };
   for (const Case& c : cases) {
     log_ = std::make_shared<fakes::RecordingLog>();
-    auto [reply, err] = Serve(RequestWithInput(c.input));
+    const protocol::RouteResult served = Serve(RequestWithInput(c.input));
+    const base::Error& err = served.error();
+    const protocol::Response* reply = served.reply();
     ASSERT_TRUE(err) << c.input;
     EXPECT_EQ(err.Text(), c.error);
-    ASSERT_TRUE(reply.has_value());
+    ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->Status, 400);
     EXPECT_EQ(Body(*reply), c.error);
     EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/errors");
@@ -108,16 +111,19 @@ TEST_F(OSAutoUpdatesTest, BadInputIsAnErrorReplyAndTheWorkerIsNotCalled) {
 TEST_F(OSAutoUpdatesTest, InputFromTheBodyWhenNoHeader) {
   protocol::Request r;
   r.Body = protocol::MakeStringSource(base::Base64Encode(R"({"enableCheckUpdates":true})"));
-  auto [reply, err] = Serve(r);
-  ASSERT_FALSE(err) << err.Text();
+  const protocol::RouteResult served = Serve(r);
+  ASSERT_FALSE(served.error()) << served.error().Text();
+  const protocol::Response* reply = served.reply();
   EXPECT_THAT(worker_->calls, ElementsAre(" - check"));
   EXPECT_FALSE(reply->Headers.Has("X-Request-Id"));
 }
 
 TEST_F(OSAutoUpdatesTest, UnexpectedFailureGivesNeitherReplyNorError) {
   worker_->fail = true;
-  auto [reply, err] = Serve(RequestWithInput(base::Base64Encode("{}")));
-  EXPECT_FALSE(reply.has_value());
+  const protocol::RouteResult served = Serve(RequestWithInput(base::Base64Encode("{}")));
+  const base::Error& err = served.error();
+  const protocol::Response* reply = served.reply();
+  EXPECT_EQ(reply, nullptr);
   EXPECT_FALSE(err);
   const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);

@@ -26,13 +26,13 @@ protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
     const base::Error err = base::NewError("not implemented for current os");
     protocol::RouteResult reply = ErrorReply(txid, err);
     // This one line carries a fixed transaction id, not the request's.
-    logger_->Debug("debug transaction", "create error response: %s. error: %s", ResponseText(*reply.value, err.Text()),
-                   err);
+    logger_->Debug("debug transaction", "create error response: %s. error: %s",
+                   ResponseText(*reply.reply(), err.Text()), err);
     return reply;
   }
   disabler_->Handle(txid, patching::OSPatchingAutoUpdatesInputMessage{});
   logger_->Info(txid, "executed disable auto updates request");
-  return {CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid), {}};
+  return CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid);
 }
 
 std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger,

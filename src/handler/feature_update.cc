@@ -59,12 +59,12 @@ std::variant<FeatureUpdateInput, protocol::RouteResult> FeatureUpdate::ReadReque
   logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.FeatureUpdate);
   // Every failure as it came; an empty input fails as JSON.
   auto read = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage);
-  if (read.failure) return ErrorResponse(txid, read.failure->cause);
+  if (const auto* failure = std::get_if<TaskInputFailure>(&read)) return ErrorResponse(txid, failure->cause);
   FeatureUpdateInput input;
-  input.message = std::move(read.record);
+  input.message = std::get<0>(std::move(read)).record;
   auto decoded = patching::DecodeOSPatchingMailboxMetadata(input.message.Metadata);
-  if (decoded.error) return ErrorResponse(txid, decoded.error);
-  input.metadata = decoded.value;
+  if (decoded.error()) return ErrorResponse(txid, decoded.error());
+  input.metadata = decoded.value();
   logger_->Info(txid, "TaskInput for path:%v, executionID: %v, updateID:%v, KBArticleID:%v",
                 cfg_.PluginPath.FeatureUpdate, input.metadata.ExecutionID.ToString(),
                 input.metadata.UpdateID.ToString(), input.metadata.KBArticleID);
@@ -110,12 +110,12 @@ protocol::RouteResult FeatureUpdate::MakeResponse(const std::string& txid,
                                                   const patching::OSInstallationResponseMessage& record) {
   const std::string json = patching::Encode(record);
   logger_->Debug(txid, "send response for /featureUpdate: %s", json);
-  return {CreateResponseBody(json, cfg_.AgentPath.FeatureUpdateInstall, "true", 200, txid), {}};
+  return CreateResponseBody(json, cfg_.AgentPath.FeatureUpdateInstall, "true", 200, txid);
 }
 
 protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, const base::Error& err) {
   protocol::RouteResult reply = ErrorReply(txid, err);
-  logger_->Debug(txid, "error response: %s, error: %s", ResponseText(*reply.value, err.Text()), err);
+  logger_->Debug(txid, "error response: %s, error: %s", ResponseText(*reply.reply(), err.Text()), err);
   return reply;
 }
 

@@ -88,7 +88,7 @@ class FeatureUpdateTest : public ::testing::Test {
     if (timeout) r.Headers.SetKeyValue("Plugin-Execution-Timeout", timeout);
     return route->Handle(r);
   }
-  static std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value; }
+  static std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value(); }
   // How many replies the handler has logged as sent.
   size_t Replies() const {
     size_t n = 0;
@@ -115,9 +115,10 @@ TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
   for (const Case& c : cases) {
     updater_ = std::make_shared<FakeUpdater>();
     log_ = std::make_shared<fakes::RecordingLog>();
-    auto [reply, err] = Serve(Input(c.metadata), "30");
-    ASSERT_FALSE(err) << err.Text();
-    ASSERT_TRUE(reply.has_value());
+    const protocol::RouteResult served = Serve(Input(c.metadata), "30");
+    ASSERT_FALSE(served.error()) << served.error().Text();
+    const protocol::Response* reply = served.reply();
+    ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->Status, 200);
     EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Broker-Path"), "/agent/featureUpdate");
     EXPECT_EQ(reply->Headers.GetKeyValue("Vantorel-Plugin-Persist-Data"), "true");
@@ -142,8 +143,9 @@ TEST_F(FeatureUpdateTest, PhaseChosenByFinalizationFlag) {
 
 TEST_F(FeatureUpdateTest, FailedWorkIsAFailedRecordNotAnError) {
   updater_->error = base::NewError("not enough free space on system drive");
-  auto [reply, err] = Serve(Input(kMetadataInstall), "30");
-  ASSERT_FALSE(err);
+  const protocol::RouteResult served = Serve(Input(kMetadataInstall), "30");
+  ASSERT_FALSE(served.error()) << served.error().Text();
+  const protocol::Response* reply = served.reply();
   EXPECT_EQ(reply->Status, 200);
   const std::string body = Body(*reply);
   EXPECT_THAT(body, HasSubstr(R"("status":"Failed")"));
@@ -171,10 +173,12 @@ TEST_F(FeatureUpdateTest, RecordsAreStampedByTheClock) {
     updater_ = std::make_shared<FakeUpdater>();
     updater_->blocked = c.replies == 2;  // still working when the limit has passed
     now_ = c.now;
-    auto [reply, err] = Serve(Input(kMetadataInstall), c.timeout);
+    const protocol::RouteResult served = Serve(Input(kMetadataInstall), c.timeout);
+    const base::Error& err = served.error();
+    const protocol::Response* reply = served.reply();
     updater_->Release();
     ASSERT_FALSE(err) << c.name;
-    ASSERT_TRUE(reply.has_value()) << c.name;
+    ASSERT_NE(reply, nullptr) << c.name;
     EXPECT_THAT(Body(*reply), HasSubstr("\"timestampUTC\":\"" + c.stamp + "\"")) << c.name;
     // A timed-out work runs on to its own reply, its last log line.
     for (int i = 0; i < 3000 && Replies() < c.replies; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -187,7 +191,9 @@ TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
   for (const char* metadata : {kMetadataInstall, kMetadataFinalize}) {
     updater_ = std::make_shared<FakeUpdater>();
     updater_->blocked = true;
-    auto [reply, err] = Serve(Input(metadata), "-1");  // a limit already passed
+    const protocol::RouteResult served = Serve(Input(metadata), "-1");  // a limit already passed
+    const base::Error& err = served.error();
+    const protocol::Response* reply = served.reply();
     ASSERT_FALSE(err);
     EXPECT_EQ(reply->Status, 200);
     const std::string body = Body(*reply);
@@ -209,8 +215,10 @@ TEST_F(FeatureUpdateTest, TimeOutAnswersWhileTheWorkGoesOn) {
 // logged there as the route's panic line; the route answers with neither.
 TEST_F(FeatureUpdateTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   updater_->throws = true;
-  auto [reply, err] = Serve(Input(kMetadataInstall), "30");
-  EXPECT_FALSE(reply.has_value());
+  const protocol::RouteResult served = Serve(Input(kMetadataInstall), "30");
+  const base::Error& err = served.error();
+  const protocol::Response* reply = served.reply();
+  EXPECT_EQ(reply, nullptr);
   EXPECT_FALSE(err);
   const std::vector<fakes::LogRecord> panics = log_->Records("ERROR");
   ASSERT_EQ(panics.size(), 1u);
@@ -232,7 +240,9 @@ TEST_F(FeatureUpdateTest, UnreadableInputIsAnErrorReplyAndNoWork) {
       {Input("not json"), "invalid character 'o' in literal null (expecting 'u')"},
   };
   for (const Case& c : cases) {
-    auto [reply, err] = Serve(c.input);
+    const protocol::RouteResult served = Serve(c.input);
+    const base::Error& err = served.error();
+    const protocol::Response* reply = served.reply();
     ASSERT_TRUE(err) << c.input;
     EXPECT_EQ(err.Text(), c.error);
     EXPECT_EQ(reply->Status, 500);

@@ -1,6 +1,7 @@
 #include "src/handler/patch_install.h"
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/runtime/logger/code_lines.h"
@@ -68,8 +69,8 @@ std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::Re
   base::TraceStep step("handler.PatchInstall.readRequest");
   logger_->Debug(txid, "start to read request");
   auto read = ReadTaskInput(request, patching::DecodeOSInstallationInputMessage);
-  if (read.failure) {
-    const TaskInputFailure& failure = *read.failure;
+  if (const auto* refused = std::get_if<TaskInputFailure>(&read)) {
+    const TaskInputFailure& failure = *refused;
     if (failure.EmptyInput()) return ErrorResponse(txid, base::NewError("empty task input"));
     if (failure.step != TaskInputStep::kFetch) {
       logger_->Debug(txid, "taskInput of request encoded to Base64: %s", failure.input);
@@ -77,15 +78,16 @@ std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::Re
     if (failure.step == TaskInputStep::kBase64) logger_->Debug(txid, "error decoding from Base64: %s", failure.cause);
     return ErrorResponse(txid, failure.cause);
   }
-  logger_->Debug(txid, "taskInput of request encoded to Base64: %s", read.input);
-  logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(read.record));
-  return InstallInput{std::move(read.record), GetTimeoutValue(request)};
+  auto& [input, record] = std::get<0>(read);
+  logger_->Debug(txid, "taskInput of request encoded to Base64: %s", input);
+  logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(record));
+  return InstallInput{std::move(record), GetTimeoutValue(request)};
 }
 
 protocol::RouteResult PatchInstall::Install(const std::string& txid, const InstallInput& install) {
   const patching::OSInstallationInputMessage& input = install.message;
-  auto [metadata, meta_err] = patching::DecodeOSPatchingMailboxMetadata(input.Metadata);
-  if (meta_err) {
+  patching::OSPatchingMailboxMetadata metadata;
+  if (base::Error meta_err = patching::DecodeOSPatchingMailboxMetadataInto(input.Metadata, &metadata)) {
     logger_->Error(txid, kPatchInstallError, "error unmarshalling metadata: %v", meta_err);
     return MakeResponse(txid, FormResponseBodyFromOutputs(input, metadata, "", meta_err.Text(), system_.clock()));
   }
@@ -114,8 +116,8 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
   if (metadata.InstallerType == kInstallerWUA) return WuaInstall(txid, metadata);
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "dism installation for windows patch with id: %s has started", update_id);
-  auto [installer, err] = GetPatchInstaller(txid, file_path, timeout, metadata);
-  if (err) return {"", "", err};
+  ASSIGN_OR_RETURN(auto installer, GetPatchInstaller(txid, file_path, timeout, metadata),
+                   (interfaces::InstallOutcome{"", "", _}));
   interfaces::InstallOutcome outcome = installer->Run(txid);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
@@ -146,23 +148,21 @@ base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInsta
     const std::string& txid, const std::string& file_path, base::Duration timeout,
     const patching::OSPatchingMailboxMetadata& metadata) {
   if (metadata.InstallerType != kInstallerDISM && !metadata.InstallerType.empty()) {
-    return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
+    return NotImplemented(file_path, metadata.InstallerType);
   }
-  if (base::Error err = CheckFilepath(file_path)) return {nullptr, err};
+  if (base::Error err = CheckFilepath(file_path)) return err;
   const std::string extension = dism::FileExtension(file_path);
   if (extension == ".cab") {
     logger_->Debug(txid, "got new .cab file to install");
-    return {std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor,
-                                               system_.launcher, system_.file_system, system_.message_lookup),
-            {}};
+    return std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor, system_.launcher,
+                                              system_.file_system, system_.message_lookup);
   }
   if (extension == ".msu") {
     logger_->Debug(txid, "got new .msu file to install");
-    return {std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
-                                               system_.launcher, system_.file_system, system_.message_lookup),
-            {}};
+    return std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
+                                              system_.launcher, system_.file_system, system_.message_lookup);
   }
-  return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
+  return NotImplemented(file_path, metadata.InstallerType);
 }
 
 base::Error PatchInstall::CheckFilepath(const std::string& path) {
@@ -174,7 +174,7 @@ base::Error PatchInstall::CheckFilepath(const std::string& path) {
 }
 
 bool IsFileMissing(base::FileSystem& files, const std::string& path) {
-  const base::Error err = files.Stat(path).error;
+  const base::Error err = files.Stat(path).error();
   return err && base::IsNotExist(err);
 }
 
@@ -182,12 +182,13 @@ protocol::RouteResult PatchInstall::MakeResponse(const std::string& txid,
                                                  const patching::OSInstallationResponseMessage& message) {
   const std::string body = patching::Encode(message);
   logger_->Debug(txid, "send response for /install: %s", body);
-  return {CreateResponseBody(body, cfg_.AgentPath.Install, "true", 200, txid), {}};
+  return CreateResponseBody(body, cfg_.AgentPath.Install, "true", 200, txid);
 }
 
 protocol::RouteResult PatchInstall::ErrorResponse(const std::string& txid, const base::Error& err) {
   protocol::RouteResult reply = ErrorReply(txid, err);
-  logger_->Debug("debug transaction", "create error response: %s. error: %s", Describe(*reply.value, err.Text()), err);
+  logger_->Debug("debug transaction", "create error response: %s. error: %s", Describe(*reply.reply(), err.Text()),
+                 err);
   return reply;
 }
 

@@ -89,13 +89,13 @@ class PatchInstallTest : public ::testing::Test {
   // Runs the request; a handled installation must give a 200 reply.
   Reply Handle(const protocol::Request& request) {
     protocol::RouteResult result = Make().Handle(request);
-    EXPECT_FALSE(result.error) << result.error.Text();
-    EXPECT_TRUE(result.value.has_value());
+    EXPECT_FALSE(result.error()) << result.error().Text();
+    EXPECT_TRUE(result.reply() != nullptr);
     Reply reply;
-    if (!result.value) return reply;
-    reply.status = result.value->Status;
-    reply.headers = result.value->Headers;
-    reply.body = protocol::ReadAll(*result.value->Body).value;
+    if (!result.reply()) return reply;
+    reply.status = result.reply()->Status;
+    reply.headers = result.reply()->Headers;
+    reply.body = protocol::ReadAll(*result.reply()->Body).value();
     reply.json = nlohmann::json::parse(reply.body, nullptr, false);
     return reply;
   }
@@ -184,7 +184,7 @@ TEST_F(PatchInstallTest, RepliesAreStampedByTheClock) {
 }
 
 TEST_F(PatchInstallTest, RebootRequiredIsSuccess) {
-  launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"", "", 3010, false}, {}});
+  launcher_->AnswerRun(kDismPath, base::ProcessOutcome{"", "", 3010, false});
   const Reply reply = Handle(Request(Input(File("kb.cab"), Metadata(""))));
   EXPECT_EQ(reply.json["status"], "Success");
   EXPECT_EQ(reply.json["stdout"], "exit status 3010");
@@ -250,12 +250,12 @@ TEST_F(PatchInstallTest, BadTaskInputIsAnErrorReply) {
   };
   for (const Case& c : cases) {
     protocol::RouteResult result = Make().Handle(Request(c.task_input));
-    ASSERT_TRUE(result.error) << c.name;
-    EXPECT_THAT(result.error.Text(), StartsWith(c.error_start)) << c.name;
-    ASSERT_TRUE(result.value.has_value()) << c.name;
-    EXPECT_EQ(result.value->Status, 500) << c.name;
-    EXPECT_EQ(result.value->Headers.GetKeyValue(protocol::kHeaderBrokerPath), "/errors") << c.name;
-    EXPECT_EQ(protocol::ReadAll(*result.value->Body).value, result.error.Text()) << c.name;
+    ASSERT_TRUE(result.error()) << c.name;
+    EXPECT_THAT(result.error().Text(), StartsWith(c.error_start)) << c.name;
+    ASSERT_TRUE(result.reply() != nullptr) << c.name;
+    EXPECT_EQ(result.reply()->Status, 500) << c.name;
+    EXPECT_EQ(result.reply()->Headers.GetKeyValue(protocol::kHeaderBrokerPath), "/errors") << c.name;
+    EXPECT_EQ(protocol::ReadAll(*result.reply()->Body).value(), result.error().Text()) << c.name;
   }
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 }
@@ -302,13 +302,14 @@ TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
 
   const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),
                                                             {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
-  ASSERT_TRUE(late.value.has_value());
-  const nlohmann::json late_json = nlohmann::json::parse(protocol::ReadAll(*late.value->Body).value, nullptr, false);
+  ASSERT_TRUE(late.reply() != nullptr);
+  const nlohmann::json late_json =
+      nlohmann::json::parse(protocol::ReadAll(*late.reply()->Body).value(), nullptr, false);
   EXPECT_EQ(late_json["stderr"], "Exit code: 1460, Message: Out of time.");
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 
   const protocol::RouteResult done = install.Handle(Request(Input(File("kb.cab"), Metadata("DISM"))));
-  ASSERT_TRUE(done.value.has_value());
+  ASSERT_TRUE(done.reply() != nullptr);
   ASSERT_EQ(launcher_->Calls().size(), 1u);
   EXPECT_EQ(launcher_->Calls()[0].program, kDismPath);
 }
@@ -356,8 +357,8 @@ TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
 TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
   agent_->on_install = [] { throw std::runtime_error("agent exploded"); };
   protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
-  EXPECT_FALSE(result.error);
-  EXPECT_FALSE(result.value.has_value());
+  EXPECT_FALSE(result.error());
+  EXPECT_FALSE(result.reply() != nullptr);
   const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], StartsWith("OS_PATCHING_INSTALLATION_PANIC Panic occurred, Recovered: agent exploded, Stack trace: "));

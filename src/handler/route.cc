@@ -27,7 +27,7 @@ std::string TransactionID(const protocol::Request& request) {
 protocol::HandleRoute Guarded(std::shared_ptr<logger::Log> log, std::string txid, PanicLine panic,
                               std::function<protocol::RouteResult()> work) {
   return [log = std::move(log), txid = std::move(txid), panic, work = std::move(work)](const protocol::Request&) {
-    protocol::RouteResult result;
+    protocol::RouteResult result = protocol::RouteResult::Panicked();
     CatchPanic(*log, txid, panic, [&] { result = work(); });
     return result;
   };

@@ -4,7 +4,7 @@
 // work runs (the request's task, or the time limit's background task). A
 // caught failure is logged as the route's panic line, with the failure's
 // text and the steps it unwound (step_trail.h), and the route then answers
-// with neither a reply nor an error.
+// RouteResult::Panicked().
 //
 // A route is declared as data (RouteDeclaration): its panic line, how it
 // reads the request into its work's input, the time limit the work runs
@@ -73,7 +73,7 @@ template <class Input>
 protocol::RouteResult RunRoute(const std::shared_ptr<logger::Log>& log, const RouteDeclaration<Input>& route,
                                const protocol::Request& request) {
   const std::string txid = TransactionID(request);
-  protocol::RouteResult result;
+  protocol::RouteResult result = protocol::RouteResult::Panicked();
   CatchPanic(*log, txid, route.panic, [&] {
     Input input{};
     if (route.read) {

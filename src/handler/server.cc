@@ -102,10 +102,10 @@ base::Result<protocol::Request> Server::ReceiveRequest(protocol::Server& transpo
   // An unexpected failure of the reader is a request that could not be read.
   static constexpr PanicLine kReaderPanic{kServerError, "Panic occurred, Recovered: %v, Stack trace: %s",
                                           "handler.Server.receiveRequest"};
-  base::Result<protocol::Request> received;
+  base::Result<protocol::Request> received = base::NewError(kErrNoResponse);
   if (std::optional<std::string> failure =
           CatchPanic(logger, "", kReaderPanic, [&] { received = transport.ReceiveRequest(); })) {
-    return {{}, base::NewError(*failure)};
+    return base::NewError(*failure);
   }
   return received;
 }
@@ -119,11 +119,13 @@ void Server::HandleRequest() {
   // process. It shares only the slot and the transport with the main flow.
   const base::Error started =
       base::StartBackgroundTask([slot, transport = server_, outbox = outbox_, logger = logger_] {
-        auto [request, err] = ReceiveRequest(*transport, *logger);
-        if (err) {
+        auto request_result = ReceiveRequest(*transport, *logger);
+        if (!request_result.ok()) {
+          const base::Error& err = request_result.error();
           outbox->SendErrorResponse(500, base::Errorf("%s, %w", kErrOsPatchingMsgListener, err), "");
           return;
         }
+        auto request = std::move(request_result).value();
         slot->Set(std::move(request));
       });
   if (started) {
@@ -146,14 +148,15 @@ void Server::ExecuteRequest(const protocol::Request& request) {
     return;
   }
   // Handlers catch their own unexpected failures (route.h); one that did
-  // answers with neither a reply nor an error.
-  auto [reply, err] = request.Route->Handle(request);
-  if (err) {
+  // answers with no reply.
+  const protocol::RouteResult result = request.Route->Handle(request);
+  if (const base::Error& err = result.error()) {
     logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", err);
     outbox_->SendErrorResponse(500, err, "");
     return;
   }
-  if (!reply.has_value()) {
+  const protocol::Response* reply = result.reply();
+  if (reply == nullptr) {
     const base::Error none = base::NewError(kErrNoResponse);
     logger_->Error(request.TransactionID, kServerError, "error while handle request: %s", none);
     outbox_->SendErrorResponse(500, none, "");

@@ -26,7 +26,7 @@ struct SentReply {
 // A transport whose request is given by the test; it matches routes by exact path.
 class FakeTransport final : public protocol::Server {
  public:
-  base::Result<protocol::Request> next;
+  base::Result<protocol::Request> next = protocol::Request{};
   std::chrono::milliseconds delay{0};
   bool block_forever = false;
   bool throw_on_read = false;
@@ -40,8 +40,8 @@ class FakeTransport final : public protocol::Server {
     std::this_thread::sleep_for(delay);
     base::Result<protocol::Request> r = next;
     for (const auto& route : routes_) {
-      if (!r.error && route->Path == r.value.Path) {
-        r.value.Route = route;
+      if (!r.error() && route->Path == r.value().Path) {
+        r.value().Route = route;
         break;
       }
     }
@@ -49,7 +49,7 @@ class FakeTransport final : public protocol::Server {
   }
   void RegisterRoutes(const std::vector<std::shared_ptr<const protocol::Route>>& routes) override { routes_ = routes; }
   base::Error SendResponse(const protocol::Response& r) override {
-    std::string body = r.Body ? protocol::ReadAll(*r.Body).value : "";
+    std::string body = r.Body ? protocol::ReadAll(*r.Body).value() : "";
     std::lock_guard<std::mutex> lock(mu_);
     sent_.push_back({r.Status, r.Headers, body, r.TransactionID, std::chrono::steady_clock::now()});
     cv_.notify_all();
@@ -83,7 +83,7 @@ class ServerTest : public ::testing::Test {
   void Request(const std::string& path) {
     protocol::Request r;
     r.Path = path;
-    transport_->next = {r, {}};
+    transport_->next = r;
   }
   static std::shared_ptr<const protocol::Route> RouteTo(std::string path, protocol::HandleRoute handle) {
     return std::make_shared<protocol::Route>(protocol::Route{std::move(path), std::move(handle)});
@@ -107,7 +107,7 @@ TEST_F(ServerTest, UnknownPathGetsTheNotFoundReply) {
   Request("/os-patching/unknown");
   Serve({RouteTo("/os-patching/assessment", [](const protocol::Request&) -> protocol::RouteResult {
     ADD_FAILURE() << "must not run";
-    return {};
+    return protocol::RouteResult::Panicked();
   })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(ServerTest, HandlerReplyIsSentAsItIs) {
     reply.Status = 200;
     reply.TransactionID = "t9";
     reply.Body = protocol::MakeStringSource("{}");
-    return {reply, {}};
+    return reply;
   })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -149,7 +149,8 @@ TEST_F(ServerTest, HandlerErrorDropsItsReplyForA500) {
 
 TEST_F(ServerTest, HandlerWithNeitherReplyNorErrorGetsA500) {
   Request("/a");
-  Serve({RouteTo("/a", [](const protocol::Request&) -> protocol::RouteResult { return {}; })});
+  Serve({RouteTo("/a",
+                 [](const protocol::Request&) -> protocol::RouteResult { return protocol::RouteResult::Panicked(); })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);
   ExpectErrorReply(sent[0], 500, "ErrNoResponse");
@@ -178,7 +179,7 @@ TEST_F(ServerTest, ReplyWithAStatusTheWriterRefusesGetsA500) {
       protocol::Response reply;
       reply.Status = status;
       reply.Body = protocol::MakeStringSource("{}");
-      return {reply, {}};
+      return reply;
     })});
     const auto sent = transport_->sent();
     ASSERT_EQ(sent.size(), 1u) << status;
@@ -193,17 +194,17 @@ TEST_F(ServerTest, FirstOfTwoEqualPathsWins) {
   Serve({RouteTo("/same", [](const protocol::Request&) -> protocol::RouteResult {
            protocol::Response r;
            r.Status = 200;
-           return {r, {}};
+           return r;
          }),
          RouteTo("/same", [](const protocol::Request&) -> protocol::RouteResult {
            ADD_FAILURE() << "second route reached";
-           return {};
+           return protocol::RouteResult::Panicked();
          })});
   ASSERT_EQ(transport_->sent().size(), 1u);
 }
 
 TEST_F(ServerTest, FailedReadGivesTwoRepliesTheSecondAfterTheTimeout) {
-  transport_->next = {protocol::Request{}, base::NewError("EOF")};
+  transport_->next = base::NewError("EOF");
   Serve();
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -253,7 +254,7 @@ TEST_F(ServerTest, RequestTimeoutBoundsOnlyTheArrival) {
     std::this_thread::sleep_for(600ms);
     protocol::Response r;
     r.Status = 200;
-    return {r, {}};
+    return r;
   })});
   const auto sent = transport_->sent();
   ASSERT_EQ(sent.size(), 1u);

@@ -1,12 +1,12 @@
 #pragma once
 // How a route reads its task input: fetched (the header, else the body),
 // decoded from Base64, then as the JSON of the route's record. A failure
-// comes back as a value that says which step failed and with what, and each
-// route words it (and logs it) itself.
+// comes back instead as a value that says which step failed and with what,
+// and each route words it (and logs it) itself.
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/base/base64.h"
 #include "common/base/error.h"
@@ -31,31 +31,22 @@ struct TaskInputFailure {
 template <class T>
 struct TaskInput {
   std::string input;  // as fetched
-  T record{};
-  std::optional<TaskInputFailure> failure;
+  T record;
 };
 
+// The task input read, or the step that failed and with what.
 template <class T>
-TaskInput<T> ReadTaskInput(const protocol::Request& request, base::Result<T> (*decode)(std::string_view)) {
-  TaskInput<T> read;
-  auto [input, err] = ExtractTaskInput(request);
-  if (err) {
-    read.failure = TaskInputFailure{TaskInputStep::kFetch, "", "", err};
-    return read;
-  }
-  read.input = std::move(input);
-  auto [decoded, decode_err] = base::Base64Decode(read.input);
-  if (decode_err) {
-    read.failure = TaskInputFailure{TaskInputStep::kBase64, read.input, "", decode_err};
-    return read;
-  }
-  auto [record, json_err] = decode(decoded);
-  if (json_err) {
-    read.failure = TaskInputFailure{TaskInputStep::kJson, read.input, std::move(decoded), json_err};
-    return read;
-  }
-  read.record = std::move(record);
-  return read;
+using TaskInputRead = std::variant<TaskInput<T>, TaskInputFailure>;
+
+template <class T>
+TaskInputRead<T> ReadTaskInput(const protocol::Request& request, base::Result<T> (*decode)(std::string_view)) {
+  auto input = ExtractTaskInput(request);
+  if (!input.ok()) return TaskInputFailure{TaskInputStep::kFetch, "", "", input.error()};
+  auto decoded = base::Base64Decode(*input);
+  if (!decoded.ok()) return TaskInputFailure{TaskInputStep::kBase64, *input, "", decoded.error()};
+  auto record = decode(*decoded);
+  if (!record.ok()) return TaskInputFailure{TaskInputStep::kJson, *input, std::move(decoded).value(), record.error()};
+  return TaskInput<T>{std::move(input).value(), std::move(record).value()};
 }
 
 }  // namespace handler

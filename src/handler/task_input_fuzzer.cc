@@ -53,12 +53,12 @@ class NoTimeLimit final : public handler::HandlingTimeController {
   }
 };
 
-std::string Body(const protocol::Response& r) { return r.Body ? protocol::ReadAll(*r.Body).value : ""; }
+std::string Body(const protocol::Response& r) { return r.Body ? protocol::ReadAll(*r.Body).value() : ""; }
 
 // The reply of a refused input: the status and the error's text as the body.
 void CheckRefused(const protocol::RouteResult& result, protocol::ResponseStatus status) {
-  Check(result.error && result.value.has_value());
-  Check(result.value->Status == status && Body(*result.value) == result.error.Text());
+  Check(result.error() && (result.reply() != nullptr));
+  Check(result.reply()->Status == status && Body(*result.reply()) == result.error().Text());
 }
 
 void FuzzAutoUpdates(const protocol::Request& request, const std::string& input) {
@@ -68,15 +68,15 @@ void FuzzAutoUpdates(const protocol::Request& request, const std::string& input)
   const protocol::RouteResult result = route->Handle(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
-  const auto message = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded.value);
-  if (input.empty() || decoded.error || message.error) {
+  const auto message = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded.value());
+  if (input.empty() || decoded.error() || message.error()) {
     CheckRefused(result, 400);
     Check(worker->calls.empty());
     return;
   }
-  Check(!result.error && result.value.has_value() && result.value->Status == 204);
-  Check(Body(*result.value) == handler::kOSAutoUpdatesBody);
-  Check(worker->calls.size() == 1 && patching::Encode(worker->calls[0]) == patching::Encode(message.value));
+  Check(!result.error() && (result.reply() != nullptr) && result.reply()->Status == 204);
+  Check(Body(*result.reply()) == handler::kOSAutoUpdatesBody);
+  Check(worker->calls.size() == 1 && patching::Encode(worker->calls[0]) == patching::Encode(message.value()));
 }
 
 void FuzzFeatureUpdate(const protocol::Request& request, const std::string& input) {
@@ -88,18 +88,18 @@ void FuzzFeatureUpdate(const protocol::Request& request, const std::string& inpu
   const protocol::RouteResult result = route->Handle(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
-  const auto message = patching::DecodeOSInstallationInputMessage(decoded.value);
-  const auto metadata = patching::DecodeOSPatchingMailboxMetadata(message.value.Metadata);
-  if (decoded.error || message.error || metadata.error) {
+  const auto message = patching::DecodeOSInstallationInputMessage(decoded.value());
+  const auto metadata = patching::DecodeOSPatchingMailboxMetadata(message.value().Metadata);
+  if (decoded.error() || message.error() || metadata.error()) {
     CheckRefused(result, 500);
     Check(updater->calls.empty());
     return;
   }
-  Check(!result.error && result.value.has_value() && result.value->Status == 200);
-  const std::string step = metadata.value.FeatureUpdateFinalization ? "finalize " : "install ";
-  Check(updater->calls.size() == 1 && updater->calls[0] == step + patching::Encode(metadata.value));
+  Check(!result.error() && (result.reply() != nullptr) && result.reply()->Status == 200);
+  const std::string step = metadata.value().FeatureUpdateFinalization ? "finalize " : "install ";
+  Check(updater->calls.size() == 1 && updater->calls[0] == step + patching::Encode(metadata.value()));
   // The reply echoes the metadata text, whatever bytes it holds, as JSON.
-  Check(!json::Validate(Body(*result.value), json::ParseMode::kWholeText).error);
+  Check(!json::Validate(Body(*result.reply()), json::ParseMode::kWholeText).error());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "src/handler/task_io.h"
 
+#include "common/base/status_macros.h"
 #include "common/plugin/protocol/byte_stream.h"
 
 namespace handler {
@@ -24,12 +25,11 @@ protocol::RouteResult ErrorReply(const std::string& txid, const base::Error& err
 
 base::Result<std::string> ExtractTaskInput(const protocol::Request& request) {
   if (request.Headers.Has(protocol::kHeaderTaskInput)) {
-    return {request.Headers.GetKeyValue(protocol::kHeaderTaskInput), {}};
+    return request.Headers.GetKeyValue(protocol::kHeaderTaskInput);
   }
-  if (request.Body == nullptr) return {"", {}};
-  auto [body, err] = protocol::ReadAll(*request.Body);
-  if (err) return {"", err};
-  return {body, {}};
+  if (request.Body == nullptr) return "";
+  ASSIGN_OR_RETURN(auto body, protocol::ReadAll(*request.Body));
+  return body;
 }
 
 }  // namespace handler

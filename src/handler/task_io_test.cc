@@ -15,13 +15,13 @@ TEST(CreateResponseBodyTest, SetsOnlyTheHeadersGiven) {
                                               {"Vantorel-Plugin-Broker-Path", {"/os_patching_assessment_result"}},
                                               {"Vantorel-Plugin-Persist-Data", {"true"}},
                                               {"X-Request-Id", {"t1"}}}));
-  EXPECT_EQ(protocol::ReadAll(*full.Body).value, "{}");
+  EXPECT_EQ(protocol::ReadAll(*full.Body).value(), "{}");
 
   protocol::Response bare = CreateResponseBody("", "", "", 204, "");
   EXPECT_EQ(bare.Headers, (protocol::Headers{{"Content-Type", {"text/json"}}}));
   EXPECT_EQ(bare.TransactionID, "");
   ASSERT_NE(bare.Body, nullptr);
-  EXPECT_EQ(protocol::ReadAll(*bare.Body).value, "");
+  EXPECT_EQ(protocol::ReadAll(*bare.Body).value(), "");
 }
 
 TEST(ExtractTaskInputTest, HeaderWinsOverBodyEvenWhenEmpty) {
@@ -40,24 +40,24 @@ TEST(ExtractTaskInputTest, HeaderWinsOverBodyEvenWhenEmpty) {
     protocol::Request r;
     if (c.header) r.Headers.SetKeyValues("Vantorel-Plugin-Task-Input", *c.header);
     r.Body = protocol::MakeStringSource(c.body);
-    auto [input, err] = ExtractTaskInput(r);
-    EXPECT_FALSE(err);
+    auto input_result = ExtractTaskInput(r);
+    ASSERT_TRUE(input_result.ok());
+    auto input = std::move(input_result).value();
     EXPECT_EQ(input, c.want);
   }
 }
 
 class FailingSource final : public protocol::ByteSource {
  public:
-  base::Result<size_t> Read(char*, size_t) override { return {0, base::NewError("unexpected EOF")}; }
+  base::Result<size_t> Read(char*, size_t) override { return base::NewError("unexpected EOF"); }
 };
 
 TEST(ExtractTaskInputTest, BodyReadErrorIsReturned) {
   protocol::Request r;
   r.Body = std::make_shared<FailingSource>();
-  auto [input, err] = ExtractTaskInput(r);
+  const base::Error err = ExtractTaskInput(r).error();
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "unexpected EOF");
-  EXPECT_EQ(input, "");
 }
 
 }  // namespace

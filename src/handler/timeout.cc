@@ -57,10 +57,11 @@ protocol::RouteResult TimeoutHandler::WithTimeout(const std::string& txid, const
   auto hand_over = std::make_shared<base::OneShot<protocol::RouteResult>>();
   const base::Error started =
       base::StartBackgroundTask([hand_over, work, request] { hand_over->Set(work(request)); });
-  if (started) return {std::nullopt, started};
+  if (started) return started;
 
   if (std::optional<protocol::RouteResult> result = hand_over->WaitUntil(deadline)) {
-    if (result->error) return {std::nullopt, result->error};
+    // A failure goes on without the reply that reported it.
+    if (const base::Error& err = result->error()) return err;
     return std::move(*result);
   }
   const int64_t whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();

@@ -48,7 +48,7 @@ class WithTimeoutTest : public ::testing::Test {
       std::this_thread::sleep_for(delay);
       protocol::Response r;
       r.Status = status;
-      return {r, {}};
+      return r;
     };
   }
 
@@ -57,9 +57,10 @@ class WithTimeoutTest : public ::testing::Test {
 
 TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
   TimeoutHandler limit(log_, 5s);
-  auto [reply, err] = limit.WithTimeout("t1", RequestWith("30"), Replying(200), Replying(504));
-  ASSERT_FALSE(err);
-  ASSERT_TRUE(reply.has_value());
+  const protocol::RouteResult served = limit.WithTimeout("t1", RequestWith("30"), Replying(200), Replying(504));
+  ASSERT_FALSE(served.error()) << served.error().Text();
+  const protocol::Response* reply = served.reply();
+  ASSERT_NE(reply, nullptr);
   EXPECT_EQ(reply->Status, 200);
   EXPECT_TRUE(log_->Messages("WARN").empty());
   EXPECT_TRUE(log_->Messages("DEBUG").empty());
@@ -68,7 +69,7 @@ TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
 TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
   TimeoutHandler limit(log_, 5s);
   const base::Error boom = base::NewError("boom");
-  auto [reply, err] = limit.WithTimeout(
+  const protocol::RouteResult served = limit.WithTimeout(
       "t1", RequestWith("0"),
       [boom](const protocol::Request&) -> protocol::RouteResult {
         protocol::Response r;
@@ -76,19 +77,21 @@ TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
         return {r, boom};
       },
       Replying(504));
+  const base::Error& err = served.error();
+  const protocol::Response* reply = served.reply();
   EXPECT_TRUE(err.Is(boom));
-  EXPECT_FALSE(reply.has_value());
+  EXPECT_EQ(reply, nullptr);
 }
 
 TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
   TimeoutHandler limit(log_, 5s);
   const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
-  auto [reply, err] = limit.WithTimeout(
+  const protocol::RouteResult served = limit.WithTimeout(
       "t1", RequestWith("30"),
-      Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }),
-      Replying(504));
-  EXPECT_FALSE(err);
-  EXPECT_FALSE(reply.has_value());
+      Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }), Replying(504));
+  ASSERT_FALSE(served.error());
+  const protocol::Response* reply = served.reply();
+  EXPECT_EQ(reply, nullptr);
   const auto errors = log_->Messages("ERROR");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "X_PANIC Panic occurred, Recovered: boom, Stack trace: in route.Handle");
@@ -112,8 +115,10 @@ TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
     log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 60s);
     const auto start = std::chrono::steady_clock::now();
-    auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.value), Replying(200, 30s), Replying(504));
-    ASSERT_TRUE(reply.has_value()) << c.value;
+    const protocol::RouteResult served =
+        limit.WithTimeout("t1", RequestWith(c.value), Replying(200, 30s), Replying(504));
+    const protocol::Response* reply = served.reply();
+    ASSERT_NE(reply, nullptr) << c.value;
     EXPECT_EQ(reply->Status, 504) << c.value;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.value;
     EXPECT_EQ(log_->Messages("WARN"), c.warn) << c.value;
@@ -126,14 +131,16 @@ TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHand
   // Shared with the work, which runs on after this test has its answer.
   auto work_done = std::make_shared<base::OneShot<bool>>();
   const auto start = std::chrono::steady_clock::now();
-  auto [reply, err] = limit.WithTimeout(
+  const protocol::RouteResult served = limit.WithTimeout(
       "t1", RequestWith("1"),
       [work_done](const protocol::Request&) -> protocol::RouteResult {
         std::this_thread::sleep_for(2500ms);
         work_done->Set(true);
-        return {protocol::Response{}, {}};
+        return protocol::Response{};
       },
       Replying(504));
+  const base::Error& err = served.error();
+  const protocol::Response* reply = served.reply();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(err);
   EXPECT_EQ(reply->Status, 504);
@@ -160,7 +167,9 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
   for (const auto& c : cases) {
     log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 300ms);
-    auto [reply, err] = limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
+    const protocol::RouteResult served =
+        limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
+    const protocol::Response* reply = served.reply();
     EXPECT_EQ(reply->Status, 504);
     EXPECT_EQ(log_->Messages("WARN"), std::vector<std::string>{c.warn});
     // The configured 300 ms reads as 0 whole seconds.

@@ -179,7 +179,6 @@ class ValueTest(DriverTest):
         bad = v["PBadDate"][4]
         self.assertFalse(bad["ok"])
         self.assertEqual(bad["text"], "Could not convert to time, passing current time.")
-        self.assertLess(abs(bad["unix"] - time.time()), 120)
 
     def test_object_in_a_non_object_is_an_object_over_nothing(self):
         out = self.run_script(["init", "create sm Microsoft.Update.ServiceManager", "get v sm PEmpty",

@@ -73,7 +73,7 @@ class Agent final : public wua::WindowsUpdateAgent {
     none.InstalledPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
     none.MissingPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
     none.HistoricalPatches = std::make_shared<std::vector<patching::HistoricalPatchDetails>>();
-    return {none, {}};
+    return none;
   }
   interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
 

@@ -40,6 +40,7 @@
 #include "common/base/one_shot.h"
 #include "common/base/process_launcher.h"
 #include "common/base/registry.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/windows/wide.h"
 
@@ -83,8 +84,8 @@ class Driver {
   json Run(const json& cmd) {
     const std::string op = cmd.at(0).get<std::string>();
     if (op == "systemprogram") {
-      auto [path, err] = launcher_->FindSystemProgram(cmd.at(1));
-      return err ? ErrorJson(err) : Ok({{"path", path}});
+      auto path = launcher_->FindSystemProgram(cmd.at(1));
+      return path.ok() ? Ok({{"path", *path}}) : ErrorJson(path.error());
     }
     if (op == "run") return RunProgram(cmd);
     if (op == "start") return Done(launcher_->Start(cmd.at(1), Rest(cmd, 2)));
@@ -110,8 +111,7 @@ class Driver {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (!cmd.at(1).is_null()) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd.at(1).get<int64_t>());
     const auto start = std::chrono::steady_clock::now();
-    auto [outcome, err] = launcher_->Run(cmd.at(2), Rest(cmd, 3), deadline);
-    if (err) return ErrorJson(err);
+    ASSIGN_OR_RETURN(auto outcome, launcher_->Run(cmd.at(2), Rest(cmd, 3), deadline), ErrorJson(_));
     json j = Ok({{"exit_code", outcome.exit_code},
                  {"killed", outcome.killed_at_deadline},
                  {"seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()}});
@@ -168,29 +168,27 @@ class Driver {
     const std::string slot = cmd.at(1), path = cmd.at(2);
     const uint32_t access = cmd.at(3);
     if (op == "open") {
-      auto [key, err] = registry_->OpenKey(path, access);
-      if (err) return ErrorJson(err);
+      ASSIGN_OR_RETURN(auto key, registry_->OpenKey(path, access), ErrorJson(_));
       keys_[slot] = std::move(key);
       return Ok();
     }
-    auto [created, err] = registry_->CreateKey(path, access);
-    if (err) return ErrorJson(err);
+    ASSIGN_OR_RETURN(auto created, registry_->CreateKey(path, access), ErrorJson(_));
     keys_[slot] = std::move(created.key);
     return Ok({{"existed", created.existed}});
   }
 
   json KeyOp(const std::string& op, base::RegistryKey& key, const json& cmd) {
     if (op == "names") {
-      auto [names, err] = key.ValueNames();
-      return err ? ErrorJson(err) : Ok({{"names", names}});
+      auto names = key.ValueNames();
+      return names.ok() ? Ok({{"names", *names}}) : ErrorJson(names.error());
     }
     if (op == "multi") {
-      auto [values, err] = key.ReadMultiString(cmd.at(2));
-      return err ? ErrorJson(err) : Ok({{"values", values}});
+      auto values = key.ReadMultiString(cmd.at(2));
+      return values.ok() ? Ok({{"values", *values}}) : ErrorJson(values.error());
     }
     if (op == "string") {
-      auto [value, err] = key.ReadString(cmd.at(2));
-      return err ? ErrorJson(err) : Ok({{"value", value}});
+      auto value = key.ReadString(cmd.at(2));
+      return value.ok() ? Ok({{"value", *value}}) : ErrorJson(value.error());
     }
     if (op == "setdword") return Done(key.SetDword(cmd.at(2), cmd.at(3).get<uint32_t>()));
     if (op == "setstring") return Done(key.SetString(cmd.at(2), cmd.at(3)));
@@ -202,17 +200,17 @@ class Driver {
   json FileOp(const std::string& op, const json& cmd) {
     const std::string path = cmd.at(1);
     if (op == "stat") {
-      auto [info, err] = base::Stat(path);
-      return err ? ErrorJson(err) : Ok({{"is_dir", info.is_dir}});
+      auto info = base::Stat(path);
+      return info.ok() ? Ok({{"is_dir", info->is_dir}}) : ErrorJson(info.error());
     }
     if (op == "readdir") {
-      auto [names, err] = base::ReadDirNames(path);
-      return err ? ErrorJson(err) : Ok({{"names", names}});
+      auto names = base::ReadDirNames(path);
+      return names.ok() ? Ok({{"names", *names}}) : ErrorJson(names.error());
     }
     if (op == "glob") return Ok({{"paths", base::Glob(path)}});
     if (op == "getenv") {
-      const base::EnvValue env = base::GetEnv(path);
-      return Ok({{"value", env.value}, {"found", env.found}});
+      const std::optional<std::string> env = base::GetEnv(path);
+      return Ok({{"value", env.value_or("")}, {"found", env.has_value()}});
     }
     if (op == "mkdir") return Done(base::MakeDir(path));
     if (op == "mkdirs") return Done(base::MakeDirs(path));

@@ -15,7 +15,7 @@ std::string SystemErrorText(uint32_t code) { return std::strerror(static_cast<in
 
 Result<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {"", NewError("open " + path + ": " + SystemErrorText(errno))};
+  if (fd < 0) return NewError("open " + path + ": " + SystemErrorText(errno));
   std::string data;
   char buf[65536];
   while (true) {
@@ -24,13 +24,13 @@ Result<std::string> ReadFile(const std::string& path) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      return {"", NewError("read " + path + ": " + SystemErrorText(err))};
+      return NewError("read " + path + ": " + SystemErrorText(err));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  return {data, {}};
+  return data;
 }
 
 }  // namespace base

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "common/base/file_system.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 
 namespace base {
@@ -30,8 +31,8 @@ bool IsNotExistCode(uint32_t code) { return code == ENOENT || code == ENOTDIR; }
 
 Result<FileInfo> Stat(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {{}, Fail("stat", path)};
-  return {FileInfo{S_ISDIR(st.st_mode)}, {}};
+  if (::stat(path.c_str(), &st) != 0) return Fail("stat", path);
+  return FileInfo{S_ISDIR(st.st_mode)};
 }
 
 Error Rename(const std::string& from, const std::string& to) {
@@ -74,8 +75,7 @@ Error RemoveAll(const std::string& path) {
     return Fail("lstat", path);
   }
   if (S_ISDIR(st.st_mode)) {
-    auto [names, err] = ReadDirNames(path);
-    if (err) return err;
+    ASSIGN_OR_RETURN(auto names, ReadDirNames(path));
     for (const std::string& name : names) {
       if (Error e = RemoveAll(Join(path, name))) return e;
     }
@@ -88,7 +88,7 @@ Error RemoveAll(const std::string& path) {
 
 Result<std::vector<std::string>> ReadDirNames(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return {{}, Fail("open", path)};
+  if (dir == nullptr) return Fail("open", path);
   std::vector<std::string> names;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -96,17 +96,17 @@ Result<std::vector<std::string>> ReadDirNames(const std::string& path) {
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  return {names, {}};
+  return names;
 }
 
 std::vector<std::string> Glob(const std::string& pattern) {
   const size_t cut = pattern.find_last_of('/');
   const std::string dir = cut == std::string::npos ? "." : pattern.substr(0, cut);
   const std::string leaf = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
-  auto [names, err] = ReadDirNames(dir.empty() ? "/" : dir);
+  const Result<std::vector<std::string>> names = ReadDirNames(dir.empty() ? "/" : dir);
   std::vector<std::string> hits;
-  if (err) return hits;
-  for (const std::string& name : names) {
+  if (!names.ok()) return hits;
+  for (const std::string& name : *names) {
     if (::fnmatch(leaf.c_str(), name.c_str(), 0) == 0) {
       hits.push_back(cut == std::string::npos ? name : pattern.substr(0, cut + 1) + name);
     }
@@ -114,10 +114,10 @@ std::vector<std::string> Glob(const std::string& pattern) {
   return hits;
 }
 
-EnvValue GetEnv(const std::string& name) {
+std::optional<std::string> GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return {};
-  return {value, true};
+  if (value == nullptr) return std::nullopt;
+  return value;
 }
 
 ScopedWow64RedirectionOff::ScopedWow64RedirectionOff(bool) {}

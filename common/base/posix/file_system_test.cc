@@ -37,7 +37,7 @@ TEST_F(FileSystemTest, RenameReplacesTheTarget) {
   Write("old", "stale");
   ASSERT_FALSE(Rename(Path("new"), Path("old")));
   EXPECT_FALSE(Exists("new"));
-  EXPECT_EQ(ReadFile(Path("old")).value, "fresh");
+  EXPECT_EQ(ReadFile(Path("old")).value(), "fresh");
 
   const Error err = Rename(Path("missing"), Path("old"));
   EXPECT_TRUE(IsNotExist(err));
@@ -47,17 +47,17 @@ TEST_F(FileSystemTest, RenameReplacesTheTarget) {
 TEST_F(FileSystemTest, StatTellsFoldersFilesAndMissingApart) {
   Write("file", "x");
   ASSERT_EQ(::symlink(root_.c_str(), Path("link").c_str()), 0);
-  EXPECT_FALSE(Stat(Path("file")).value.is_dir);
-  EXPECT_TRUE(Stat(root_).value.is_dir);
-  EXPECT_TRUE(Stat(Path("link")).value.is_dir);  // follows the link
-  const Error err = Stat(Path("nothing")).error;
+  EXPECT_FALSE(Stat(Path("file")).value().is_dir);
+  EXPECT_TRUE(Stat(root_).value().is_dir);
+  EXPECT_TRUE(Stat(Path("link")).value().is_dir);  // follows the link
+  const Error err = Stat(Path("nothing")).error();
   EXPECT_TRUE(IsNotExist(err));
   EXPECT_EQ(err.Text().rfind("stat " + Path("nothing") + ": ", 0), 0u) << err.Text();
 }
 
 TEST_F(FileSystemTest, MakeDirsCreatesParentsAndAcceptsAnExistingFolder) {
   ASSERT_FALSE(MakeDirs(Path("a/b/c")));
-  EXPECT_TRUE(Stat(Path("a/b/c")).value.is_dir);
+  EXPECT_TRUE(Stat(Path("a/b/c")).value().is_dir);
   EXPECT_FALSE(MakeDirs(Path("a/b/c")));
   EXPECT_TRUE(MakeDir(Path("a/b/c")));  // MakeDir wants a new folder
   Write("a/file", "x");
@@ -77,7 +77,7 @@ TEST_F(FileSystemTest, RemoveAllRemovesALinkButNotWhatItPointsTo) {
   ASSERT_EQ(::symlink(outside.c_str(), Path("tree/sub/link").c_str()), 0);
   EXPECT_FALSE(RemoveAll(Path("tree")));
   EXPECT_FALSE(Exists("tree"));
-  EXPECT_EQ(ReadFile(outside + "/keep").value, "precious");
+  EXPECT_EQ(ReadFile(outside + "/keep").value(), "precious");
 
   EXPECT_FALSE(RemoveAll(Path("tree")));  // missing: no error
   std::system(("rm -rf '" + outside + "'").c_str());
@@ -97,8 +97,8 @@ TEST_F(FileSystemTest, ReadDirNamesAndGlobAreSortedAndSeeDotNames) {
   for (const char* name : {"b.cab", ".dot", "a.msu", "C.cab"}) Write(name, "x");
   ASSERT_FALSE(MakeDir(Path("dir")));
   const std::vector<std::string> all = {".dot", "C.cab", "a.msu", "b.cab", "dir"};
-  EXPECT_EQ(ReadDirNames(root_).value, all);
-  EXPECT_TRUE(IsNotExist(ReadDirNames(Path("nothing")).error));
+  EXPECT_EQ(ReadDirNames(root_).value(), all);
+  EXPECT_TRUE(IsNotExist(ReadDirNames(Path("nothing")).error()));
 
   std::vector<std::string> paths;
   for (const auto& name : all) paths.push_back(Path(name));
@@ -112,9 +112,9 @@ TEST(GetEnvTest, TellsEmptyFromUnset) {
   ::setenv("FILE_SYSTEM_TEST_EMPTY", "", 1);
   ::setenv("FILE_SYSTEM_TEST_SET", "v a l", 1);
   ::unsetenv("FILE_SYSTEM_TEST_UNSET");
-  EXPECT_TRUE(GetEnv("FILE_SYSTEM_TEST_EMPTY").found);
-  EXPECT_EQ(GetEnv("FILE_SYSTEM_TEST_SET").value, "v a l");
-  EXPECT_FALSE(GetEnv("FILE_SYSTEM_TEST_UNSET").found);
+  EXPECT_EQ(GetEnv("FILE_SYSTEM_TEST_EMPTY"), "");
+  EXPECT_EQ(GetEnv("FILE_SYSTEM_TEST_SET"), "v a l");
+  EXPECT_EQ(GetEnv("FILE_SYSTEM_TEST_UNSET"), std::nullopt);
 }
 
 }  // namespace

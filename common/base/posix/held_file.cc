@@ -93,13 +93,13 @@ class PosixHeldFile final : public HeldFile {
 Result<std::unique_ptr<HeldFile>> HoldFile(const std::string& path) {
   // Non-blocking, so that a FIFO at the path is refused rather than waited on.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {nullptr, OpenFailure(errno, path)};
+  if (fd < 0) return OpenFailure(errno, path);
   struct stat st {};
   const char* why = nullptr;
   if (::fstat(fd, &st) != 0) {
     const int code = errno;
     ::close(fd);
-    return {nullptr, NewSystemError(code, "cannot hold it: ")};
+    return NewSystemError(code, "cannot hold it: ");
   }
   if (S_ISDIR(st.st_mode)) {
     why = kHoldFolder;
@@ -110,9 +110,9 @@ Result<std::unique_ptr<HeldFile>> HoldFile(const std::string& path) {
   }
   if (why != nullptr) {
     ::close(fd);
-    return {nullptr, Refusal(EACCES, why)};
+    return Refusal(EACCES, why);
   }
-  return {std::make_unique<PosixHeldFile>(path, fd, st), {}};
+  return std::make_unique<PosixHeldFile>(path, fd, st);
 }
 
 }  // namespace base

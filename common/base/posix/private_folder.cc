@@ -76,7 +76,7 @@ Result<std::unique_ptr<PrivateFolder>> MakeInSystemTemp(std::string because) {
   const std::string temp = SystemTemp();
   const std::string failed = "cannot make a private work folder in " + temp + ": ";
   unsigned char bits[16];
-  if (::getentropy(bits, sizeof bits) != 0) return {nullptr, NewSystemError(errno, failed)};
+  if (::getentropy(bits, sizeof bits) != 0) return NewSystemError(errno, failed);
   std::string name = "os-patches-";
   for (const unsigned char b : bits) {
     char hex[3];
@@ -84,36 +84,36 @@ Result<std::unique_ptr<PrivateFolder>> MakeInSystemTemp(std::string because) {
     name += hex;
   }
   const std::string path = temp + "/" + name;
-  if (::mkdir(path.c_str(), 0700) != 0) return {nullptr, NewSystemError(errno, failed)};
-  return {std::make_unique<PosixPrivateFolder>(path, std::move(because)), {}};
+  if (::mkdir(path.c_str(), 0700) != 0) return NewSystemError(errno, failed);
+  return std::make_unique<PosixPrivateFolder>(path, std::move(because));
 }
 
 }  // namespace
 
 Result<std::unique_ptr<PrivateFolder>> MakePrivateFolder(const std::string& base, const std::string& relative) {
   const std::vector<std::string> parts = internal::SplitComponents(relative);
-  if (parts.empty()) return {nullptr, Errorf("cannot make %s anew: no folder named", relative)};
+  if (parts.empty()) return Errorf("cannot make %s anew: no folder named", relative);
   std::string path = Start(base), shown;
   if (std::string why = Unprotected(path); !why.empty()) return MakeInSystemTemp(why);
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i] == "..") return {nullptr, Errorf("cannot make %s anew: .. leaves the working directory", relative)};
+    if (parts[i] == "..") return Errorf("cannot make %s anew: .. leaves the working directory", relative);
     path += "/" + parts[i];
     shown += (i > 0 ? "\\" : "") + parts[i];
     const bool last = i + 1 == parts.size();
     const bool made = ::mkdir(path.c_str(), 0700) == 0;
     if (!made) {
-      if (errno != EEXIST) return {nullptr, NewSystemError(errno, "mkdir " + shown + ": ")};
-      if (last) return {nullptr, Errorf("cannot make %s anew: %s is still there", relative, shown)};
+      if (errno != EEXIST) return NewSystemError(errno, "mkdir " + shown + ": ");
+      if (last) return Errorf("cannot make %s anew: %s is still there", relative, shown);
     }
     bool missing = false;
     if (const std::string why = Examine(path, &missing); !why.empty()) {
-      return {nullptr, Errorf("cannot make %s anew: %s %s", relative, shown, why)};
+      return Errorf("cannot make %s anew: %s %s", relative, shown, why);
     }
     if (!made) {
       if (std::string why = Unprotected(path); !why.empty()) return MakeInSystemTemp(why);
     }
   }
-  return {std::make_unique<PosixPrivateFolder>(path, ""), {}};
+  return std::make_unique<PosixPrivateFolder>(path, "");
 }
 
 Error RemoveLeftoverFolder(const std::string& base, const std::string& relative) {

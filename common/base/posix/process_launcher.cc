@@ -12,11 +12,11 @@ namespace {
 class NoLauncher final : public ProcessLauncher {
  public:
   Result<std::string> FindSystemProgram(const std::string& name) override {
-    return {"", NewSystemError(ENOSYS, "exec: \"" + name + "\": ")};
+    return NewSystemError(ENOSYS, "exec: \"" + name + "\": ");
   }
   Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>&,
                              std::optional<std::chrono::steady_clock::time_point>) override {
-    return {{}, NewSystemError(ENOSYS, "exec: \"" + program + "\": ")};
+    return NewSystemError(ENOSYS, "exec: \"" + program + "\": ");
   }
   Error Start(const std::string& program, const std::vector<std::string>&) override {
     return NewSystemError(ENOSYS, "exec: \"" + program + "\": ");

@@ -11,11 +11,9 @@ namespace {
 class NoRegistry final : public Registry {
  public:
   Result<std::unique_ptr<RegistryKey>> OpenKey(const std::string&, uint32_t) override {
-    return {nullptr, NewSystemError(ENOSYS, "registry: ")};
+    return NewSystemError(ENOSYS, "registry: ");
   }
-  Result<CreatedKey> CreateKey(const std::string&, uint32_t) override {
-    return {{}, NewSystemError(ENOSYS, "registry: ")};
-  }
+  Result<CreatedKey> CreateKey(const std::string&, uint32_t) override { return NewSystemError(ENOSYS, "registry: "); }
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace base {
 
-Result<std::string> WindowsDirectory() { return {"C:\\Windows", {}}; }
-Result<std::string> SystemDirectory() { return {"C:\\Windows\\System32", {}}; }
+Result<std::string> WindowsDirectory() { return std::string("C:\\Windows"); }
+Result<std::string> SystemDirectory() { return std::string("C:\\Windows\\System32"); }
 
 }  // namespace base

@@ -59,13 +59,13 @@ class PosixTrustedFile final : public TrustedFile {
   const std::string& Path() const override { return path_; }
 
   Result<std::string> ReadAll() override {
-    if (fd_ < 0) return {"", NewSystemError(ENOENT, "open " + named_ + ": ")};
+    if (fd_ < 0) return NewSystemError(ENOENT, "open " + named_ + ": ");
     std::string data;
     char buf[65536];
     for (off_t at = 0;;) {
       const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
-      if (n < 0) return {"", NewSystemError(errno, "read " + named_ + ": ")};
-      if (n == 0) return {std::move(data), {}};
+      if (n < 0) return NewSystemError(errno, "read " + named_ + ": ");
+      if (n == 0) return data;
       data.append(buf, static_cast<size_t>(n));
       at += n;
     }
@@ -80,15 +80,15 @@ class PosixTrustedFile final : public TrustedFile {
 // that descriptor to be the object whose chain was checked.
 Result<std::unique_ptr<TrustedFile>> Hold(const std::string& path, const std::string& resolved) {
   const int fd = ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {nullptr, NewSystemError(errno, "open " + path + ": ")};
+  if (fd < 0) return NewSystemError(errno, "open " + path + ": ");
   auto file = std::make_unique<PosixTrustedFile>(path, resolved, fd);
   struct stat held {}, named {};
   if (::fstat(fd, &held) != 0 || ::lstat(resolved.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
       held.st_dev != named.st_dev) {
-    return {nullptr, Errorf("%s changed while it was checked", path)};
+    return Errorf("%s changed while it was checked", path);
   }
-  if (Error e = CheckChain(resolved)) return {nullptr, e};
-  return {std::move(file), {}};
+  if (Error e = CheckChain(resolved)) return e;
+  return file;
 }
 
 }  // namespace
@@ -96,19 +96,19 @@ Result<std::unique_ptr<TrustedFile>> Hold(const std::string& path, const std::st
 Result<std::unique_ptr<TrustedFile>> OpenTrustedFile(const std::string& path) {
   char buf[PATH_MAX];
   if (::realpath(path.c_str(), buf) != nullptr) return Hold(path, buf);
-  if (errno != ENOENT) return {nullptr, NewSystemError(errno, "resolve " + path + ": ")};
+  if (errno != ENOENT) return NewSystemError(errno, "resolve " + path + ": ");
   // Not there: the nearest folder above that is.
   std::string dir = path;
   while (true) {
     const size_t cut = dir.find_last_of('/');
     dir = cut == std::string::npos ? "." : cut == 0 ? "/" : dir.substr(0, cut);
     if (::realpath(dir.c_str(), buf) != nullptr) break;
-    if (errno != ENOENT || dir == "/" || dir == ".") return {nullptr, NewSystemError(errno, "resolve " + path + ": ")};
+    if (errno != ENOENT || dir == "/" || dir == ".") return NewSystemError(errno, "resolve " + path + ": ");
   }
   const std::string resolved = buf;
-  if (Error e = CheckChain(resolved)) return {nullptr, e};
+  if (Error e = CheckChain(resolved)) return e;
   const std::string rest = dir == "." ? "/" + path : path.substr(dir.size());
-  return {std::make_unique<PosixTrustedFile>(path, resolved + rest, -1), {}};
+  return std::make_unique<PosixTrustedFile>(path, resolved + rest, -1);
 }
 
 }  // namespace base

@@ -23,8 +23,8 @@ Result<std::vector<DirEntry>> ListEntries(HANDLE dir, const std::string& path) {
     }
   }
   const DWORD code = GetLastError();
-  if (code != ERROR_NO_MORE_FILES) return {{}, NewSystemError(code, "readdir " + path + ": ")};
-  return {std::move(entries), {}};
+  if (code != ERROR_NO_MORE_FILES) return NewSystemError(code, "readdir " + path + ": ");
+  return entries;
 }
 
 }  // namespace base::win

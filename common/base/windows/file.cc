@@ -33,7 +33,7 @@ Result<std::string> ReadFile(const std::string& path) {
   win::ScopedFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | win::kNoImpersonation,
                                 nullptr));
-  if (!file.IsValid()) return {"", NewError("open " + path + ": " + ErrorText(GetLastError()))};
+  if (!file.IsValid()) return NewError("open " + path + ": " + ErrorText(GetLastError()));
   std::string data;
   char buf[65536];
   while (true) {
@@ -41,12 +41,12 @@ Result<std::string> ReadFile(const std::string& path) {
     if (!::ReadFile(file.Get(), buf, sizeof buf, &got, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
-      return {"", NewError("read " + path + ": " + ErrorText(err))};
+      return NewError("read " + path + ": " + ErrorText(err));
     }
     if (got == 0) break;
     data.append(buf, got);
   }
-  return {data, {}};
+  return data;
 }
 
 }  // namespace base

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/file_system.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/windows/dir_entries.h"
 #include "common/base/windows/scoped_find_handle.h"
@@ -75,12 +76,11 @@ std::u32string CodePoints(const std::string& utf8) {
 // The names in the folder open as `h` (with FILE_LIST_DIRECTORY), read
 // through that handle; unsorted.
 Result<std::vector<std::string>> NamesOf(HANDLE h, const std::string& path) {
-  auto [entries, err] = win::ListEntries(h, path);
-  if (err) return {{}, err};
+  ASSIGN_OR_RETURN(auto entries, win::ListEntries(h, path));
   std::vector<std::string> names;
   names.reserve(entries.size());
   for (const win::DirEntry& entry : entries) names.push_back(Narrow(entry.name.data(), entry.name.size()));
-  return {std::move(names), {}};
+  return names;
 }
 
 }  // namespace
@@ -90,18 +90,18 @@ Result<FileInfo> Stat(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) &&
       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return {FileInfo{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0}, {}};
+    return FileInfo{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
   // A link, or a file GetFileAttributesEx cannot read: open what it points
   // to (backup semantics opens folders too) and ask the handle.
   win::ScopedFileHandle file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.IsValid()) return {{}, Fail(GetLastError(), "CreateFile", path)};
+  if (!file.IsValid()) return Fail(GetLastError(), "CreateFile", path);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.Get(), &info)) {
-    return {{}, Fail(GetLastError(), "GetFileInformationByHandle", path)};
+    return Fail(GetLastError(), "GetFileInformationByHandle", path);
   }
-  return {FileInfo{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0}, {}};
+  return FileInfo{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
 
 Error Rename(const std::string& from, const std::string& to) {
@@ -118,8 +118,8 @@ Error MakeDir(const std::string& path) {
 }
 
 Error MakeDirs(const std::string& path) {
-  if (auto [info, err] = Stat(path); !err) {
-    if (info.is_dir) return {};
+  if (const Result<FileInfo> info = Stat(path); info.ok()) {
+    if (info->is_dir) return {};
     return Error(std::make_shared<SystemError>(ERROR_DIRECTORY, "mkdir " + path + ": not a directory"));
   }
   std::string trimmed = path;
@@ -134,7 +134,7 @@ Error MakeDirs(const std::string& path) {
   if (!CreateDirectoryW(Widen(trimmed).c_str(), nullptr)) {
     const DWORD code = GetLastError();
     // Made meanwhile by someone else: what was asked for is there.
-    if (auto [info, err] = Stat(trimmed); !err && info.is_dir) return {};
+    if (const Result<FileInfo> info = Stat(trimmed); info.ok() && info->is_dir) return {};
     return Fail(code, "mkdir", path);
   }
   return {};
@@ -169,11 +169,10 @@ Result<std::vector<std::string>> ReadDirNames(const std::string& path) {
   win::ScopedFileHandle dir(CreateFileW(Widen(path).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!dir.IsValid()) return {{}, Fail(GetLastError(), "open", path)};
-  auto [names, err] = NamesOf(dir.Get(), path);
-  if (err) return {{}, err};
+  if (!dir.IsValid()) return Fail(GetLastError(), "open", path);
+  ASSIGN_OR_RETURN(auto names, NamesOf(dir.Get(), path));
   std::sort(names.begin(), names.end());
-  return {names, {}};
+  return names;
 }
 
 std::vector<std::string> Glob(const std::string& pattern) {
@@ -189,8 +188,9 @@ std::vector<std::string> Glob(const std::string& pattern) {
   // The folder without its last separator, except in "C:\" and "\".
   const bool root = prefix.size() == 1 || (prefix.size() == 3 && prefix[1] == ':');
   const std::string dir = prefix.empty() ? std::string(".") : root ? prefix : prefix.substr(0, prefix.size() - 1);
-  auto [names, err] = ReadDirNames(dir);
-  if (err) return hits;
+  auto names_result = ReadDirNames(dir);
+  if (!names_result.ok()) return hits;
+  auto names = std::move(names_result).value();
   const std::u32string wanted = CodePoints(leaf);
   for (const std::string& name : names) {
     if (Match(wanted, 0, CodePoints(name), 0)) hits.push_back(prefix + name);
@@ -198,17 +198,17 @@ std::vector<std::string> Glob(const std::string& pattern) {
   return hits;
 }
 
-EnvValue GetEnv(const std::string& name) {
+std::optional<std::string> GetEnv(const std::string& name) {
   const std::wstring wide = Widen(name);
   std::vector<wchar_t> buf(256);
   while (true) {
     SetLastError(ERROR_SUCCESS);
     const DWORD n = GetEnvironmentVariableW(wide.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return {};
-      return {"", true};
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
     }
-    if (n < buf.size()) return {Narrow(buf.data(), n), true};
+    if (n < buf.size()) return Narrow(buf.data(), n);
     buf.resize(n);  // n counts the terminating zero when the buffer was too small
   }
 }

@@ -16,12 +16,12 @@ Result<std::string> FinalPathOf(HANDLE h, const std::string& path) {
     buf.resize(n + 1);
     n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), kFlags);
   }
-  if (n == 0 || n >= buf.size()) return {"", NewSystemError(GetLastError(), "resolve " + path + ": ")};
+  if (n == 0 || n >= buf.size()) return NewSystemError(GetLastError(), "resolve " + path + ": ");
   std::string final = Narrow(buf.data(), n);
   if (final.rfind("\\\\?\\", 0) == 0) final = final.substr(4);
   const bool local = final.size() >= 3 && final[1] == ':' && final[2] == '\\';
-  if (!local) return {"", Errorf("%s is not on a local volume (%s)", path, final)};
-  return {final, {}};
+  if (!local) return Errorf("%s is not on a local volume (%s)", path, final);
+  return final;
 }
 
 }  // namespace base::win

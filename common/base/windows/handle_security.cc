@@ -2,6 +2,8 @@
 
 #include <aclapi.h>
 
+#include <optional>
+
 #include "common/base/format.h"
 #include "common/base/system_error.h"
 #include "common/base/windows/security_functions.h"
@@ -14,18 +16,19 @@ Result<ObjectSecurity> ReadSecurity(HANDLE h, const std::string& path) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   const DWORD code = sec::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                           &owner, nullptr, &dacl, nullptr, &sd);
-  if (code != ERROR_SUCCESS) return {{}, NewSystemError(code, "read the access list of " + path + ": ")};
+  if (code != ERROR_SUCCESS) return NewSystemError(code, "read the access list of " + path + ": ");
   ObjectSecurity security;
   const auto* owner_bytes = static_cast<const uint8_t*>(owner);
   if (owner_bytes != nullptr) security.owner = SidText(owner_bytes, 8 + 4 * static_cast<size_t>(owner_bytes[1]));
-  Error err;
-  if (dacl != nullptr) {
-    auto [entries, parse_err] = ParseAcl(reinterpret_cast<const uint8_t*>(dacl), dacl->AclSize);
-    security.dacl = std::move(entries);
-    if (parse_err) err = Errorf("read the access list of %s: %w", path, parse_err);
-  }
+  // No access list (everyone may do anything) stays apart from an empty one.
+  std::optional<Result<std::vector<AccessEntry>>> entries;
+  if (dacl != nullptr) entries = ParseAcl(reinterpret_cast<const uint8_t*>(dacl), dacl->AclSize);
   LocalFree(sd);
-  return {std::move(security), err};
+  if (entries) {
+    if (!entries->ok()) return Errorf("read the access list of %s: %w", path, entries->error());
+    security.dacl = std::move(*entries).value();
+  }
+  return security;
 }
 
 }  // namespace base::win

@@ -72,8 +72,9 @@ const char* NotARegularFile(HANDLE h, const std::string& path, const BY_HANDLE_F
 // follows those, the handle's final path shows where it went. A short name
 // in `path` differs too, and is refused with the rest.
 bool ReachedAsNamed(HANDLE h, const std::string& path) {
-  auto [final, err] = win::FinalPathOf(h, path);
-  if (err) return false;
+  auto final_result = win::FinalPathOf(h, path);
+  if (!final_result.ok()) return false;
+  auto final = std::move(final_result).value();
   std::wstring named = Widen(path);
   std::replace(named.begin(), named.end(), L'/', L'\\');
   const std::wstring reached = Widen(final);
@@ -176,13 +177,13 @@ Result<std::unique_ptr<HeldFile>> HoldFile(const std::string& path) {
                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN | kNoImpersonation,
                                          nullptr));
-  if (!held.IsValid()) return {nullptr, OpenFailure(GetLastError(), path)};
+  if (!held.IsValid()) return OpenFailure(GetLastError(), path);
   BY_HANDLE_FILE_INFORMATION info{};
   FileId id;
-  if (!InfoOf(held.Get(), &info, &id)) return {nullptr, NewSystemError(GetLastError(), "cannot hold it: ")};
-  if (const char* why = NotARegularFile(held.Get(), path, info)) return {nullptr, Refusal(ERROR_ACCESS_DENIED, why)};
-  if (!ReachedAsNamed(held.Get(), path)) return {nullptr, Refusal(ERROR_ACCESS_DENIED, kHoldThroughLink)};
-  return {std::make_unique<WindowsHeldFile>(path, std::move(held), id, info.dwFileAttributes), {}};
+  if (!InfoOf(held.Get(), &info, &id)) return NewSystemError(GetLastError(), "cannot hold it: ");
+  if (const char* why = NotARegularFile(held.Get(), path, info)) return Refusal(ERROR_ACCESS_DENIED, why);
+  if (!ReachedAsNamed(held.Get(), path)) return Refusal(ERROR_ACCESS_DENIED, kHoldThroughLink);
+  return std::make_unique<WindowsHeldFile>(path, std::move(held), id, info.dwFileAttributes);
 }
 
 }  // namespace base

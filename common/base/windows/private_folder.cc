@@ -8,6 +8,7 @@
 #include "common/base/format.h"
 #include "common/base/object_security.h"
 #include "common/base/private_folder_internal.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/windows/delete_by_handle.h"
 #include "common/base/system_paths.h"
@@ -84,8 +85,9 @@ Opened OpenFolder(const std::string& path, DWORD access, DWORD flags = kComponen
 
 // Why others may change the folder, or "" when no one but the system can.
 std::string Unprotected(HANDLE h, const std::string& path, const std::string& self) {
-  auto [security, err] = win::ReadSecurity(h, path);
-  if (!err) err = CheckProtected(security, self, path.size() == 3 && path[1] == ':', path);
+  const Result<ObjectSecurity> security = win::ReadSecurity(h, path);
+  const Error err =
+      security.ok() ? CheckProtected(*security, self, path.size() == 3 && path[1] == ':', path) : security.error();
   return err ? err.Text() : "";
 }
 
@@ -146,65 +148,63 @@ Result<std::string> SystemTempFolder() {
   if (get_temp2 != nullptr) {
     wchar_t buf[MAX_PATH + 1];
     const DWORD n = get_temp2(MAX_PATH + 1, buf);
-    if (n > 0 && n <= MAX_PATH) return {FullPath(Narrow(buf, n)), {}};
+    if (n > 0 && n <= MAX_PATH) return FullPath(Narrow(buf, n));
   }
-  auto [windows, err] = WindowsDirectory();
-  if (err) return {"", err};
-  return {windows + "\\Temp", {}};
+  ASSIGN_OR_RETURN(auto windows, WindowsDirectory());
+  return windows + "\\Temp";
 }
 
 // The work folder below the system's temporary folder, under a name no one
 // can guess, made anew with the private access list.
 Result<std::unique_ptr<PrivateFolder>> MakeInSystemTemp(SECURITY_ATTRIBUTES* private_access,
                                                         std::string because) {
-  auto [temp, temp_err] = SystemTempFolder();
-  if (temp_err) return {nullptr, Errorf("cannot make a private work folder: %w", temp_err)};
+  ASSIGN_OR_RETURN(auto temp, SystemTempFolder(), Errorf("cannot make a private work folder: %w", _));
   const std::string failed = "cannot make a private work folder in " + temp + ": ";
   std::vector<win::ScopedFileHandle> pins;
   Opened parent = OpenFolder(temp, FILE_LIST_DIRECTORY, kFollowed);
-  if (!parent.handle.IsValid()) return {nullptr, NewSystemError(parent.error, failed)};
+  if (!parent.handle.IsValid()) return NewSystemError(parent.error, failed);
   pins.push_back(std::move(parent.handle));
   const std::wstring random = win::RandomHexName();
-  if (random.empty()) return {nullptr, NewSystemError(GetLastError(), failed)};
+  if (random.empty()) return NewSystemError(GetLastError(), failed);
   const std::string path = temp + "\\os-patches-" + Narrow(random.data(), random.size());
   // Fails where the name is taken: the folder is new, with only our list.
-  if (!CreateDirectoryW(Widen(path).c_str(), private_access)) return {nullptr, NewSystemError(GetLastError(), failed)};
+  if (!CreateDirectoryW(Widen(path).c_str(), private_access)) return NewSystemError(GetLastError(), failed);
   Opened o = OpenFolder(path, DELETE | FILE_LIST_DIRECTORY);
-  if (!o.handle.IsValid()) return {nullptr, NewSystemError(o.error, failed)};
-  if (!o.refusal.empty()) return {nullptr, NewError(failed + path + " " + o.refusal)};
+  if (!o.handle.IsValid()) return NewSystemError(o.error, failed);
+  if (!o.refusal.empty()) return NewError(failed + path + " " + o.refusal);
   pins.push_back(std::move(o.handle));
-  return {std::make_unique<WindowsPrivateFolder>(path, std::move(pins), std::move(because)), {}};
+  return std::make_unique<WindowsPrivateFolder>(path, std::move(pins), std::move(because));
 }
 
 }  // namespace
 
 Result<std::unique_ptr<PrivateFolder>> MakePrivateFolder(const std::string& base, const std::string& relative) {
   const std::vector<std::string> parts = internal::SplitComponents(relative);
-  if (parts.empty()) return {nullptr, Errorf("cannot make %s anew: no folder named", relative)};
+  if (parts.empty()) return Errorf("cannot make %s anew: no folder named", relative);
   win::ScopedSecurityDescriptor descriptor(PrivateSddl());
-  if (descriptor.Get() == nullptr) return {nullptr, NewSystemError(GetLastError(), "cannot make " + relative + " anew: ")};
+  if (descriptor.Get() == nullptr) return NewSystemError(GetLastError(), "cannot make " + relative + " anew: ");
   SECURITY_ATTRIBUTES private_access{sizeof private_access, descriptor.Get(), FALSE};
 
   const std::string self = ProcessUserSid();
   UsualPlace place;
-  if (Error err = HoldBase(base, self, &place)) return {nullptr, err};
+  if (Error err = HoldBase(base, self, &place)) return err;
   if (!place.unprotected.empty()) return MakeInSystemTemp(&private_access, place.unprotected);
   std::string shown;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i] == "..") return {nullptr, Refused(relative, "..", "leaves the working directory")};
+    if (parts[i] == "..") return Refused(relative, "..", "leaves the working directory");
     place.path += "\\" + parts[i];
     shown += (i > 0 ? "\\" : "") + parts[i];
     const bool last = i + 1 == parts.size();
     const bool made = CreateDirectoryW(Widen(place.path).c_str(), &private_access) != 0;
     if (!made) {
       const DWORD code = GetLastError();
-      if (code != ERROR_ALREADY_EXISTS) return {nullptr, NewSystemError(code, "mkdir " + shown + ": ")};
+      if (code != ERROR_ALREADY_EXISTS) return NewSystemError(code, "mkdir " + shown + ": ");
       // The folder itself must be new: what is there may be anyone's.
-      if (last) return {nullptr, Refused(relative, shown, "is still there")};
+      if (last) return Refused(relative, shown, "is still there");
     }
     Opened o = OpenFolder(place.path, last ? DELETE | FILE_LIST_DIRECTORY : FILE_LIST_DIRECTORY);
-    if (!o.handle.IsValid()) return {nullptr, NewSystemError(o.error, "open " + shown + ": ")};
-    if (!o.refusal.empty()) return {nullptr, Refused(relative, shown, o.refusal)};
+    if (!o.handle.IsValid()) return NewSystemError(o.error, "open " + shown + ": ");
+    if (!o.refusal.empty()) return Refused(relative, shown, o.refusal);
     // A folder that was there already may be anyone's; one made here is ours.
     if (!made) {
       if (std::string why = Unprotected(o.handle.Get(), place.path, self); !why.empty()) {
@@ -213,7 +213,7 @@ Result<std::unique_ptr<PrivateFolder>> MakePrivateFolder(const std::string& base
     }
     place.pins.push_back(std::move(o.handle));
   }
-  return {std::make_unique<WindowsPrivateFolder>(place.path, std::move(place.pins), ""), {}};
+  return std::make_unique<WindowsPrivateFolder>(place.path, std::move(place.pins), "");
 }
 
 Error RemoveLeftoverFolder(const std::string& base, const std::string& relative) {

@@ -14,6 +14,7 @@
 #include "common/base/command_line.h"
 #include "common/base/file_system.h"
 #include "common/base/process_launcher.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
 #include "common/base/tool_output.h"
@@ -254,15 +255,13 @@ struct Places {
 };
 
 Result<Places> SystemPlaces() {
-  auto [system_dir, sys_err] = SystemDirectory();
-  if (sys_err) return {{}, sys_err};
-  auto [windows_dir, win_err] = WindowsDirectory();
-  if (win_err) return {{}, win_err};
+  ASSIGN_OR_RETURN(auto system_dir, SystemDirectory());
+  ASSIGN_OR_RETURN(auto windows_dir, WindowsDirectory());
   wchar_t* own = GetEnvironmentStringsW();
   const std::vector<std::wstring> current = EnvironmentEntries(own);
   if (own != nullptr) FreeEnvironmentStringsW(own);
   const std::wstring path = Widen(SystemSearchPath(system_dir, windows_dir));
-  return {Places{Widen(system_dir), EnvironmentBlock(ChildEnvironment(current, path))}, {}};
+  return Places{Widen(system_dir), EnvironmentBlock(ChildEnvironment(current, path))};
 }
 
 // CreateProcessW with the three standard handles and no other inherited
@@ -270,11 +269,11 @@ Result<Places> SystemPlaces() {
 // the child would get every inheritable handle, so it is not started then.
 Result<Child> Create(const std::string& program, const std::vector<std::string>& args, HANDLE in, HANDLE out,
                      HANDLE err, DWORD flags) {
-  if (!IsAbsoluteLocal(program)) return {{}, StartError(program, ERROR_BAD_PATHNAME)};
+  if (!IsAbsoluteLocal(program)) return StartError(program, ERROR_BAD_PATHNAME);
   std::vector<HANDLE> inherit{in, out};
   if (err != out) inherit.push_back(err);
   InheritList list(inherit);
-  if (list.Get() == nullptr) return {{}, StartError(program, list.Error())};
+  if (list.Get() == nullptr) return StartError(program, list.Error());
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -283,16 +282,15 @@ Result<Child> Create(const std::string& program, const std::vector<std::string>&
   si.StartupInfo.hStdError = err;
   si.lpAttributeList = list.Get();
 
-  auto [places, places_err] = SystemPlaces();
-  if (places_err) return {{}, NewError("fork/exec " + program + ": " + places_err.Text())};
+  ASSIGN_OR_RETURN(auto places, SystemPlaces(), NewError("fork/exec " + program + ": " + _.Text()));
   std::wstring line = Widen(JoinCommandLine(program, args));
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
                       flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, places.environment.data(),
                       places.current_folder.c_str(), &si.StartupInfo, &pi)) {
-    return {{}, StartError(program, GetLastError())};
+    return StartError(program, GetLastError());
   }
-  return {Child{win::ScopedHandle(pi.hProcess), win::ScopedHandle(pi.hThread)}, {}};
+  return Child{win::ScopedHandle(pi.hProcess), win::ScopedHandle(pi.hThread)};
 }
 
 // Ends the program with everything it started (its job, when it has one).
@@ -364,18 +362,17 @@ bool Collect(HANDLE process, HANDLE job, std::optional<Clock::time_point> deadli
 }
 
 bool IsFile(const std::string& path) {
-  auto [info, err] = Stat(path);
-  return !err && !info.is_dir;
+  const Result<FileInfo> info = Stat(path);
+  return info.ok() && !info->is_dir;
 }
 
 class WindowsLauncher final : public ProcessLauncher {
  public:
   Result<std::string> FindSystemProgram(const std::string& name) override {
-    auto [system_dir, err] = SystemDirectory();
-    if (err) return {"", err};
+    ASSIGN_OR_RETURN(auto system_dir, SystemDirectory());
     const std::string path = SystemProgramPath(system_dir, name);
-    if (!IsPlainName(name) || !IsFile(path)) return {"", NewError("exec: \"" + name + "\": " + kNotFound)};
-    return {path, {}};
+    if (!IsPlainName(name) || !IsFile(path)) return NewError("exec: \"" + name + "\": " + kNotFound);
+    return path;
   }
 
   Result<ProcessOutcome> Run(const std::string& program, const std::vector<std::string>& args,
@@ -383,7 +380,7 @@ class WindowsLauncher final : public ProcessLauncher {
     win::ScopedHandle in = OpenNul(GENERIC_READ);
     win::ScopedHandle out_read, out_write, err_read, err_write;
     if (!in.IsValid() || !MakePipe(&out_read, &out_write) || !MakePipe(&err_read, &err_write)) {
-      return {{}, StartError(program, GetLastError())};
+      return StartError(program, GetLastError());
     }
     // A program with a deadline goes into a job before it executes a single
     // instruction (created suspended, assigned, resumed), so that at the
@@ -391,9 +388,8 @@ class WindowsLauncher final : public ProcessLauncher {
     // ever killed: what a program starts, and a program without a deadline,
     // run to their own end, after this call and after the plugin.
     win::ScopedHandle job(deadline ? CreateJobObjectW(nullptr, nullptr) : nullptr);
-    auto [child, err] =
-        Create(program, args, in.Get(), out_write.Get(), err_write.Get(), job.IsValid() ? CREATE_SUSPENDED : 0);
-    if (err) return {{}, err};
+    ASSIGN_OR_RETURN(const Child child, Create(program, args, in.Get(), out_write.Get(), err_write.Get(),
+                                               job.IsValid() ? CREATE_SUSPENDED : 0));
     // Only the child holds the write ends now: the pipes end when it (and
     // whatever inherited them from it) is gone.
     in.Reset();
@@ -416,14 +412,14 @@ class WindowsLauncher final : public ProcessLauncher {
     DWORD code = 0;
     GetExitCodeProcess(child.process.Get(), &code);
     outcome.exit_code = code;
-    return {std::move(outcome), {}};
+    return outcome;
   }
 
   Error Start(const std::string& program, const std::vector<std::string>& args) override {
     win::ScopedHandle in = OpenNul(GENERIC_READ);
     win::ScopedHandle out = OpenNul(GENERIC_WRITE);
     if (!in.IsValid() || !out.IsValid()) return StartError(program, GetLastError());
-    return Create(program, args, in.Get(), out.Get(), out.Get(), 0).error;
+    return Create(program, args, in.Get(), out.Get(), out.Get(), 0).error();
   }
 };
 

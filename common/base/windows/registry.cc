@@ -34,11 +34,11 @@ class WindowsKey final : public RegistryKey {
   WindowsKey(win::ScopedHkey key, REGSAM view) : key_(std::move(key)), view_(view) {}
 
   Result<std::vector<std::string>> ValueNames() override {
-    if (!key_.IsValid()) return {{}, Status(ERROR_INVALID_HANDLE)};
+    if (!key_.IsValid()) return Status(ERROR_INVALID_HANDLE);
     DWORD count = 0, longest = 0;
     LSTATUS st = reg::RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                        &longest, nullptr, nullptr, nullptr);
-    if (st != ERROR_SUCCESS) return {{}, Status(st)};
+    if (st != ERROR_SUCCESS) return Status(st);
     std::vector<std::string> names;
     names.reserve(count);
     std::vector<wchar_t> buf(longest + 1);
@@ -51,16 +51,16 @@ class WindowsKey final : public RegistryKey {
         --i;
         continue;
       }
-      if (st != ERROR_SUCCESS) return {{}, Status(st)};
+      if (st != ERROR_SUCCESS) return Status(st);
       names.push_back(Narrow(buf.data(), len));
     }
-    return {names, {}};
+    return names;
   }
 
   Result<std::vector<std::string>> ReadMultiString(const std::string& name) override {
     auto [data, type, err] = Query(name);
-    if (err) return {{}, err};
-    if (type != REG_MULTI_SZ) return {{}, UnexpectedType()};
+    if (err) return err;
+    if (type != REG_MULTI_SZ) return UnexpectedType();
     std::wstring units = Units(data);
     // The list ends in an empty string: "a\0b\0\0". Drop the final zero and
     // split at the others; a last string without its zero still counts.
@@ -74,17 +74,17 @@ class WindowsKey final : public RegistryKey {
       }
     }
     if (from < units.size()) values.push_back(Narrow(units.data() + from, units.size() - from));
-    return {values, {}};
+    return values;
   }
 
   Result<std::string> ReadString(const std::string& name) override {
     auto [data, type, err] = Query(name);
-    if (err) return {"", err};
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return {"", UnexpectedType()};
+    if (err) return err;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return UnexpectedType();
     // The stored length decides; the text ends at a zero if there is one.
     const std::wstring units = Units(data);
     const size_t end = units.find(L'\0');
-    return {Narrow(units.data(), end == std::wstring::npos ? units.size() : end), {}};
+    return Narrow(units.data(), end == std::wstring::npos ? units.size() : end);
   }
 
   Error SetDword(const std::string& name, uint32_t value) override {
@@ -153,8 +153,8 @@ class WindowsRegistry final : public Registry {
   Result<std::unique_ptr<RegistryKey>> OpenKey(const std::string& path, uint32_t access) override {
     win::ScopedHkey key;
     const LSTATUS st = reg::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, access, key.Receive());
-    if (st != ERROR_SUCCESS) return {nullptr, Status(st)};
-    return {std::make_unique<WindowsKey>(std::move(key), View(access)), {}};
+    if (st != ERROR_SUCCESS) return Status(st);
+    return std::make_unique<WindowsKey>(std::move(key), View(access));
   }
 
   Result<CreatedKey> CreateKey(const std::string& path, uint32_t access) override {
@@ -162,10 +162,9 @@ class WindowsRegistry final : public Registry {
     DWORD disposition = 0;
     const LSTATUS st = reg::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr,
                                             REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(), &disposition);
-    if (st != ERROR_SUCCESS) return {{}, Status(st)};
-    return {CreatedKey{std::make_unique<WindowsKey>(std::move(key), View(access)),
-                       disposition == REG_OPENED_EXISTING_KEY},
-            {}};
+    if (st != ERROR_SUCCESS) return Status(st);
+    return CreatedKey{std::make_unique<WindowsKey>(std::move(key), View(access)),
+                      disposition == REG_OPENED_EXISTING_KEY};
   }
 };
 

@@ -20,8 +20,9 @@ DWORD LastErrorOr(DWORD fallback) {
 HMODULE LoadFromSystemFolder(const wchar_t* dll) {
   HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
-  auto [system_dir, err] = SystemDirectory();
-  if (err) return nullptr;
+  auto system_dir_result = SystemDirectory();
+  if (!system_dir_result.ok()) return nullptr;
+  auto system_dir = std::move(system_dir_result).value();
   const std::wstring full = Widen(system_dir) + L"\\" + dll;
   return LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }

@@ -17,8 +17,8 @@ Result<std::string> Folder(UINT (*get)(LPWSTR, UINT), const char* what) {
     buf.resize(n + 1);
     n = get(buf.data(), static_cast<UINT>(buf.size()));
   }
-  if (n == 0 || n >= buf.size()) return {"", NewSystemError(GetLastError(), std::string(what) + ": ")};
-  return {Narrow(buf.data(), n), {}};
+  if (n == 0 || n >= buf.size()) return NewSystemError(GetLastError(), std::string(what) + ": ");
+  return Narrow(buf.data(), n);
 }
 
 UINT WindowsFolder(LPWSTR buf, UINT size) { return GetSystemWindowsDirectoryW(buf, size); }

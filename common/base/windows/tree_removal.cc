@@ -1,6 +1,7 @@
 #include "common/base/windows/tree_removal.h"
 
 #include "common/base/file_system.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 #include "common/base/windows/delete_by_handle.h"
 #include "common/base/windows/dir_entries.h"
@@ -69,8 +70,7 @@ Error RemoveEntry(HANDLE parent, const std::wstring& parent_path, const std::wst
 Error RemoveContents(HANDLE dir, const std::string& path) {
   const std::wstring dir_path = OpenedPath(dir);
   if (dir_path.empty()) return Fail(GetLastError(), path);
-  auto [entries, err] = ListEntries(dir, path);
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto entries, ListEntries(dir, path));
   Error first;
   for (const DirEntry& entry : entries) {
     Error e = RemoveEntry(dir, dir_path, entry.name, entry.file_id, Join(path, entry.name));

@@ -1,3 +1,4 @@
+#include "common/base/status_macros.h"
 #include "common/base/trusted_file.h"
 
 #include <windows.h>
@@ -32,8 +33,7 @@ constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kFileShare = FILE_SHARE_READ;
 
 Error CheckHandle(HANDLE h, const std::string& path, const std::string& self, bool volume_root) {
-  auto [security, err] = ReadSecurity(h, path);
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto security, ReadSecurity(h, path));
   return CheckProtected(security, self, volume_root, path);
 }
 
@@ -82,19 +82,19 @@ class WindowsTrustedFile final : public TrustedFile {
   const std::string& Path() const override { return path_; }
 
   Result<std::string> ReadAll() override {
-    if (missing_ != ERROR_SUCCESS) return {"", NewSystemError(missing_, "open " + named_ + ": ")};
+    if (missing_ != ERROR_SUCCESS) return NewSystemError(missing_, "open " + named_ + ": ");
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(held_.Get(), start, nullptr, FILE_BEGIN)) {
-      return {"", NewSystemError(GetLastError(), "read " + named_ + ": ")};
+      return NewSystemError(GetLastError(), "read " + named_ + ": ");
     }
     std::string data;
     std::vector<char> buf(64 * 1024);
     DWORD n = 0;
     while (true) {
       if (!::ReadFile(held_.Get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr)) {
-        return {"", NewSystemError(GetLastError(), "read " + named_ + ": ")};
+        return NewSystemError(GetLastError(), "read " + named_ + ": ");
       }
-      if (n == 0) return {std::move(data), {}};
+      if (n == 0) return data;
       data.append(buf.data(), n);
     }
   }
@@ -113,10 +113,11 @@ class TrustWalk {
   Result<std::unique_ptr<TrustedFile>> Run() {
     std::string root;
     std::deque<std::wstring> names;
-    if (!SplitLocal(path_, &root, &names)) return {nullptr, Errorf("%s is not an absolute local path", path_)};
+    if (!SplitLocal(path_, &root, &names)) return Errorf("%s is not an absolute local path", path_);
     while (true) {
       auto [file, restart, err] = FromRoot(root, names);
-      if (err || !restart) return {std::move(file), err};
+      if (err) return err;
+      if (!restart) return std::move(file);
     }
   }
 
@@ -136,7 +137,7 @@ class TrustWalk {
                                           FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
                                           nullptr));
     if (!dir.IsValid()) return Fail(NewSystemError(GetLastError(), "open " + root + ": "));
-    if (auto [final, err] = win::FinalPathOf(dir.Get(), root); err) return Fail(err);
+    if (const Result<std::string> final = win::FinalPathOf(dir.Get(), root); !final.ok()) return Fail(final.error());
     if (Error err = CheckHandle(dir.Get(), root, self_, true)) return Fail(err);
     if (names.empty()) return Fail(Errorf("%s names a volume's root", path_));
     std::vector<win::ScopedFileHandle> held;  // the folders on the way
@@ -167,16 +168,14 @@ class TrustWalk {
                                 win::AtLink::kFollow);
           if (!h.IsValid()) return Fail(NewSystemError(code, "open " + at + ": "));
         }
-        auto [target, err] = win::FinalPathOf(h.Get(), at);
-        if (err) return Fail(err);
+        ASSIGN_OR_RETURN(auto target, win::FinalPathOf(h.Get(), at), Fail(_));
         std::deque<std::wstring> target_names;
         if (!SplitLocal(target, &root, &target_names)) return Fail(Errorf("%s leads to %s", at, target));
         names.insert(names.begin(), target_names.begin(), target_names.end());
         return {nullptr, true, {}};
       }
       if (last) {
-        auto [final, err] = win::FinalPathOf(h.Get(), at);
-        if (err) return Fail(err);
+        ASSIGN_OR_RETURN(auto final, win::FinalPathOf(h.Get(), at), Fail(_));
         return {std::make_unique<WindowsTrustedFile>(path_, final, std::move(h), ERROR_SUCCESS), false, {}};
       }
       held.push_back(std::move(dir));
@@ -193,8 +192,7 @@ class TrustWalk {
     if (is_root) {
       if (Error err = CheckHandle(dir.Get(), shown, self_, false)) return Fail(err);
     }
-    auto [final, err] = win::FinalPathOf(dir.Get(), shown);
-    if (err) return Fail(err);
+    ASSIGN_OR_RETURN(auto final, win::FinalPathOf(dir.Get(), shown), Fail(_));
     for (const std::wstring& name : rest) final = Join(final, name);
     return {std::make_unique<WindowsTrustedFile>(path_, final, std::move(dir), code), false, {}};
   }

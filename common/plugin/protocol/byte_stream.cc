@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/base/status_macros.h"
+
 namespace protocol {
 
 base::Result<std::string> ReadAll(ByteSource& source) {
-  base::Result<std::string> out;
+  std::string out;
+  RETURN_IF_ERROR(AppendAll(source, &out));
+  return out;
+}
+
+base::Error AppendAll(ByteSource& source, std::string* out) {
   char buf[8192];
   for (;;) {
-    base::Result<size_t> got = source.Read(buf, sizeof buf);
-    if (got.error) {
-      out.error = got.error;
-      return out;
-    }
-    if (got.value == 0) return out;
-    out.value.append(buf, got.value);
+    ASSIGN_OR_RETURN(const size_t got, source.Read(buf, sizeof buf));
+    if (got == 0) return {};
+    out->append(buf, got);
   }
 }
 
@@ -23,7 +26,7 @@ base::Result<size_t> StringSource::Read(char* buf, size_t len) {
   const size_t n = std::min(len, bytes_.size() - offset_);
   if (n > 0) std::memcpy(buf, bytes_.data() + offset_, n);
   offset_ += n;
-  return {n, {}};
+  return n;
 }
 
 base::Error StringSink::Write(std::string_view bytes) {

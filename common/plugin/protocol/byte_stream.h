@@ -26,9 +26,11 @@ class ByteSink {
   virtual base::Error Write(std::string_view bytes) = 0;
 };
 
-// Reads `source` to its end. On an error the value holds the bytes read
-// before it.
+// Reads `source` to its end.
 base::Result<std::string> ReadAll(ByteSource& source);
+// Reads `source` to its end onto `out`, which keeps the bytes read before an
+// error.
+base::Error AppendAll(ByteSource& source, std::string* out);
 
 // A source over bytes held in memory.
 class StringSource final : public ByteSource {

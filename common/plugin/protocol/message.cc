@@ -20,9 +20,10 @@ void Response::SetError(ResponseStatus status, const base::Error& error) {
   std::string body = base::Sprintf("%+v", error);
   if (Body) {
     // The old body is kept for diagnosis; a read failure keeps what arrived.
-    base::Result<std::string> old = ReadAll(*Body);
+    std::string old;
+    (void)AppendAll(*Body, &old);
     body += "\nContent (Base64 Encoded):\n";
-    body += base::Base64Encode(old.value);
+    body += base::Base64Encode(old);
   }
   Body = MakeStringSource(std::move(body));
 }

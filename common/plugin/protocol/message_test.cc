@@ -12,11 +12,11 @@ class FailingSource final : public ByteSource {
  public:
   explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
   base::Result<size_t> Read(char* buf, size_t len) override {
-    if (bytes_.empty()) return {0, base::NewError("disk gone")};
+    if (bytes_.empty()) return base::NewError("disk gone");
     const size_t n = std::min(len, bytes_.size());
     bytes_.copy(buf, n);
     bytes_.erase(0, n);
-    return {n, {}};
+    return n;
   }
 
  private:
@@ -25,7 +25,7 @@ class FailingSource final : public ByteSource {
 
 std::string BodyOf(const Response& response) {
   EXPECT_NE(response.Body, nullptr);
-  return response.Body ? ReadAll(*response.Body).value : "";
+  return response.Body ? ReadAll(*response.Body).value() : "";
 }
 
 TEST(SetErrorTest, KeepsTheOldBodyInBase64AfterTheErrorText) {
@@ -87,17 +87,19 @@ TEST(SetErrorTest, WithoutAnErrorOnlyTheCodeHeaderChanges) {
 
 TEST(ReadAllTest, ReturnsTheBytesBeforeAnError) {
   FailingSource source("partial");
-  base::Result<std::string> all = ReadAll(source);
-  EXPECT_EQ(all.error.Text(), "disk gone");
-  EXPECT_EQ(all.value, "partial");
+  std::string all;
+  EXPECT_EQ(AppendAll(source, &all).Text(), "disk gone");
+  EXPECT_EQ(all, "partial");
+  FailingSource again("partial");
+  EXPECT_EQ(ReadAll(again).error().Text(), "disk gone");
 }
 
 TEST(RequestTest, DefaultBodyIsAnEmptyStream) {
   Request request;
   ASSERT_NE(request.Body, nullptr);
   base::Result<std::string> all = ReadAll(*request.Body);
-  EXPECT_FALSE(all.error);
-  EXPECT_EQ(all.value, "");
+  EXPECT_FALSE(all.error());
+  EXPECT_EQ(all.value(), "");
 }
 
 }  // namespace

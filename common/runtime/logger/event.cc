@@ -256,11 +256,11 @@ void WriteStructuredEntry(json::Writer& w, const LogContent& content, const Host
 
 base::Result<std::string> EncodeJson(const LogContent& content) {
   std::string out = "{\"Event\":";
-  if (base::Error err = AppendJsonEvent(out, content.Event)) return {{}, err};
+  if (base::Error err = AppendJsonEvent(out, content.Event)) return err;
   out += ",\"Resource\":";
   AppendJsonResource(out, content.Resource);
   out += '}';
-  return {std::move(out), {}};
+  return out;
 }
 
 std::string DescribeWithFields(const LogContent& content) {

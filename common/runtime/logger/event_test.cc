@@ -59,8 +59,8 @@ TEST(EventTest, StructuredKeysAndOrder) {
 
 TEST(EventTest, JsonKeysAndOrder) {
   const base::Result<std::string> json = EncodeJson(FullContent());
-  ASSERT_FALSE(json.error);
-  EXPECT_EQ(json.value,
+  ASSERT_FALSE(json.error());
+  EXPECT_EQ(json.value(),
             "{\"Event\":{\"Date\":\"2026-02-05T10:11:12.12Z\",\"Source\":\"src\",\"Type\":\"INFO\","
             "\"Message\":\"m\\u003c1\\u003e\",\"Id\":\"e1\",\"Description\":\"d\",\"Duration\":42,"
             "\"Error\":{\"Id\":\"E7\",\"Message\":\"bad\",\"Type\":\"T\",\"StackTrace\":\"st\"},"
@@ -73,7 +73,7 @@ TEST(EventTest, EmptyRecordsKeepDateAndBothObjects) {
   const LogContent empty;
   EXPECT_EQ(Structured(empty, Host{}, Service{}),
             "{\"Event\":{\"Date\":\"0001-01-01T00:00:00Z\"},\"Host\":{},\"Service\":{},\"Resource\":{}}");
-  EXPECT_EQ(EncodeJson(empty).value, "{\"Event\":{\"Date\":\"0001-01-01T00:00:00Z\"},\"Resource\":{}}");
+  EXPECT_EQ(EncodeJson(empty).value(), "{\"Event\":{\"Date\":\"0001-01-01T00:00:00Z\"},\"Resource\":{}}");
 }
 
 TEST(EventTest, NumbersInData) {
@@ -84,9 +84,9 @@ TEST(EventTest, NumbersInData) {
   for (const auto& c : cases) {
     LogContent content;
     content.Event.Data = {{"v", c.v}};
-    EXPECT_EQ(EncodeJson(content).value,
-              std::string("{\"Event\":{\"Date\":\"0001-01-01T00:00:00Z\",\"Data\":{\"v\":") + c.want +
-                  "}},\"Resource\":{}}");
+    EXPECT_EQ(
+        EncodeJson(content).value(),
+        std::string("{\"Event\":{\"Date\":\"0001-01-01T00:00:00Z\",\"Data\":{\"v\":") + c.want + "}},\"Resource\":{}}");
   }
 }
 
@@ -98,8 +98,8 @@ TEST(EventTest, ValueWithoutJsonFormFailsEncodingAndHasFieldForm) {
   c.Event.Data = {{"ratio", std::numeric_limits<double>::quiet_NaN()}};
   c.Resource.CorrelationID = "t1";
   const base::Result<std::string> json = EncodeJson(c);
-  ASSERT_TRUE(json.error);
-  EXPECT_EQ(json.error.Text(), "json: unsupported value: NaN");
+  ASSERT_TRUE(json.error());
+  EXPECT_EQ(json.error().Text(), "json: unsupported value: NaN");
   EXPECT_EQ(DescribeWithFields(c),
             "{Event:{Date:2026-02-05 10:11:12.123456 +0000 UTC Source: LogLevel:INFO Message:m ID: "
             "Description: Duration:0 Error:<nil> Data:map[ratio:NaN] Audit:<nil>} Resource:{ClientID: "

@@ -35,11 +35,11 @@ base::Result<std::shared_ptr<Log>> CreateLocked(Registry& r, Config config) {
   if (auto it = r.loggers.find(config.Name); it != r.loggers.end()) {
     Config probe = config;
     const std::string file = DeriveFileName(probe);
-    return {it->second, base::Errorf("LoggerAlreadyInitialized for name :: %s and File :: %s", config.Name, file)};
+    return base::Errorf("LoggerAlreadyInitialized for name :: %s and File :: %s", config.Name, file);
   }
   std::shared_ptr<Logger> made = Logger::Make(config);
   r.loggers.emplace(config.Name, made);
-  return {made, {}};
+  return made;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ base::Result<std::shared_ptr<Log>> Update(const Config& in) {
   auto it = r.loggers.find(config.Name);
   if (it == r.loggers.end()) return CreateLocked(r, std::move(config));
   it->second->Reconfigure(std::move(config));
-  return {it->second, {}};
+  return it->second;
 }
 
 base::Result<std::shared_ptr<Log>> GetViaName(std::string_view name) {
@@ -66,11 +66,11 @@ base::Result<std::shared_ptr<Log>> GetViaName(std::string_view name) {
   if (name.empty()) name = process;
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mu);
-  if (auto it = r.loggers.find(name); it != r.loggers.end()) return {it->second, {}};
-  if (name == process) return {CreateLocked(r, Config{}).value, {}};
-  return {nullptr, base::Errorf("logger with Name: %s does not exist", name)};
+  if (auto it = r.loggers.find(name); it != r.loggers.end()) return it->second;
+  if (name == process) return CreateLocked(r, Config{}).value();
+  return base::Errorf("logger with Name: %s does not exist", name);
 }
 
-std::shared_ptr<Log> Get() { return GetViaName(util::ProcessName()).value; }
+std::shared_ptr<Log> Get() { return GetViaName(util::ProcessName()).value(); }
 
 }  // namespace logger

@@ -149,7 +149,7 @@ class Log {
 };
 
 // Makes and registers the logger named by `config`. When the name is taken,
-// the registered logger comes back with the error
+// the registered logger is kept and the error is
 // "LoggerAlreadyInitialized for name :: <name> and File :: <file>".
 base::Result<std::shared_ptr<Log>> Create(const Config& config);
 // Reconfigures the logger registered under the name in place, or creates it.

@@ -60,15 +60,15 @@ class LoggerTest : public testing::Test {
     c.ServiceName = "DAVADAVI-ZE-DADARE";
     c.Destination = kStderr;
     base::Result<std::shared_ptr<Log>> made = Create(c);
-    EXPECT_FALSE(made.error) << made.error.Text();
-    made.value->SetWriter(std::move(capture));
-    return made.value;
+    EXPECT_FALSE(made.error()) << made.error().Text();
+    made.value()->SetWriter(std::move(capture));
+    return made.value();
   }
 
   std::string process_;
   std::string arg0_;
   ScopedClockForTesting clock_{[] { return base::Time::FromCivil({2026, 2, 5, 10, 11, 12, 123456789}); }};
-  util::ScopedHostnameReaderForTesting host_{[]() -> base::Result<std::string> { return {"HOST01", {}}; }};
+  util::ScopedHostnameReaderForTesting host_{[]() -> base::Result<std::string> { return std::string("HOST01"); }};
 };
 
 constexpr char kStamp[] = "2026/02/05 10:11:12.123456 HOST01 DAVADAVI-ZE-DADARE ";
@@ -115,7 +115,7 @@ TEST_F(LoggerTest, LevelDecidesWhichOperationsWrite) {
     config.Name = std::string("levels") + std::string(c.level.value);
     config.LogLevel = c.level;
     config.Destination = kDiscard;
-    auto log = Create(config).value;
+    auto log = Create(config).value();
     log->SetWriter(capture);
     log->Trace("", "T");
     log->Debug("", "D");
@@ -172,22 +172,21 @@ TEST_F(LoggerTest, ContextAndWithLevelFormsWriteLikeThePlainOnes) {
   EXPECT_NE(writes[2].find(": FATAL  FATAL_CODE f\n"), std::string::npos);
 }
 
-TEST_F(LoggerTest, CreateTwiceReturnsTheFirstLoggerAndTheError) {
+TEST_F(LoggerTest, CreateTwiceKeepsTheFirstLoggerAndReturnsTheError) {
   Config c;
   c.Name = "My Log";
   c.Destination = kDiscard;
   auto first = Create(c);
-  ASSERT_FALSE(first.error);
+  ASSERT_FALSE(first.error());
   c.Destination = kStdout;
   auto second = Create(c);
-  EXPECT_EQ(second.value, first.value);
-  ASSERT_TRUE(second.error);
+  ASSERT_TRUE(second.error());
   const std::string dir = util::ProcessDir();
-  EXPECT_EQ(second.error.Text(), "LoggerAlreadyInitialized for name :: My Log and File :: " + dir +
-                                     std::string(1, dir.find('\\') != std::string::npos ? '\\' : '/') +
-                                     process_ + "-MyLog.log");
+  EXPECT_EQ(second.error().Text(), "LoggerAlreadyInitialized for name :: My Log and File :: " + dir +
+                                       std::string(1, dir.find('\\') != std::string::npos ? '\\' : '/') + process_ +
+                                       "-MyLog.log");
   // The registered logger kept its configuration.
-  EXPECT_EQ(GetViaName("My Log").value, first.value);
+  EXPECT_EQ(GetViaName("My Log").value(), first.value());
 }
 
 TEST_F(LoggerTest, UpdateReconfiguresInPlaceOrCreates) {
@@ -197,22 +196,22 @@ TEST_F(LoggerTest, UpdateReconfiguresInPlaceOrCreates) {
   c.LogLevel = kInfo;
   c.Destination = kDiscard;
   auto made = Update(c);
-  ASSERT_FALSE(made.error);
-  EXPECT_EQ(Get(), made.value);
+  ASSERT_FALSE(made.error());
+  EXPECT_EQ(Get(), made.value());
 
   // Reconfigured: same logger, new level, previous writer closed.
-  made.value->SetWriter(capture);
+  made.value()->SetWriter(capture);
   c.LogLevel = kError;
   c.ServiceName = "svc";
   auto updated = Update(c);
-  ASSERT_FALSE(updated.error);
-  EXPECT_EQ(updated.value, made.value);
+  ASSERT_FALSE(updated.error());
+  EXPECT_EQ(updated.value(), made.value());
   EXPECT_EQ(Get()->GetLogLevel(), kError);
   EXPECT_EQ(capture->closes, 0);  // a set writer is wrapped so that closing does nothing
   auto after = std::make_shared<CaptureWriter>();
-  made.value->SetWriter(after);
-  made.value->Warn("", "dropped");
-  made.value->Error("", "E", "kept");
+  made.value()->SetWriter(after);
+  made.value()->Warn("", "dropped");
+  made.value()->Error("", "E", "kept");
   ASSERT_EQ(after->Writes().size(), 1u);
   EXPECT_NE(after->Writes()[0].find(" svc  logger/logger_test.cc:"), std::string::npos);  // new service
   EXPECT_TRUE(capture->Writes().empty());
@@ -220,19 +219,18 @@ TEST_F(LoggerTest, UpdateReconfiguresInPlaceOrCreates) {
 
 TEST_F(LoggerTest, GetViaNameRules) {
   auto discard = GetViaName("Discard-Logger");
-  ASSERT_FALSE(discard.error);
-  ASSERT_NE(discard.value, nullptr);
-  EXPECT_EQ(discard.value->GetLogLevel(), kInfo);
+  ASSERT_FALSE(discard.error());
+  ASSERT_NE(discard.value(), nullptr);
+  EXPECT_EQ(discard.value()->GetLogLevel(), kInfo);
 
   auto missing = GetViaName("nobody");
-  ASSERT_TRUE(missing.error);
-  EXPECT_EQ(missing.error.Text(), "logger with Name: nobody does not exist");
-  EXPECT_EQ(missing.value, nullptr);
+  ASSERT_TRUE(missing.error());
+  EXPECT_EQ(missing.error().Text(), "logger with Name: nobody does not exist");
 
   // The empty name and the process name both give the process's logger.
   auto by_empty = GetViaName("");
-  ASSERT_FALSE(by_empty.error);
-  EXPECT_EQ(by_empty.value, GetViaName(process_).value);
+  ASSERT_FALSE(by_empty.error());
+  EXPECT_EQ(by_empty.value(), GetViaName(process_).value());
 }
 
 TEST_F(LoggerTest, GetBeforeCreateMakesAFileLoggerBesideTheProgram) {
@@ -251,16 +249,14 @@ TEST_F(LoggerTest, GetBeforeCreateMakesAFileLoggerBesideTheProgram) {
 }
 
 TEST_F(LoggerTest, HostFallsBackToFiller) {
-  util::ScopedHostnameReaderForTesting failing([]() -> base::Result<std::string> {
-    return {{}, base::NewError("no host")};
-  });
+  util::ScopedHostnameReaderForTesting failing([]() -> base::Result<std::string> { return base::NewError("no host"); });
   for (const char* filler : {"", "HOST-FILL"}) {
     auto capture = std::make_shared<CaptureWriter>();
     Config c;
     c.Name = std::string("filler") + filler;
     c.Filler = filler;
     c.Destination = kDiscard;
-    auto log = Create(c).value;
+    auto log = Create(c).value();
     log->SetWriter(capture);
     log->Info("t", "m");
     const std::string want_host = *filler ? filler : "-";
@@ -280,7 +276,7 @@ class JsonLayoutTest : public LoggerTest {
     c.ServiceName = "DAVADAVI-ZE-DADARE";
     c.Destination = kMemory;
     c.LogFormat = "JSON";
-    return Create(c).value;
+    return Create(c).value();
   }
 };
 
@@ -361,11 +357,11 @@ TEST_F(JsonLayoutTest, DiscardAndTextLayoutsWriteNoJson) {
   c.Name = "json-discard";
   c.Destination = kDiscard;
   c.LogFormat = "JSON";
-  Create(c).value->Info("t", "nowhere");
+  Create(c).value()->Info("t", "nowhere");
   c.Name = "text-memory";
   c.Destination = kMemory;
   c.LogFormat = "json";  // only the exact text selects JSON
-  auto text = Create(c).value;
+  auto text = Create(c).value();
   auto capture = std::make_shared<CaptureWriter>();
   text->SetWriter(capture);
   text->Info("t", "as text");
@@ -381,7 +377,7 @@ TEST_F(LoggerTest, FileDestinationWritesJsonThroughTheRotatingFile) {
   c.Name = "json-file";
   c.FileName = file.string();
   c.LogFormat = "JSON";
-  auto log = Create(c).value;
+  auto log = Create(c).value();
   for (int i = 0; i < 150; ++i) log->Info("t", "n");  // no sampling on a file
   const std::string content = ReadFile(file.string());
   EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 150);

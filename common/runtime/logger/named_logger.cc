@@ -167,7 +167,7 @@ void Logger::EmitEvent(const contextutil::Context* ctx, const Event& event, cons
     return;
   }
   base::Result<std::string> encoded = EncodeJson(content);
-  const std::string message = encoded.error ? DescribeWithFields(content) : std::move(encoded.value);
+  const std::string message = encoded.error() ? DescribeWithFields(content) : std::move(encoded.value());
   WriteText(*s, "", file, line, event.LogLevel, message);
 }
 

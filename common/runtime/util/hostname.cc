@@ -25,8 +25,8 @@ std::string Hostname(std::string_view fallback) {
   std::lock_guard lock(s.mu);
   if (s.kept) return *s.kept;
   base::Result<std::string> read = s.reader();
-  if (read.error) return std::string(fallback);
-  s.kept = std::move(read.value);
+  if (read.error()) return std::string(fallback);
+  s.kept = std::move(read.value());
   return *s.kept;
 }
 

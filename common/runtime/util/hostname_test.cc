@@ -10,8 +10,8 @@ TEST(HostnameTest, KeepsFirstSuccessAndNeverKeepsTheFallback) {
   bool fail = true;
   ScopedHostnameReaderForTesting scoped([&]() -> base::Result<std::string> {
     ++calls;
-    if (fail) return {{}, base::NewError("no name")};
-    return {"HOST01", {}};
+    if (fail) return base::NewError("no name");
+    return "HOST01";
   });
   EXPECT_EQ(Hostname("-"), "-");
   EXPECT_EQ(Hostname("fill"), "fill");
@@ -24,8 +24,8 @@ TEST(HostnameTest, KeepsFirstSuccessAndNeverKeepsTheFallback) {
 
 TEST(HostnameTest, OperatingSystemAnswers) {
   const base::Result<std::string> read = ReadHostnameFromOs();
-  ASSERT_FALSE(read.error) << read.error.Text();
-  EXPECT_FALSE(read.value.empty());
+  ASSERT_FALSE(read.error()) << read.error().Text();
+  EXPECT_FALSE(read.value().empty());
 }
 
 }  // namespace

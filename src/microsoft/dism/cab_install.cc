@@ -7,6 +7,7 @@
 #include "common/base/file_system_seam.h"
 #include "common/base/format.h"
 #include "common/base/held_file.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/pluginUtils/os.h"
@@ -28,16 +29,16 @@ interfaces::InstallOutcome CabInstall::Run(const std::string&) {
   // Held from here until it is deleted: what DISM installs is a copy of the
   // file that was here now, and the deletion takes nothing else. A package
   // that cannot be held is neither installed nor deleted.
-  auto [held, hold_err] = files_->HoldFile(path_);
-  if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
-  if (hold_err) return {"", "", RefusedPackage(path_, hold_err)};
-  auto [copy, copy_err] = CopyPackage(*held);
-  interfaces::InstallOutcome outcome = copy_err ? interfaces::InstallOutcome{"", "", copy_err} : ExecDism(copy);
+  auto held = files_->HoldFile(path_);
+  if (!held.ok() && base::IsNotExist(held.error())) return {"", kFileNotFound, {}};
+  if (!held.ok()) return {"", "", RefusedPackage(path_, held.error())};
+  const base::Result<std::string> copy = CopyPackage(**held);
+  interfaces::InstallOutcome outcome = copy.ok() ? ExecDism(*copy) : interfaces::InstallOutcome{"", "", copy.error()};
   if (outcome.error || !outcome.stderr_text.empty()) {
     logger_->Error(transaction_id_, "DISM_INSTALL_ERROR", "failed to install patch, error: %s, stderr: %s",
                   outcome.error, outcome.stderr_text);
   }
-  CleanUpExecutable(*held);
+  CleanUpExecutable(**held);
   RemoveWorkFolder();
   return outcome;
 }
@@ -45,8 +46,8 @@ interfaces::InstallOutcome CabInstall::Run(const std::string&) {
 interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path) {
   base::TraceStep step("dism.CabInstall.ExecDism");
   const auto deadline = base::DeadlineAfter(timeout_);
-  auto [program, look_err] = launcher_->FindSystemProgram(dism_executor_);
-  if (look_err) return {"", "", base::Errorf("failed to execute lookpath command: %w", look_err)};
+  ASSIGN_OR_RETURN(const std::string program, launcher_->FindSystemProgram(dism_executor_),
+                   (interfaces::InstallOutcome{"", "", base::Errorf("failed to execute lookpath command: %w", _)}));
 
   // A 32-bit DISM on 64-bit Windows cannot service the system; the 64-bit one
   // is reached only with the redirection off, on the thread that starts it.
@@ -54,29 +55,30 @@ interfaces::InstallOutcome CabInstall::ExecDism(const std::string& package_path)
 
   const std::vector<std::string> args = {"/online", "/add-package", "/packagepath:" + package_path, "/quiet",
                                          "/norestart"};
-  base::Result<base::ProcessOutcome> run;
   // A limit that has already passed leaves DISM unstarted.
+  base::Result<base::ProcessOutcome> run = base::ProcessOutcome{};
   if (std::chrono::steady_clock::now() < deadline) run = launcher_->Run(program, args, deadline);
-  if (run.value.killed_at_deadline || std::chrono::steady_clock::now() >= deadline) {
-    const DismOutputs shaped = FormatDismOutputs(run.value.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
+  // A program that could not be started wrote nothing.
+  const base::ProcessOutcome outcome = run.value_or(base::ProcessOutcome{});
+  if (outcome.killed_at_deadline || std::chrono::steady_clock::now() >= deadline) {
+    const DismOutputs shaped = FormatDismOutputs(outcome.stdout_text, kTimeLimitPassed, {}, std::nullopt, lookup_);
     LogDismCodes(*logger_, transaction_id_, shaped);
     return {shaped.stdout_text, shaped.stderr_text, {}};
   }
-  base::Error run_error = run.error;
+  base::Error run_error = run.error();
   std::optional<uint32_t> exit_code;
   if (!run_error) {
-    exit_code = run.value.exit_code;
-    if (run.value.exit_code != 0) run_error = base::ExitStatusError(run.value.exit_code);
+    exit_code = outcome.exit_code;
+    if (outcome.exit_code != 0) run_error = base::ExitStatusError(outcome.exit_code);
   }
-  const DismOutputs shaped =
-      FormatDismOutputs(run.value.stdout_text, run.value.stderr_text, run_error, exit_code, lookup_);
+  const DismOutputs shaped = FormatDismOutputs(outcome.stdout_text, outcome.stderr_text, run_error, exit_code, lookup_);
   LogDismCodes(*logger_, transaction_id_, shaped);
   return {shaped.stdout_text, shaped.stderr_text, {}};
 }
 
 base::Result<std::string> CabInstall::CopyPackage(base::HeldFile& held) {
   RemoveWorkFolder();  // what an earlier installation left
-  if (base::Error err = work_folder_.Make()) return {"", err};
+  if (base::Error err = work_folder_.Make()) return err;
   LogPlacement(*logger_, transaction_id_, work_folder_, "copying the package into");
   return CopyHeldPackage(held, path_, work_folder_);
 }

@@ -34,7 +34,7 @@ class CabInstallTest : public ::testing::Test {
   }
   std::string WorkFolder() const { return dir_.Path("temp/os-patches/cab"); }
   void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
-    launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{std::move(out), std::move(err), code, killed}, {}});
+    launcher_->AnswerRun(kDismPath, base::ProcessOutcome{std::move(out), std::move(err), code, killed});
   }
 
   std::shared_ptr<fakes::RecordingLog> log_;
@@ -144,7 +144,7 @@ TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
 
 TEST_F(CabInstallTest, StartFailureIsReportedAsStandardError) {
   const std::string cab = dir_.Write("p.cab");
-  launcher_->AnswerRun(kDismPath, {{}, base::NewError("fork/exec dism: access denied")});
+  launcher_->AnswerRun(kDismPath, base::NewError("fork/exec dism: access denied"));
   const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
   EXPECT_EQ(got.stderr_text, "fork/exec dism: access denied.");
   EXPECT_FALSE(got.error);

@@ -3,6 +3,7 @@
 #include "common/base/file_path.h"
 #include "common/base/file_system_seam.h"
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "src/microsoft/dism/cab_install.h"
@@ -24,17 +25,19 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   // Held until it is deleted, so that expand reads a copy of the file that
   // was here now. A package that cannot be held is neither expanded nor
   // deleted.
-  auto [held, hold_err] = files_->HoldFile(path_);
-  if (hold_err && base::IsNotExist(hold_err)) return {"", kFileNotFound, {}};
-  if (hold_err) return {"", "", RefusedPackage(path_, hold_err)};
-  package_ = std::move(held);
+  auto held = files_->HoldFile(path_);
+  if (!held.ok() && base::IsNotExist(held.error())) return {"", kFileNotFound, {}};
+  if (!held.ok()) return {"", "", RefusedPackage(path_, held.error())};
+  package_ = std::move(held).value();
   RemoveTempFolder();
 
-  auto [names, unpack_err] = Unpack();
-  if (unpack_err) {
+  auto names_result = Unpack();
+  if (!names_result.ok()) {
+    const base::Error& unpack_err = names_result.error();
     MsuPostInstallCleanup(unpack_err, "");
     return {"", "", unpack_err};
   }
+  auto names = std::move(names_result).value();
   std::vector<std::string> cabs;
   for (const std::string& name : names) {
     if (name.find(kWsusScanCab) == std::string::npos && FileExtension(name) == ".cab") cabs.push_back(name);
@@ -46,7 +49,7 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
   }
 
   const std::string cab_path = temp_folder_.PathOf(cabs.front());
-  if (const base::Error stat_err = files_->Stat(cab_path).error) {
+  if (const base::Error stat_err = files_->Stat(cab_path).error()) {
     MsuPostInstallCleanup(stat_err, kFileNotFound);
     return {"", kFileNotFound, stat_err};
   }
@@ -59,17 +62,18 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
 
 base::Result<std::vector<std::string>> MsuInstall::Unpack() {
   logger_->Debug(transaction_id_, "attempting to unpack .msu file");
-  auto [program, look_err] = launcher_->FindSystemProgram(expand_executor_);
-  if (look_err) return {{}, base::Errorf("failed to execute lookpath command: %w", look_err)};
-  if (base::Error err = CreateTempFolder()) return {{}, err};
-  auto [copy, copy_err] = CopyPackage();
-  if (copy_err) return {{}, copy_err};
+  ASSIGN_OR_RETURN(auto program, launcher_->FindSystemProgram(expand_executor_),
+                   base::Errorf("failed to execute lookpath command: %w", _));
+  if (base::Error err = CreateTempFolder()) return err;
+  ASSIGN_OR_RETURN(auto copy, CopyPackage());
 
   // No time limit here: only DISM has one.
-  auto [ran, run_err] = launcher_->Run(program, {"-f:*", copy, temp_folder_.Path()}, std::nullopt);
+  const base::Result<base::ProcessOutcome> ran =
+      launcher_->Run(program, {"-f:*", copy, temp_folder_.Path()}, std::nullopt);
   RemoveFolder(package_folder_);  // read by expand only
-  if (!run_err && ran.exit_code != 0) run_err = base::ExitStatusError(ran.exit_code);
-  if (run_err) return {{}, base::Errorf("failed to expand msu file with path %s: %w", path_, run_err)};
+  base::Error run_err = ran.error();
+  if (ran.ok() && ran->exit_code != 0) run_err = base::ExitStatusError(ran->exit_code);
+  if (run_err) return base::Errorf("failed to expand msu file with path %s: %w", path_, run_err);
   return GetFilenamesFromFolder();
 }
 
@@ -83,15 +87,15 @@ base::Error MsuInstall::CreateTempFolder() {
 
 base::Result<std::string> MsuInstall::CopyPackage() {
   // What an earlier installation left went with the temporary folder's.
-  if (base::Error err = package_folder_.Make()) return {"", err};
+  if (base::Error err = package_folder_.Make()) return err;
   LogPlacement(*logger_, transaction_id_, package_folder_, "copying the package into");
   return CopyHeldPackage(*package_, path_, package_folder_);
 }
 
 base::Result<std::vector<std::string>> MsuInstall::GetFilenamesFromFolder() {
-  auto [names, err] = files_->ReadDirNames(temp_folder_.Path());
-  if (err) return {{}, base::Errorf("failed to open folder with extracted cab files: %w", err)};
-  return {names, {}};
+  ASSIGN_OR_RETURN(auto names, files_->ReadDirNames(temp_folder_.Path()),
+                   base::Errorf("failed to open folder with extracted cab files: %w", _));
+  return names;
 }
 
 void MsuInstall::RemoveOnlyMSUFile() {

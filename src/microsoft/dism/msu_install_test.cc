@@ -128,7 +128,7 @@ TEST_F(MsuInstallTest, TwoPackageCabsLeaveTheFolderForTheNextRun) {
 
 TEST_F(MsuInstallTest, DismFailureIsReportedAndEverythingRemoved) {
   Extracts({"p.cab"});
-  launcher_->AnswerRun(kDismPath, {base::ProcessOutcome{"one\r\n\r\ntwo", "", 87, false}, {}});
+  launcher_->AnswerRun(kDismPath, base::ProcessOutcome{"one\r\n\r\ntwo", "", 87, false});
   const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stderr_text, "exit status 87.one.two");
   EXPECT_FALSE(got.error);
@@ -169,7 +169,7 @@ TEST_F(MsuInstallTest, ExpandNotFound) {
 }
 
 TEST_F(MsuInstallTest, ExpandFailure) {
-  launcher_->AnswerRun(kExpandPath, {base::ProcessOutcome{"", "", 1, false}, {}});
+  launcher_->AnswerRun(kExpandPath, base::ProcessOutcome{"", "", 1, false});
   const interfaces::InstallOutcome got = Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");

@@ -2,6 +2,7 @@
 
 #include "common/base/file_path.h"
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 
 namespace dism {
 namespace {
@@ -21,8 +22,7 @@ WorkFolder::WorkFolder(std::shared_ptr<base::FileSystem> files, std::string work
 std::string WorkFolder::PathOf(const std::string& name) const { return Path() + Separator() + name; }
 
 base::Error WorkFolder::Make() {
-  auto [folder, err] = files_->MakePrivateFolder(work_dir_, relative_);
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto folder, files_->MakePrivateFolder(work_dir_, relative_));
   folder_ = std::move(folder);
   return {};
 }
@@ -46,9 +46,9 @@ base::Result<std::string> CopyHeldPackage(base::HeldFile& package, const std::st
                                           const WorkFolder& folder) {
   const std::string copy = folder.PathOf(FileName(package_path));
   if (base::Error err = package.CopyTo(copy)) {
-    return {"", base::Errorf("cannot copy %s into %s: %w", package_path, folder.relative(), err)};
+    return base::Errorf("cannot copy %s into %s: %w", package_path, folder.relative(), err);
   }
-  return {copy, {}};
+  return copy;
 }
 
 }  // namespace dism

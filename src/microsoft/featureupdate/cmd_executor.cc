@@ -1,5 +1,6 @@
 #include "src/microsoft/featureupdate/cmd_executor.h"
 
+#include "common/base/status_macros.h"
 #include "common/base/strings.h"
 
 namespace featureupdate {
@@ -10,22 +11,19 @@ bool HasFolder(const std::string& program) { return program.find_first_of(":\\/"
 }  // namespace
 
 base::Result<std::string> ExecImpl::Resolve(const std::string& program) {
-  if (HasFolder(program)) return {program, {}};
+  if (HasFolder(program)) return program;
   return launcher_->FindSystemProgram(program);
 }
 
 base::Result<std::string> ExecImpl::Output(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = Resolve(program);
-  if (look_err) return {"", look_err};
-  auto [outcome, run_err] = launcher_->Run(path, args, std::nullopt);
-  if (run_err) return {"", run_err};
-  if (outcome.exit_code != 0) return {outcome.stdout_text, base::ExitStatusError(outcome.exit_code)};
-  return {outcome.stdout_text, {}};
+  ASSIGN_OR_RETURN(auto path, Resolve(program));
+  ASSIGN_OR_RETURN(auto outcome, launcher_->Run(path, args, std::nullopt));
+  if (outcome.exit_code != 0) return base::ExitStatusError(outcome.exit_code);
+  return outcome.stdout_text;
 }
 
 base::Error ExecImpl::Start(const std::string& program, const std::vector<std::string>& args) {
-  auto [path, look_err] = Resolve(program);
-  if (look_err) return look_err;
+  ASSIGN_OR_RETURN(auto path, Resolve(program));
   return launcher_->Start(path, args);
 }
 
@@ -35,9 +33,8 @@ base::Result<std::string> PowershellCall(CmdExecutor& executor, const std::strin
   // prompt that would wait for an answer no one gives.
   std::vector<std::string> all{"-NoProfile", "-NonInteractive", "-command", command};
   all.insert(all.end(), args.begin(), args.end());
-  auto [out, err] = executor.Output("powershell", all);
-  if (err) return {"", err};
-  return {std::string(base::Trim(out)), {}};
+  ASSIGN_OR_RETURN(auto out, executor.Output("powershell", all));
+  return std::string(base::Trim(out));
 }
 
 }  // namespace featureupdate

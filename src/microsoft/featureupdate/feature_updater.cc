@@ -6,6 +6,7 @@
 
 #include "common/base/file_path.h"
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
@@ -55,20 +56,20 @@ base::Result<int64_t> parseInt64(const std::string& text) {
     negative = text[0] == '-';
     i = 1;
   }
-  if (i >= text.size()) return {0, base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text)};
+  if (i >= text.size()) return base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text);
   uint64_t magnitude = 0;
   bool overflow = false;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return {0, base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text)};
+    if (text[i] < '0' || text[i] > '9') return base::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text);
     if (magnitude > (std::numeric_limits<uint64_t>::max() - 9) / 10) overflow = true;
     if (!overflow) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
   }
   const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   if (overflow || magnitude > limit) {
-    return {0, base::Errorf("strconv.ParseInt: parsing %q: value out of range", text)};
+    return base::Errorf("strconv.ParseInt: parsing %q: value out of range", text);
   }
-  if (negative) return {magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude), {}};
-  return {static_cast<int64_t>(magnitude), {}};
+  if (negative) return magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+  return static_cast<int64_t>(magnitude);
 }
 
 }  // namespace
@@ -88,18 +89,16 @@ FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
       system_drive_reader_(std::move(system_drive)) {}
 
 base::Result<std::string> FeatureUpdaterImpl::SystemDrive() const {
-  const base::EnvValue env = system_drive_reader_();
-  const std::string drive = env.found ? env.value : "C:";
-  if (!IsDriveName(drive)) return {"", base::Errorf("invalid system drive: %q", drive)};
-  return {drive, {}};
+  const std::string drive = system_drive_reader_().value_or("C:");
+  if (!IsDriveName(drive)) return base::Errorf("invalid system drive: %q", drive);
+  return drive;
 }
 
 void FeatureUpdaterImpl::Pause() const { std::this_thread::sleep_for(wait_timeout_); }
 
 base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("featureupdate.FeatureUpdaterImpl.Install");
-  auto [drive, drive_err] = SystemDrive();
-  if (drive_err) return drive_err;
+  ASSIGN_OR_RETURN(auto drive, SystemDrive());
   if (base::Error err = CheckDiskSpace(drive)) return err;
   logger_->Info(txid, "checked disk space for drive %q", drive);
 
@@ -127,10 +126,10 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
   static_cast<void>(PowershellCall(*cmd_, "Wait-Process", {"-Name", "SetupHost"}));
   Pause();
 
-  auto [folder, path_err] = ReadWindowsUpdateBoxPath(*files_, drive, windlp_state_xml_filepath_);
-  if (path_err) return path_err;
-  auto [info, stat_err] = files_->Stat(JoinWindows(folder, kWindowsUpdateBox));
-  if (stat_err) {
+  ASSIGN_OR_RETURN(auto folder, ReadWindowsUpdateBoxPath(*files_, drive, windlp_state_xml_filepath_));
+  auto info_result = files_->Stat(JoinWindows(folder, kWindowsUpdateBox));
+  if (!info_result.ok()) {
+    const base::Error& stat_err = info_result.error();
     if (base::IsNotExist(stat_err)) {
       return base::Errorf("installation failed: '%s' doesn't exist: %w", kWindowsUpdateBox, stat_err);
     }
@@ -142,26 +141,21 @@ base::Error FeatureUpdaterImpl::Install(const std::string& txid, const patching:
 
 base::Error FeatureUpdaterImpl::Finalize(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   base::TraceStep step("featureupdate.FeatureUpdaterImpl.Finalize");
-  auto [drive, drive_err] = SystemDrive();
-  if (drive_err) return drive_err;
+  ASSIGN_OR_RETURN(auto drive, SystemDrive());
   // What the state file names runs with the plugin's rights: the file and
   // the program must both lie where no ordinary user can write, and what is
   // read and started is what was checked, held from the check on.
   const std::string state_file = drive + windlp_state_xml_filepath_;
-  auto [state, state_err] = files_->OpenTrustedFile(state_file);
-  if (state_err) return base::Errorf("refusing the setup state file: %w", state_err);
-  auto [bytes, read_err] = state->ReadAll();
-  if (read_err) return read_err;
+  ASSIGN_OR_RETURN(auto state, files_->OpenTrustedFile(state_file),
+                   base::Errorf("refusing the setup state file: %w", _));
+  ASSIGN_OR_RETURN(auto bytes, state->ReadAll());
   state.reset();
-  auto [folder, path_err] = WindowsUpdateBoxPathFromState(std::move(bytes));
-  if (path_err) return path_err;
+  ASSIGN_OR_RETURN(auto folder, WindowsUpdateBoxPathFromState(std::move(bytes)));
   const std::string program = JoinWindows(folder, kWindowsUpdateBox);
-  auto [box, box_err] = files_->OpenTrustedFile(program);
-  if (box_err) return base::Errorf("refusing to run %s: %w", program, box_err);
+  ASSIGN_OR_RETURN(auto box, files_->OpenTrustedFile(program), base::Errorf("refusing to run %s: %w", program, _));
   // Held without write or delete sharing until it has run: no one can
   // change or replace the program between its check and its start.
-  auto [out, err] = cmd_->Output(box->Path(), {"/Update", "/Finalize", "/Quiet"});
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto out, cmd_->Output(box->Path(), {"/Update", "/Finalize", "/Quiet"}));
   logger_->Info(txid, "%s process has executed for feature update: %s", kWindowsUpdateBox,
                 metadata.UpdateID.ToString());
   return {};
@@ -172,10 +166,9 @@ std::string DiskSpaceQuery(const std::string& drive) {
 }
 
 base::Error FeatureUpdaterImpl::CheckDiskSpace(const std::string& drive) {
-  auto [out, err] = PowershellCall(*cmd_, DiskSpaceQuery(drive));
-  if (err) return base::Errorf("failed to get disk space: %w", err);
-  auto [free_bytes, parse_err] = parseInt64(out);
-  if (parse_err) return base::Errorf("failed to parse disk space: %w", parse_err);
+  const base::Result<std::string> out = PowershellCall(*cmd_, DiskSpaceQuery(drive));
+  if (!out.ok()) return base::Errorf("failed to get disk space: %w", out.error());
+  ASSIGN_OR_RETURN(const int64_t free_bytes, parseInt64(*out), base::Errorf("failed to parse disk space: %w", _));
   if (free_bytes < kMinFreeSpace) return base::NewError("not enough free space on system drive");
   return {};
 }
@@ -184,8 +177,7 @@ base::Error FeatureUpdaterImpl::CleanSoftwareDistribution() {
   if (software_distribution_folder_.empty()) return base::NewError("the Windows folder is not known");
   const std::string& folder = software_distribution_folder_;
   if (base::Error err = RemoveGlob(*files_, JoinNative(folder, "*"))) return err;
-  auto [names, err] = files_->ReadDirNames(folder);
-  if (err) return err;
+  ASSIGN_OR_RETURN(auto names, files_->ReadDirNames(folder));
   if (!names.empty()) return base::NewError("not empty Software Distribution Download folder");
   return {};
 }
@@ -199,8 +191,7 @@ base::Error RemoveGlob(base::FileSystem& files, const std::string& pattern) {
 
 base::Result<std::string> ReadWindowsUpdateBoxPath(base::FileSystem& files, const std::string& drive,
                                                    const std::string& state_file_path) {
-  auto [bytes, err] = files.ReadFile(drive + state_file_path);
-  if (err) return {"", err};
+  ASSIGN_OR_RETURN(auto bytes, files.ReadFile(drive + state_file_path));
   return WindowsUpdateBoxPathFromState(std::move(bytes));
 }
 
@@ -209,10 +200,10 @@ base::Result<std::string> WindowsUpdateBoxPathFromState(std::string bytes) {
   // without a byte-order mark, as no real UTF-8 state file holds one.
   if (!IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos) bytes = DecodeUTF16(bytes);
   std::string path;
-  if (!FindWimSourcePath(bytes, &path)) return {"", base::NewError("failed to find WimSourcePath in XML file")};
+  if (!FindWimSourcePath(bytes, &path)) return base::NewError("failed to find WimSourcePath in XML file");
   // The update box runs with high rights: only from a folder on this machine.
-  if (!IsAbsoluteLocal(path)) return {"", base::Errorf("WimSourcePath is not an absolute local path: %q", path)};
-  return {WindowsDir(path), {}};
+  if (!IsAbsoluteLocal(path)) return base::Errorf("WimSourcePath is not an absolute local path: %q", path);
+  return WindowsDir(path);
 }
 
 std::string DecodeUTF16(std::string_view bytes) {
@@ -253,12 +244,11 @@ std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Lo
                                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
                                                       std::shared_ptr<base::ProcessLauncher> launcher,
                                                       std::shared_ptr<base::FileSystem> files, base::EnvReader env) {
-  auto [windows, err] = base::WindowsDirectory();
-  return std::make_shared<FeatureUpdaterImpl>(std::move(logger), std::move(wua_service),
-                                              std::make_shared<ExecImpl>(std::move(launcher)), std::move(files),
-                                              kWaitTimeout, err ? "" : windows + kSoftwareDistributionBelowWindows,
-                                              kWindlpStateXMLFilepath,
-                                              [env = std::move(env)] { return env("SystemDrive"); });
+  const base::Result<std::string> windows = base::WindowsDirectory();
+  return std::make_shared<FeatureUpdaterImpl>(
+      std::move(logger), std::move(wua_service), std::make_shared<ExecImpl>(std::move(launcher)), std::move(files),
+      kWaitTimeout, windows.ok() ? *windows + kSoftwareDistributionBelowWindows : "", kWindlpStateXMLFilepath,
+      [env = std::move(env)] { return env("SystemDrive"); });
 }
 
 }  // namespace featureupdate

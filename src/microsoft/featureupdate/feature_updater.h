@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ inline constexpr int64_t kMinFreeSpace = int64_t{8} << 32;
 inline constexpr base::Duration kWaitTimeout = std::chrono::seconds(10);
 
 // Reads the "SystemDrive" environment variable.
-using SystemDriveReader = std::function<base::EnvValue()>;
+using SystemDriveReader = std::function<std::optional<std::string>()>;
 
 class FeatureUpdaterImpl final : public FeatureUpdater {
  public:

@@ -32,15 +32,15 @@ class FakeExecutor final : public CmdExecutor {
     if (command != args.end() && command + 1 != args.end() && command[1].rfind("(Get-CimInstance", 0) == 0) {
       return free_space;
     }
-    if (program == "powershell") return {"", stop_wait_error};
+    if (program == "powershell") return stop_wait_error;
     if (on_box) on_box();
     return box;
   }
   base::Error Start(const std::string&, const std::vector<std::string>&) override { return {}; }
 
-  base::Result<std::string> free_space{"34359738368", {}};
+  base::Result<std::string> free_space = std::string("34359738368");
   base::Error stop_wait_error = base::NewError("exit status 1");  // nothing to stop
-  base::Result<std::string> box{"", {}};
+  base::Result<std::string> box = std::string();
   std::function<void()> on_box;  // while the update box "runs"
   std::vector<std::string> calls;
 };
@@ -64,13 +64,13 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "C:" / "Download");
     fs::current_path(dir_);
-    metadata_.UpdateID = uuid::Parse(kUpdateId).value;
+    metadata_.UpdateID = uuid::Parse(kUpdateId).value();
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }
-  FeatureUpdaterImpl Updater(base::EnvValue drive = {"C:", true}) {
+  FeatureUpdaterImpl Updater(std::optional<std::string> drive = "C:") {
     return FeatureUpdaterImpl(log_, agent_, exec_, files_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
                               [drive] { return drive; });
   }
@@ -127,43 +127,43 @@ TEST_F(FeatureUpdaterTest, DiskSpaceDecidesBeforeAnyProcessIsTouched) {
     base::Result<std::string> answer;
     std::string error;  // empty: the check passes
   } cases[] = {
-      {{"34359738368", {}}, ""},
-      {{"34359738367", {}}, "not enough free space on system drive"},
-      {{"-1", {}}, "not enough free space on system drive"},
-      {{"abc", {}}, "failed to parse disk space: strconv.ParseInt: parsing \"abc\": invalid syntax"},
-      {{"99999999999999999999", {}},
+      {std::string("34359738368"), ""},
+      {std::string("34359738367"), "not enough free space on system drive"},
+      {std::string("-1"), "not enough free space on system drive"},
+      {std::string("abc"), "failed to parse disk space: strconv.ParseInt: parsing \"abc\": invalid syntax"},
+      {std::string("99999999999999999999"),
        "failed to parse disk space: strconv.ParseInt: parsing \"99999999999999999999\": value out of range"},
-      {{"", base::NewError("exit status 1")}, "failed to get disk space: exit status 1"},
+      {base::NewError("exit status 1"), "failed to get disk space: exit status 1"},
   };
   for (const Case& c : cases) {
     exec_ = std::make_shared<FakeExecutor>();
     exec_->free_space = c.answer;
     const base::Error err = Updater().Install("tx", metadata_);
     if (c.error.empty()) {
-      EXPECT_GT(exec_->calls.size(), 1u) << c.answer.value;
+      EXPECT_GT(exec_->calls.size(), 1u) << c.answer.value();
       EXPECT_NE(err.Text(), "not enough free space on system drive");
     } else {
       EXPECT_EQ(err.Text(), c.error);
-      EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << c.answer.value;
+      EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << c.answer.value();
     }
   }
   EXPECT_EQ(agent_->Installs().size(), 1u) << "only the passing case reached the update agent";
 }
 
 TEST_F(FeatureUpdaterTest, SystemDriveMustBeALetterAndAColon) {
-  exec_->free_space = {"1", {}};
-  EXPECT_EQ(Updater({"", false}).Install("tx", metadata_).Text(), "not enough free space on system drive");
+  exec_->free_space = std::string("1");
+  EXPECT_EQ(Updater(std::nullopt).Install("tx", metadata_).Text(), "not enough free space on system drive");
   EXPECT_THAT(exec_->calls, ElementsAre(kQuery)) << "unset means C:";
   for (const char* bad : {"", "C:\\", "C", "1:", "C:'\").FreeSpace; calc #"}) {
     exec_->calls.clear();
-    EXPECT_EQ(Updater({bad, true}).Install("tx", metadata_).Text(),
+    EXPECT_EQ(Updater(std::string(bad)).Install("tx", metadata_).Text(),
               base::Sprintf("invalid system drive: %q", std::string(bad)));
-    EXPECT_EQ(Updater({bad, true}).Finalize("tx", metadata_).Text(),
+    EXPECT_EQ(Updater(std::string(bad)).Finalize("tx", metadata_).Text(),
               base::Sprintf("invalid system drive: %q", std::string(bad)));
     EXPECT_TRUE(exec_->calls.empty()) << bad;
   }
   exec_->calls.clear();
-  static_cast<void>(Updater({"d:", true}).Install("tx", metadata_));
+  static_cast<void>(Updater(std::string("d:")).Install("tx", metadata_));
   EXPECT_THAT(exec_->calls[0], HasSubstr("DeviceId='d:'"));
 }
 
@@ -233,7 +233,7 @@ TEST_F(FeatureUpdaterTest, FinalizeRunsTheUpdateBoxFromTheStateFile) {
               ElementsAre("WindowsUpdateBox.exe process has executed for feature update: "
                           "0a1b2c3d-0000-4000-8000-00000000abcd"));
   const base::Error start_err = base::NewError("exec: not found");
-  exec_->box = {"", start_err};
+  exec_->box = start_err;
   EXPECT_TRUE(Updater().Finalize("tx", metadata_).Is(start_err));
   EXPECT_TRUE(agent_->Installs().empty());
 }
@@ -347,8 +347,8 @@ TEST_F(FeatureUpdaterTest, StateFileEncodingsAndRefusedPaths) {
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
-    auto [folder, err] = ReadWindowsUpdateBoxPath(*files_, "C:", "/state.xml");
-    EXPECT_EQ(err ? err.Text() : folder, c.want);
+    const base::Result<std::string> folder = ReadWindowsUpdateBoxPath(*files_, "C:", "/state.xml");
+    EXPECT_EQ(folder.ok() ? *folder : folder.error().Text(), c.want);
   }
 }
 

@@ -74,13 +74,13 @@ void CheckSearch(std::string_view text) {
 // path ("C://b/./x" gives "C:\\b\.\"), which still stays on the drive.
 void CheckFolder(std::string_view bytes) {
   const base::Result<std::string> folder = featureupdate::WindowsUpdateBoxPathFromState(std::string(bytes));
-  if (folder.error) {
-    const std::string msg = folder.error.Text();
+  if (folder.error()) {
+    const std::string msg = folder.error().Text();
     Check(msg == "failed to find WimSourcePath in XML file" ||
           msg.rfind("WimSourcePath is not an absolute local path: ", 0) == 0);
     return;
   }
-  const std::string& f = folder.value;
+  const std::string& f = folder.value();
   const auto letter = static_cast<unsigned char>(f.empty() ? 0 : f[0]);
   Check(f.size() >= 3 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && f[1] == ':' &&
         f[2] == '\\');

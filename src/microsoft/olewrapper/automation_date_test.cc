@@ -39,17 +39,15 @@ TEST(AutomationDateTest, RejectsValuesOutsideTheRange) {
 
 TEST(GetVariantDateTest, ReadsThePayloadBitsOfTheDouble) {
   const auto result = GetVariantDate(0x4004000000000000ull);
-  ASSERT_FALSE(result.error);
-  EXPECT_EQ(result.value.FormatRfc3339Nano(), "1900-01-01T12:00:00Z");
+  ASSERT_FALSE(result.error());
+  EXPECT_EQ(result.value().FormatRfc3339Nano(), "1900-01-01T12:00:00Z");
   EXPECT_EQ(std::bit_cast<uint64_t>(2.5), 0x4004000000000000ull);
 }
 
-TEST(GetVariantDateTest, FailureGivesTheCurrentTimeAndTheFixedText) {
-  const int64_t before = base::Time::Now().UnixSeconds();
+TEST(GetVariantDateTest, FailureGivesTheFixedText) {
   const auto result = GetVariantDate(std::bit_cast<uint64_t>(1e300));
-  EXPECT_EQ(result.error.Text(), "Could not convert to time, passing current time.");
-  EXPECT_GE(result.value.UnixSeconds(), before);
-  EXPECT_LE(result.value.UnixSeconds(), base::Time::Now().UnixSeconds());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().Text(), "Could not convert to time, passing current time.");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ namespace {
 base::Result<Value> Invoke(Automation* automation, RawDispatch raw, CallKind kind, std::string_view name,
                            const Arguments& args) {
   // Only a default-made handle has no automation to word the failure.
-  if (automation == nullptr) return {{}, OleError::New(kEPointer, "no automation object")};
+  if (automation == nullptr) return OleError::New(kEPointer, "no automation object");
   return automation->Invoke(raw, kind, name, args);
 }
 

@@ -24,11 +24,11 @@ class CountingAutomation final : public Automation {
     return {Object::Adopt(*this, RawDispatch{&objects[made++]}), {}, false};
   }
   base::Result<Value> Invoke(RawDispatch object, CallKind kind, std::string_view name, const Arguments&) override {
-    if (!object) return {{}, OleError::New(kEPointer, "Invalid pointer")};
+    if (!object) return OleError::New(kEPointer, "Invalid pointer");
     calls.push_back(std::string(kind == CallKind::kGet ? "get " : kind == CallKind::kPut ? "put " : "call ") +
                     std::string(name));
-    if (name == "Child") return {Create("child").object, {}};
-    return {int32_t{7}, {}};
+    if (name == "Child") return Create("child").object;
+    return int32_t{7};
   }
   uint32_t AddRef(RawDispatch object) override { return ++counts[object.ptr]; }
   uint32_t Release(RawDispatch object) override {
@@ -73,14 +73,15 @@ TEST(ObjectTest, CountsReferencesTheWayComPtrDoes) {
 TEST(ObjectTest, CallsGoThroughItsAutomationAndResultsHoldTheirObjects) {
   CountingAutomation com;
   Object parent = com.Create("parent").object;
-  auto [child_value, err] = parent.Get("Child");
-  ASSERT_FALSE(err) << err.Text();
+  auto child_value_result = parent.Get("Child");
+  ASSERT_TRUE(child_value_result.ok()) << child_value_result.error().Text();
+  auto child_value = std::move(child_value_result).value();
   EXPECT_EQ(com.counts[&com.objects[1]], 1u);  // held by the Value
   Object child = parent.ObjectIn(std::move(child_value));
   EXPECT_EQ(com.counts[&com.objects[1]], 1u);  // moved out, not copied
   EXPECT_TRUE(child);
-  EXPECT_FALSE(child.Put("Name", {"x"}).error);
-  EXPECT_FALSE(child.Call("Run").error);
+  EXPECT_FALSE(child.Put("Name", {"x"}).error());
+  EXPECT_FALSE(child.Call("Run").error());
   EXPECT_EQ(com.calls, (std::vector<std::string>{"get Child", "put Name", "call Run"}));
 
   // A result that is no object gives a handle over nothing whose calls fail
@@ -88,9 +89,9 @@ TEST(ObjectTest, CallsGoThroughItsAutomationAndResultsHoldTheirObjects) {
   Object none = parent.ObjectIn(Value(int32_t{3}));
   EXPECT_FALSE(none);
   auto failed = none.Get("Title");
-  ASSERT_TRUE(failed.error);
-  EXPECT_EQ(failed.error.Text(), "Invalid pointer");
-  EXPECT_EQ(failed.error.Find<OleError>()->HResult(), kEPointer);
+  ASSERT_TRUE(failed.error());
+  EXPECT_EQ(failed.error().Text(), "Invalid pointer");
+  EXPECT_EQ(failed.error().Find<OleError>()->HResult(), kEPointer);
   EXPECT_EQ(com.calls.size(), 3u);
 }
 

@@ -1,54 +1,46 @@
 #include "src/microsoft/olewrapper/readers.h"
 
+#include "common/base/status_macros.h"
+
 namespace olewrapper {
 namespace {
 
 template <class T>
-TypedRead<T> ReadTyped(const Object& object, std::string_view name, const Arguments& args) {
-  TypedRead<T> read;
-  auto [value, err] = object.Get(name, args);
-  if (err) {
-    read.error = err;
-    return read;
-  }
-  read.raw = std::move(value);
-  if (const T* v = std::get_if<T>(&read.raw)) read.value = *v;
-  return read;
+base::Result<TypedValue<T>> ReadTyped(const Object& object, std::string_view name, const Arguments& args) {
+  ASSIGN_OR_RETURN(Value raw, object.Get(name, args));
+  const T* typed = std::get_if<T>(&raw);
+  return TypedValue<T>{typed ? std::optional<T>(*typed) : std::nullopt, std::move(raw)};
 }
 
 }  // namespace
 
 base::Result<std::string> ReadText(const Object& object, std::string_view name, const Arguments& args) {
-  auto [value, err] = object.Get(name, args);
-  if (err) return {"", err};
-  return {TextOf(value), {}};
+  ASSIGN_OR_RETURN(auto value, object.Get(name, args));
+  return TextOf(value);
 }
 
-TypedRead<int32_t> ReadInt32(const Object& object, std::string_view name, const Arguments& args) {
+base::Result<TypedValue<int32_t>> ReadInt32(const Object& object, std::string_view name, const Arguments& args) {
   return ReadTyped<int32_t>(object, name, args);
 }
 
-TypedRead<bool> ReadFlag(const Object& object, std::string_view name, const Arguments& args) {
+base::Result<TypedValue<bool>> ReadFlag(const Object& object, std::string_view name, const Arguments& args) {
   return ReadTyped<bool>(object, name, args);
 }
 
 base::Result<int64_t> ReadPayload(const Object& object, std::string_view name, const Arguments& args) {
-  auto [value, err] = object.Get(name, args);
-  if (err) return {0, err};
-  return {PayloadOf(value), {}};
+  ASSIGN_OR_RETURN(auto value, object.Get(name, args));
+  return PayloadOf(value);
 }
 
 base::Result<Object> ReadObject(const Object& object, std::string_view name, const Arguments& args) {
-  auto [value, err] = object.Get(name, args);
-  if (err) return {{}, err};
-  return {object.ObjectIn(std::move(value)), {}};
+  ASSIGN_OR_RETURN(auto value, object.Get(name, args));
+  return object.ObjectIn(std::move(value));
 }
 
 base::Error ForEachItem(const Object& collection, int32_t count,
                         const std::function<base::Error(int32_t index, Value& item)>& each) {
   for (int32_t i = 0; i < count; ++i) {
-    auto [item, err] = collection.Get("Item", {i});
-    if (err) return err;
+    ASSIGN_OR_RETURN(auto item, collection.Get("Item", {i}));
     if (base::Error failed = each(i, item)) return failed;
   }
   return {};

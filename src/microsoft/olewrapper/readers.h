@@ -17,20 +17,19 @@
 
 namespace olewrapper {
 
-// A property read that expects one kind of value.
+// The value of a property read that expects one kind of value.
 template <class T>
-struct TypedRead {
+struct TypedValue {
   std::optional<T> value;  // absent when the property held another kind
   Value raw;               // what the property held
-  base::Error error;       // the call's own failure
 };
 
 // The text of a VT_BSTR property; "" for any other kind.
 base::Result<std::string> ReadText(const Object& object, std::string_view name, const Arguments& args = {});
 // A VT_I4 property; VT_I2, VT_I8 and the rest are mismatches.
-TypedRead<int32_t> ReadInt32(const Object& object, std::string_view name, const Arguments& args = {});
+base::Result<TypedValue<int32_t>> ReadInt32(const Object& object, std::string_view name, const Arguments& args = {});
 // A VT_BOOL property.
-TypedRead<bool> ReadFlag(const Object& object, std::string_view name, const Arguments& args = {});
+base::Result<TypedValue<bool>> ReadFlag(const Object& object, std::string_view name, const Arguments& args = {});
 // PayloadOf the property's value (the bits of a VT_DATE double, for one).
 base::Result<int64_t> ReadPayload(const Object& object, std::string_view name, const Arguments& args = {});
 // The object a property holds; no object when it holds none.

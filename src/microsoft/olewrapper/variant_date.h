@@ -12,7 +12,8 @@ inline constexpr char kDateConversionFailure[] = "Could not convert to time, pas
 
 // `payload` holds the bits of the VT_DATE double (what PayloadOf gives for
 // a date). The result is UTC with whole seconds. When the date cannot be
-// converted, the current time comes back with kDateConversionFailure.
+// converted, the error is kDateConversionFailure (its text is kept as the
+// agent has always read it).
 base::Result<base::Time> GetVariantDate(uint64_t payload);
 
 }  // namespace olewrapper

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 
 namespace rebootpending {
@@ -11,22 +12,22 @@ namespace {
 // The value names of `key_path`; none when the key does not exist.
 base::Result<std::vector<std::string>> ValueNamesOrNone(const char* key_path,
                                                         const std::shared_ptr<base::Registry>& registry) {
-  auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
-  if (err && base::IsNotExist(err)) return {{}, {}};
-  return {std::move(names), err};
+  auto names = NewRebootChecker(key_path, registry).RebootPendingIDs();
+  if (!names.ok() && base::IsNotExist(names.error())) return std::vector<std::string>();
+  return names;
 }
 
 // Appends the marker of each further sign that holds.
 PendingIDs AppendMarkers(logger::Log& log, const std::string& txid, const std::shared_ptr<base::Registry>& registry,
                          PendingIDs ids) {
   for (const ExtraCheck& check : kExtraChecks) {
-    auto [present, err] = NewRebootChecker(check.key_path, registry).CheckIfTheKeyExists();
-    if (err) {
-      log.Debug(txid, "error while checking the key: %v", err);
+    const base::Result<bool> present = NewRebootChecker(check.key_path, registry).CheckIfTheKeyExists();
+    if (!present.ok()) {
+      log.Debug(txid, "error while checking the key: %v", present.error());
       continue;
     }
-    log.Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, present);
-    if (present) {
+    log.Debug(txid, "pending reboot flag identified at %s: %v", check.key_path, *present);
+    if (*present) {
       if (!ids) ids.emplace();
       ids->push_back(check.marker);
     }
@@ -51,19 +52,21 @@ std::string Counted(size_t count, const Noun& noun) {
 // A sign that a key exists, with the count of its values.
 std::optional<std::string> KeySign(const std::shared_ptr<base::Registry>& registry, const char* key_path,
                                    const char* name, const Noun& noun) {
-  auto [names, err] = NewRebootChecker(key_path, registry).RebootPendingIDs();
-  if (err) return std::nullopt;
+  auto names_result = NewRebootChecker(key_path, registry).RebootPendingIDs();
+  if (!names_result.ok()) return std::nullopt;
+  auto names = std::move(names_result).value();
   return name + Counted(names.size(), noun);
 }
 
 // The rename list of the Session Manager, with its count of entries.
 std::optional<std::string> RenameSign(const std::shared_ptr<base::Registry>& registry) {
-  auto [key, open_err] = registry->OpenKey(kSessionManagerKey, kKeyAccess);
-  if (open_err) return std::nullopt;
-  auto [entries, err] = key->ReadMultiString(kPendingFileRenameOperations);
+  auto key_result = registry->OpenKey(kSessionManagerKey, kKeyAccess);
+  if (!key_result.ok()) return std::nullopt;
+  auto key = std::move(key_result).value();
+  const auto entries = key->ReadMultiString(kPendingFileRenameOperations);
   (void)key->Close();  // only the list tells
-  if (err) return std::nullopt;
-  return kPendingFileRenameOperations + Counted(entries.size(), kEntries);
+  if (!entries.ok()) return std::nullopt;
+  return kPendingFileRenameOperations + Counted(entries->size(), kEntries);
 }
 
 // True when `a` is strictly later than `b`.
@@ -116,41 +119,43 @@ RebootChecker NewRebootChecker(std::string key_path, std::shared_ptr<base::Regis
 }
 
 base::Result<std::vector<std::string>> RebootChecker::RebootPendingIDs() {
-  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
-  if (open_err) {
+  auto key_result = registry_->OpenKey(key_path_, kKeyAccess);
+  if (!key_result.ok()) {
+    const base::Error& open_err = key_result.error();
     // Wrapped, so that base::IsNotExist still tells a missing key.
-    return {{}, base::Errorf("rebootPendingIDs: %w", open_err)};
+    return base::Errorf("rebootPendingIDs: %w", open_err);
   }
-  auto [names, names_err] = key->ValueNames();
-  if (names_err) return {{}, base::Errorf("rebootPendingIDs: %w", names_err)};
-  if (base::Error close_err = key->Close()) return {{}, base::Errorf("rebootPendingIDs: %w", close_err)};
-  return {std::move(names), {}};
+  auto key = std::move(key_result).value();
+  ASSIGN_OR_RETURN(auto names, key->ValueNames(), base::Errorf("rebootPendingIDs: %w", _));
+  if (base::Error close_err = key->Close()) return base::Errorf("rebootPendingIDs: %w", close_err);
+  return names;
 }
 
 base::Result<bool> RebootChecker::CheckIfTheKeyExists() {
-  auto [key, open_err] = registry_->OpenKey(key_path_, kKeyAccess);
+  const auto key = registry_->OpenKey(key_path_, kKeyAccess);
   if (key_path_ == kSessionManagerKey) {
     // Only the value tells; the strings themselves do not matter.
-    if (open_err) return {false, open_err};
-    if (auto value = key->ReadMultiString(kPendingFileRenameOperations); value.error) return {false, value.error};
+    RETURN_IF_ERROR(key);
+    RETURN_IF_ERROR((*key)->ReadMultiString(kPendingFileRenameOperations));
   }
-  if (open_err) return {false, base::Errorf("key doesn't exists: %w", open_err)};
-  if (base::Error close_err = key->Close()) return {false, base::Errorf("key doesn't exists: %w", close_err)};
-  return {true, {}};
+  if (!key.ok()) return base::Errorf("key doesn't exists: %w", key.error());
+  if (base::Error close_err = (*key)->Close()) return base::Errorf("key doesn't exists: %w", close_err);
+  return true;
 }
 
 base::Result<PendingIDs> ReadPendingIDs(const std::shared_ptr<base::Registry>& registry) {
-  auto [required, err] = ValueNamesOrNone(kRebootRequiredKey, registry);
-  if (err) return {std::nullopt, err};
-  if (!required.empty()) return {std::move(required), {}};
+  ASSIGN_OR_RETURN(auto required, ValueNamesOrNone(kRebootRequiredKey, registry));
+  if (!required.empty()) return required;
 
-  auto [pending, pending_err] = NewRebootChecker(kRebootPendingKey, registry).RebootPendingIDs();
-  if (pending_err) {
-    if (base::IsNotExist(pending_err)) return {std::vector<std::string>{}, {}};
-    return {std::nullopt, pending_err};
+  auto pending_result = NewRebootChecker(kRebootPendingKey, registry).RebootPendingIDs();
+  if (!pending_result.ok()) {
+    const base::Error& pending_err = pending_result.error();
+    if (base::IsNotExist(pending_err)) return std::vector<std::string>{};
+    return pending_err;
   }
-  if (pending.empty()) return {std::vector<std::string>{kRebootPendingForReg}, {}};
-  return {std::move(pending), {}};
+  auto pending = std::move(pending_result).value();
+  if (pending.empty()) return std::vector<std::string>{kRebootPendingForReg};
+  return pending;
 }
 
 std::vector<std::string> PendingRebootSigns(const std::shared_ptr<base::Registry>& registry) {

@@ -18,7 +18,7 @@ using ::testing::StartsWith;
 constexpr char kA[] = "11111111-1111-1111-1111-11111111111a";
 constexpr char kB[] = "22222222-2222-2222-2222-22222222222b";
 
-uuid::UUID Id(const char* text) { return uuid::Parse(text).value; }
+uuid::UUID Id(const char* text) { return uuid::Parse(text).value(); }
 base::Time Day(int day) { return base::Time::FromCivil({2024, 1, day, 0, 0, 0, 0}); }
 
 patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
@@ -80,11 +80,11 @@ TEST_F(CheckerTest, ValueNamesOfAKey) {
   registry_->SetValue("SOFTWARE\\K", "alpha", std::string("x"));
   registry_->AddKey("SOFTWARE\\Empty");
   auto names = NewRebootChecker("SOFTWARE\\K", registry_).RebootPendingIDs();
-  ASSERT_FALSE(names.error);
-  EXPECT_THAT(names.value, ElementsAre("zeta", "alpha"));
+  ASSERT_FALSE(names.error());
+  EXPECT_THAT(names.value(), ElementsAre("zeta", "alpha"));
   auto empty = NewRebootChecker("SOFTWARE\\Empty", registry_).RebootPendingIDs();
-  ASSERT_FALSE(empty.error);
-  EXPECT_THAT(empty.value, IsEmpty());
+  ASSERT_FALSE(empty.error());
+  EXPECT_THAT(empty.value(), IsEmpty());
   EXPECT_THAT(registry_->Journal(), ElementsAre("open SOFTWARE\\K 0x20119", "close SOFTWARE\\K",
                                                 "open SOFTWARE\\Empty 0x20119", "close SOFTWARE\\Empty"));
   EXPECT_EQ(registry_->OpenKeys(), 0);
@@ -92,40 +92,40 @@ TEST_F(CheckerTest, ValueNamesOfAKey) {
 
 TEST_F(CheckerTest, MissingKeyIsToldApart) {
   auto missing = NewRebootChecker("SOFTWARE\\Nothing", registry_).RebootPendingIDs();
-  EXPECT_THAT(missing.error.Text(), StartsWith("rebootPendingIDs: "));
-  EXPECT_TRUE(base::IsNotExist(missing.error));
+  EXPECT_THAT(missing.error().Text(), StartsWith("rebootPendingIDs: "));
+  EXPECT_TRUE(base::IsNotExist(missing.error()));
   // Told apart also under further wrapping, never from a copy of the text.
-  EXPECT_TRUE(base::IsNotExist(base::Errorf("reading reboot keys: %w", missing.error)));
-  EXPECT_FALSE(base::IsNotExist(base::Errorf("copy of the text: %s", missing.error)));
+  EXPECT_TRUE(base::IsNotExist(base::Errorf("reading reboot keys: %w", missing.error())));
+  EXPECT_FALSE(base::IsNotExist(base::Errorf("copy of the text: %s", missing.error())));
 
   registry_->AddKey("SOFTWARE\\Locked");
   registry_->FailOpen("SOFTWARE\\Locked", 5);
   auto denied = NewRebootChecker("SOFTWARE\\Locked", registry_).RebootPendingIDs();
-  EXPECT_THAT(denied.error.Text(), StartsWith("rebootPendingIDs: "));
-  EXPECT_FALSE(base::IsNotExist(denied.error));
+  EXPECT_THAT(denied.error().Text(), StartsWith("rebootPendingIDs: "));
+  EXPECT_FALSE(base::IsNotExist(denied.error()));
 }
 
 TEST_F(CheckerTest, KeyExistence) {
   registry_->AddKey("SOFTWARE\\Any");
   auto any = NewRebootChecker("SOFTWARE\\Any", registry_).CheckIfTheKeyExists();
-  EXPECT_FALSE(any.error);
-  EXPECT_TRUE(any.value);
+  EXPECT_FALSE(any.error());
+  EXPECT_TRUE(any.value());
 
   auto none = NewRebootChecker("SOFTWARE\\None", registry_).CheckIfTheKeyExists();
-  EXPECT_FALSE(none.value);
-  EXPECT_THAT(none.error.Text(), StartsWith("key doesn't exists: "));
+  EXPECT_FALSE(none.ok());
+  EXPECT_THAT(none.error().Text(), StartsWith("key doesn't exists: "));
 
   // The Session Manager key counts only with its rename list, even an empty one.
   registry_->SetValue(kSessionManagerKey, "Other", uint32_t{1});
   auto without = NewRebootChecker(kSessionManagerKey, registry_).CheckIfTheKeyExists();
-  EXPECT_FALSE(without.value);
-  EXPECT_TRUE(without.error);
+  EXPECT_FALSE(without.ok());
+  EXPECT_TRUE(without.error());
   registry_->SetValue(kSessionManagerKey, kPendingFileRenameOperations, std::string("not multi"));
-  EXPECT_TRUE(NewRebootChecker(kSessionManagerKey, registry_).CheckIfTheKeyExists().error);
+  EXPECT_TRUE(NewRebootChecker(kSessionManagerKey, registry_).CheckIfTheKeyExists().error());
   registry_->SetValue(kSessionManagerKey, kPendingFileRenameOperations, std::vector<std::string>{});
   auto empty = NewRebootChecker(kSessionManagerKey, registry_).CheckIfTheKeyExists();
-  EXPECT_FALSE(empty.error);
-  EXPECT_TRUE(empty.value);
+  EXPECT_FALSE(empty.error());
+  EXPECT_TRUE(empty.value());
   EXPECT_EQ(registry_->OpenKeys(), 0);
 }
 
@@ -166,8 +166,9 @@ TEST(PendingRebootSignsTest, EachSignOnItsOwnAndNone) {
     c.setup(*registry);
     fakes::RecordingLog log;
     entity::PatchDetails details;
-    auto [ids, err] = ReadPendingIDs(registry);
-    ASSERT_FALSE(err) << err.Text();
+    auto ids_result = ReadPendingIDs(registry);
+    ASSERT_TRUE(ids_result.ok()) << ids_result.error().Text();
+    auto ids = std::move(ids_result).value();
     MarkPendingReboots(log, "tx-1", registry, std::move(ids), details);
     EXPECT_THAT(log.Messages("INFO"), ElementsAre(c.want));
     EXPECT_EQ(registry->OpenKeys(), 0) << c.want;

@@ -1,6 +1,7 @@
 #include "src/microsoft/session/session.h"
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/parse_ole_err.h"
 #include "src/microsoft/olewrapper/readers.h"
@@ -73,15 +74,16 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Auto
     return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", olewrapper::ParseOleErr(made.error));
   }
   const olewrapper::Object& manager = made.object;
-  if (auto put = manager.Put("ClientApplicationID", {kClientApplicationID}); put.error) {
-    log.Warn(txid, "cannot set ClientApplicationID property  with error: %s", olewrapper::ParseOleErr(put.error).Text());
+  if (auto put = manager.Put("ClientApplicationID", {kClientApplicationID}); put.error()) {
+    log.Warn(txid, "cannot set ClientApplicationID property  with error: %s",
+             olewrapper::ParseOleErr(put.error()).Text());
   }
   // The registration object that comes back is not used; its Value gives it up.
   auto registration = manager.Call("AddService2", {kMicrosoftUpdateServiceID, kServiceRegistrationFlags,
                                                    kAuthorizationCabPath});
-  if (registration.error) {
+  if (registration.error()) {
     return base::Errorf("serviceManager.CallMethod(%s, %s, %d): %w", "AddService2", kMicrosoftUpdateServiceID,
-                        kServiceRegistrationFlags, olewrapper::ParseOleErr(registration.error));
+                        kServiceRegistrationFlags, olewrapper::ParseOleErr(registration.error()));
   }
   return {};
 }
@@ -89,16 +91,14 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Auto
 }  // namespace
 
 base::Result<int32_t> UpdateCollection::Count() {
-  auto count = olewrapper::ReadInt32(collection_, "Count");
-  if (count.error) return {0, olewrapper::ParseOleErr(count.error)};
-  if (count.value) return {*count.value, {}};
-  return {0, base::NewError("failed to convert count property to integer")};
+  ASSIGN_OR_RETURN(auto count, olewrapper::ReadInt32(collection_, "Count"), olewrapper::ParseOleErr(_));
+  if (count.value) return *count.value;
+  return base::NewError("failed to convert count property to integer");
 }
 
 base::Result<int32_t> UpdateCollection::CountBits() {
-  auto [payload, err] = olewrapper::ReadPayload(collection_, "Count");
-  if (err) return {0, err};
-  return {static_cast<int32_t>(static_cast<uint32_t>(payload)), {}};
+  ASSIGN_OR_RETURN(auto payload, olewrapper::ReadPayload(collection_, "Count"));
+  return static_cast<int32_t>(static_cast<uint32_t>(payload));
 }
 
 base::Error UpdateCollection::ForEachObject(
@@ -120,12 +120,12 @@ base::Result<std::unique_ptr<UpdateSession>> UpdateSession::OpenRegistered(const
   if (base::Error err = IncludeAllMicrosoftPatches(transaction_id, automation, *log)) {
     log->Error(transaction_id, kSessionErrorCode, "failed to includeAllMicrosoftPatches: %s", err);
     logger::LogCodeLines(*log, logger::kError, transaction_id, kSessionErrorCode, err.Text());
-    return {nullptr, err};
+    return err;
   }
   auto opened = Open(transaction_id, kRegisteredTexts, automation, log);
-  if (opened.error) return opened;
-  if (auto put = opened.value->session_.Put("UserLocale", {kUserLocale}); put.error) {
-    log->Warn(transaction_id, "failed to set user locale: %s", put.error);
+  if (opened.error()) return opened;
+  if (auto put = opened.value()->session_.Put("UserLocale", {kUserLocale}); put.error()) {
+    log->Warn(transaction_id, "failed to set user locale: %s", put.error());
   }
   return opened;
 }
@@ -143,15 +143,14 @@ base::Result<std::unique_ptr<UpdateSession>> UpdateSession::Open(const std::stri
   // On every failure below the session goes again, and with it the COM
   // initialisation it began.
   std::unique_ptr<UpdateSession> session(new UpdateSession(transaction_id, texts, std::move(log), automation));
-  if (!session->init_.Succeeded()) return {nullptr, session->init_.error()};
+  if (!session->init_.Succeeded()) return session->init_.error();
   olewrapper::Creation made = automation.Create(kSessionProgID);
-  if (made.error && !made.query_failed) return {nullptr, base::Errorf("%s%w", texts.create_session, made.error)};
+  if (made.error && !made.query_failed) return base::Errorf("%s%w", texts.create_session, made.error);
   if (made.error) {
-    return {nullptr,
-            texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, made.error) : made.error};
+    return texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, made.error) : made.error;
   }
   session->session_ = std::move(made.object);
-  return {std::move(session), {}};
+  return session;
 }
 
 base::Error UpdateSession::Wrapped(const char* prefix, const base::Error& err) const {
@@ -159,9 +158,8 @@ base::Error UpdateSession::Wrapped(const char* prefix, const base::Error& err) c
 }
 
 base::Result<olewrapper::Object> UpdateSession::NewSearcher() {
-  auto [searcher, err] = session_.Call("CreateUpdateSearcher");
-  if (err) return {{}, Wrapped(texts_.create_searcher, err)};
-  return {session_.ObjectIn(std::move(searcher)), {}};
+  ASSIGN_OR_RETURN(auto searcher, session_.Call("CreateUpdateSearcher"), Wrapped(texts_.create_searcher, _));
+  return session_.ObjectIn(std::move(searcher));
 }
 
 void UpdateSession::PutSearcherProperties(const olewrapper::Object& searcher) {
@@ -173,72 +171,62 @@ void UpdateSession::PutSearcherProperties(const olewrapper::Object& searcher) {
   };
   for (const SearcherProperty& p : properties) {
     auto put = searcher.Put(p.name, {p.value});
-    if (!put.error) continue;
+    if (!put.error()) continue;
     if (texts_.property_labels) {
-      log_->Warn(transaction_id_, "failed to set %s: %s", p.label, put.error);
+      log_->Warn(transaction_id_, "failed to set %s: %s", p.label, put.error());
     } else {
-      log_->Warn(transaction_id_, "failed to set property %s: %s", p.name, put.error);
+      log_->Warn(transaction_id_, "failed to set property %s: %s", p.name, put.error());
     }
   }
 }
 
 base::Result<olewrapper::Object> UpdateSession::Search(const olewrapper::Object& searcher,
                                                       const std::string& criterion) {
-  auto [result, search_err] = searcher.Call("Search", {criterion});
-  if (search_err) return {{}, Wrapped(texts_.search, search_err)};
+  ASSIGN_OR_RETURN(auto result, searcher.Call("Search", {criterion}), Wrapped(texts_.search, _));
   // The search result is given up on return, once "Updates" is read or has failed.
   const olewrapper::Object search_result = searcher.ObjectIn(std::move(result));
-  auto [updates, updates_err] = olewrapper::ReadObject(search_result, "Updates");
-  if (updates_err) return {{}, Wrapped(texts_.updates, updates_err)};
-  return {std::move(updates), {}};
+  ASSIGN_OR_RETURN(auto updates, olewrapper::ReadObject(search_result, "Updates"), Wrapped(texts_.updates, _));
+  return updates;
 }
 
 base::Result<std::unique_ptr<UpdateCollection>> UpdateSession::SearchUpdatesByQuery(const std::string& criterion) {
-  auto [searcher, err] = NewSearcher();
-  if (err) return {nullptr, err};
+  ASSIGN_OR_RETURN(auto searcher, NewSearcher());
   PutSearcherProperties(searcher);
-  auto [updates, search_err] = Search(searcher, criterion);
-  if (search_err) return {nullptr, search_err};
-  return {std::make_unique<UpdateCollection>(std::move(updates)), {}};
+  ASSIGN_OR_RETURN(auto updates, Search(searcher, criterion));
+  return std::make_unique<UpdateCollection>(std::move(updates));
 }
 
 base::Result<int64_t> UpdateSession::TotalHistoryCount(const olewrapper::Object& searcher) {
-  auto [total, err] = searcher.Call("GetTotalHistoryCount");
-  if (err) {
-    return {0, base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", olewrapper::ParseOleErr(err))};
-  }
-  return {olewrapper::PayloadOf(total), {}};
+  ASSIGN_OR_RETURN(
+      auto total, searcher.Call("GetTotalHistoryCount"),
+      base::Errorf("error calling method GetHistoryCount on IUpdateSearcher: %w", olewrapper::ParseOleErr(_)));
+  return olewrapper::PayloadOf(total);
 }
 
 base::Result<olewrapper::Object> UpdateSession::FetchHistory(const olewrapper::Object& searcher, int64_t total) {
-  auto [history, err] = searcher.Call("QueryHistory", {int32_t{0}, int64_t{total}});
-  if (err) {
-    return {{}, base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", olewrapper::ParseOleErr(err))};
-  }
-  return {searcher.ObjectIn(std::move(history)), {}};
+  ASSIGN_OR_RETURN(
+      auto history, searcher.Call("QueryHistory", {int32_t{0}, int64_t{total}}),
+      base::Errorf("error calling method QueryHistory on IUpdateSearcher: %w", olewrapper::ParseOleErr(_)));
+  return searcher.ObjectIn(std::move(history));
 }
 
 base::Result<std::unique_ptr<UpdateCollection>> UpdateSession::QueryHistory() {
-  auto [searcher, err] = NewSearcher();
-  if (err) return {nullptr, err};
+  ASSIGN_OR_RETURN(auto searcher, NewSearcher());
   PutSearcherProperties(searcher);
-  auto [total, count_err] = TotalHistoryCount(searcher);
-  if (count_err || total == 0) {
+  const auto total = TotalHistoryCount(searcher);
+  if (!total.ok() || *total == 0) {
     // An empty history has no cause to wrap.
-    return {nullptr, base::Errorf("error getting history Count method for CreateUpdateSearcher: %w", count_err)};
+    return base::Errorf("error getting history Count method for CreateUpdateSearcher: %w", total.error());
   }
   PutSearcherProperties(searcher);
-  auto [history, query_err] = FetchHistory(searcher, total);
-  if (query_err) {
-    return {nullptr, base::Errorf("error calling method QueryHistoryCount for CreateUpdateSearcher:: %w", query_err)};
-  }
-  return {std::make_unique<UpdateCollection>(std::move(history)), {}};
+  ASSIGN_OR_RETURN(auto history, FetchHistory(searcher, *total),
+                   base::Errorf("error calling method QueryHistoryCount for CreateUpdateSearcher:: %w", _));
+  return std::make_unique<UpdateCollection>(std::move(history));
 }
 
 base::Result<olewrapper::Object> UpdateSession::CallMethod(std::string_view method) {
-  auto [result, err] = session_.Call(method);
-  if (err) return {{}, err};
-  return {session_.ObjectIn(std::move(result)), {}};
+  ASSIGN_OR_RETURN(auto result, session_.Call(method));
+  return session_.ObjectIn(std::move(result));
 }
 
 }  // namespace session

@@ -39,8 +39,8 @@ class SessionTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
-    ASSERT_FALSE(made.error) << made.error.Text();
-    world_ = made.value;
+    ASSERT_FALSE(made.error()) << made.error().Text();
+    world_ = made.value();
     com_ = world_->NewAutomation();
   }
   base::Result<std::unique_ptr<UpdateSession>> Open() {
@@ -65,24 +65,25 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
   // The service is not known before AddService2: a search through it only
   // works when the session registered it.
   Load(Scenario());
-  auto [session, err] = Open();
-  ASSERT_FALSE(err) << err.Text();
+  auto session_result = Open();
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   EXPECT_EQ(world_->InitDepth(), 1);
 
   auto missing = session->SearchUpdatesByQuery("IsInstalled=0");
-  ASSERT_FALSE(missing.error) << missing.error.Text();
-  EXPECT_EQ(missing.value->Count().value, 2);
-  missing.value->Release();
+  ASSERT_FALSE(missing.error()) << missing.error().Text();
+  EXPECT_EQ(missing.value()->Count().value(), 2);
+  missing.value()->Release();
 
   auto history = session->QueryHistory();
-  ASSERT_FALSE(history.error) << history.error.Text();
-  EXPECT_EQ(history.value->Count().value, 1);
-  history.value->Release();
+  ASSERT_FALSE(history.error()) << history.error().Text();
+  EXPECT_EQ(history.value()->Count().value(), 1);
+  history.value()->Release();
 
   auto downloader = session->CallMethod("CreateUpdateDownloader");
-  ASSERT_FALSE(downloader.error);
-  EXPECT_TRUE(downloader.value);
-  downloader.value.Reset();
+  ASSERT_FALSE(downloader.error());
+  EXPECT_TRUE(downloader.value());
+  downloader.value().Reset();
 
   session.reset();
   ExpectClean();
@@ -94,10 +95,11 @@ TEST_F(SessionTest, RegistersServiceSearchesAndReadsHistoryWithoutLeaks) {
 
 TEST_F(SessionTest, EmptyHistoryFailsWithoutQuery) {
   Load(Scenario("", false));
-  auto [session, err] = Open();
-  ASSERT_FALSE(err);
+  auto session_result = Open();
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   auto history = session->QueryHistory();
-  EXPECT_THAT(history.error.Text(), StartsWith("error getting history Count method for CreateUpdateSearcher: "));
+  EXPECT_THAT(history.error().Text(), StartsWith("error getting history Count method for CreateUpdateSearcher: "));
   EXPECT_EQ(Calls("UpdateSearcher.QueryHistory"), 0);
   session.reset();
   ExpectClean();
@@ -112,8 +114,9 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
     {"object": "UpdateSession", "member": "UserLocale", "kind": "put", "hresult": "0x80004005"},
     {"object": "UpdateServiceManager", "member": "ClientApplicationID", "kind": "put", "hresult": "0x80004005"}],
     "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
-  auto [session, err] = Open();
-  ASSERT_FALSE(err);
+  auto session_result = Open();
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   auto warnings = log_->Messages("WARN");
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_THAT(warnings[0], StartsWith("cannot set ClientApplicationID property  with error: "));
@@ -121,12 +124,12 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
   EXPECT_THAT(warnings[1], StartsWith("failed to set user locale: "));
 
   auto search = session->SearchUpdatesByQuery("IsInstalled=1");
-  ASSERT_FALSE(search.error) << search.error.Text();
-  search.value->Release();
+  ASSERT_FALSE(search.error()) << search.error().Text();
+  search.value()->Release();
   EXPECT_EQ(log_->Messages("WARN").size(), 2u + 4u);
   auto history = session->QueryHistory();
-  ASSERT_FALSE(history.error) << history.error.Text();
-  history.value->Release();
+  ASSERT_FALSE(history.error()) << history.error().Text();
+  history.value()->Release();
   warnings = log_->Messages("WARN");
   ASSERT_EQ(warnings.size(), 2u + 4u + 8u);
   EXPECT_THAT(warnings[2], StartsWith("failed to set ServiceID: "));
@@ -140,9 +143,8 @@ TEST_F(SessionTest, SearcherPropertyFailuresAreWarningsOnly) {
 TEST_F(SessionTest, RegistrationFailureIsLoggedAndReturned) {
   Load(Scenario(R"("faults": [{"object": "UpdateServiceManager", "member": "AddService2",
                                "excepinfo": {"description": "no service", "scode": "0x80248014"}}])"));
-  auto [session, err] = Open();
+  const base::Error err = Open().error();
   ASSERT_TRUE(err);
-  EXPECT_EQ(session, nullptr);
   EXPECT_THAT(err.Text(), StartsWith("serviceManager.CallMethod(AddService2, 7971f918-a847-4430-9279-4a52d1efe18d, 7): "));
   EXPECT_THAT(err.Text(), HasSubstr(" HResult: 80020009, 80248014"));
   EXPECT_THAT(log_->Messages("ERROR"),
@@ -153,7 +155,7 @@ TEST_F(SessionTest, RegistrationFailureIsLoggedAndReturned) {
 TEST_F(SessionTest, SessionCreationFailureUninitialisesSilently) {
   Load(Scenario());
   world_->FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg);
-  auto [session, err] = Open();
+  const base::Error err = Open().error();
   ASSERT_TRUE(err);
   EXPECT_THAT(err.Text(), StartsWith("oleutil.CreateObject(\"Microsoft.Update.Session\"): "));
   EXPECT_THAT(err.Text(), ::testing::Not(HasSubstr("HResult")));
@@ -165,21 +167,21 @@ TEST_F(SessionTest, ServiceManagerFailuresCarryTheHresultAndUninitialise) {
   Load(Scenario());
   world_->FailCreateObject("Microsoft.Update.ServiceManager", fake_ole::kRegdbEClassNotReg);
   auto first = Open();
-  EXPECT_EQ(first.error.Text().rfind("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): ", 0), 0u);
-  EXPECT_THAT(first.error.Text(), HasSubstr(" HResult: 80040154"));
+  EXPECT_EQ(first.error().Text().rfind("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): ", 0), 0u);
+  EXPECT_THAT(first.error().Text(), HasSubstr(" HResult: 80040154"));
   ExpectClean();
 
   Load(Scenario());
   world_->FailQueryInterface("UpdateServiceManager", fake_ole::kENoInterface);
   auto second = Open();
-  EXPECT_THAT(second.error.Text(), StartsWith("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): "));
+  EXPECT_THAT(second.error().Text(), StartsWith("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): "));
   ExpectClean();
 
   Load(Scenario());
   world_->FailCoInitialize(0x80010106, 1);
   auto third = Open();
-  EXPECT_THAT(third.error.Text(), StartsWith("oleWrapper.CoInitializeEx(): "));
-  EXPECT_THAT(third.error.Text(), HasSubstr(" HResult: 80010106"));
+  EXPECT_THAT(third.error().Text(), StartsWith("oleWrapper.CoInitializeEx(): "));
+  EXPECT_THAT(third.error().Text(), HasSubstr(" HResult: 80010106"));
   ExpectClean();
 }
 
@@ -188,19 +190,19 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
     {"object": "UpdateSearcher", "member": "Search", "excepinfo": {"description": "bad", "scode": "0x80240032"}},
     {"object": "UpdateSearcher", "member": "QueryHistory", "hresult": "0x8024001E"},
     {"object": "UpdateSession", "member": "CreateUpdateSearcher", "skip": 2, "hresult": "0x80004005"}])"));
-  auto [session, err] = Open();
-  ASSERT_FALSE(err);
+  auto session_result = Open();
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   auto search = session->SearchUpdatesByQuery("IsInstalled=1");
-  EXPECT_THAT(search.error.Text(), StartsWith("error calling method Search on IUpdateSearcher: "));
-  EXPECT_THAT(search.error.Text(), HasSubstr("HResult: 80020009, 80240032"));
+  EXPECT_THAT(search.error().Text(), StartsWith("error calling method Search on IUpdateSearcher: "));
+  EXPECT_THAT(search.error().Text(), HasSubstr("HResult: 80020009, 80240032"));
   auto history = session->QueryHistory();
-  EXPECT_THAT(history.error.Text(),
-              StartsWith("error calling method QueryHistoryCount for CreateUpdateSearcher:: "
-                         "error calling method QueryHistory on IUpdateSearcher: "));
-  EXPECT_THAT(history.error.Text(), HasSubstr("HResult: 8024001E"));
+  EXPECT_THAT(history.error().Text(), StartsWith("error calling method QueryHistoryCount for CreateUpdateSearcher:: "
+                                                 "error calling method QueryHistory on IUpdateSearcher: "));
+  EXPECT_THAT(history.error().Text(), HasSubstr("HResult: 8024001E"));
   auto third = session->SearchUpdatesByQuery("IsInstalled=1");
-  EXPECT_THAT(third.error.Text(), StartsWith("error calling method CreateUpdateSearcher: "));
-  EXPECT_THAT(third.error.Text(), HasSubstr("HResult: 80004005"));
+  EXPECT_THAT(third.error().Text(), StartsWith("error calling method CreateUpdateSearcher: "));
+  EXPECT_THAT(third.error().Text(), HasSubstr("HResult: 80004005"));
   session.reset();
   ExpectClean();
 }
@@ -208,14 +210,15 @@ TEST_F(SessionTest, SearchAndQueryFailureTexts) {
 TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
   Load(Scenario(R"("faults": [{"object": "UpdateHistoryEntryCollection", "member": "Count",
                                "value": {"type": "I2", "value": 1}}])"));
-  auto [session, err] = Open();
-  ASSERT_FALSE(err);
+  auto session_result = Open();
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   auto history = session->QueryHistory();
-  ASSERT_FALSE(history.error);
-  auto count = history.value->Count();
-  EXPECT_EQ(count.error.Text(), "failed to convert count property to integer");
-  EXPECT_FALSE(base::IsNotExist(count.error));
-  history.value->Release();
+  ASSERT_FALSE(history.error());
+  auto count = history.value()->Count();
+  EXPECT_EQ(count.error().Text(), "failed to convert count property to integer");
+  EXPECT_FALSE(base::IsNotExist(count.error()));
+  history.value()->Release();
   session.reset();
   ExpectClean();
 }
@@ -239,9 +242,8 @@ TEST_F(SessionTest, PlainSessionOpeningFailures) {
     SCOPED_TRACE(c.what);
     Load(Scenario());
     c.fault(*world_);
-    auto [session, err] = UpdateSession::OpenPlain("tx-1", *com_, log_);
+    const base::Error err = UpdateSession::OpenPlain("tx-1", *com_, log_).error();
     ASSERT_TRUE(err);
-    EXPECT_EQ(session, nullptr);
     EXPECT_THAT(err.Text(), StartsWith(c.text));
     EXPECT_EQ(Calls("UpdateServiceManager.AddService2"), 0);
     ExpectClean();
@@ -253,13 +255,14 @@ TEST_F(SessionTest, PlainSessionOpeningFailures) {
 TEST_F(SessionTest, PlainSessionSearchesWithItsOwnWarnings) {
   Load(Scenario(R"("faults": [{"object": "UpdateSearcher", "member": "Online", "kind": "put", "hresult": "0x80004005"}],
     "registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"])"));
-  auto [session, err] = UpdateSession::OpenPlain("tx-1", *com_, log_);
-  ASSERT_FALSE(err) << err.Text();
+  auto session_result = UpdateSession::OpenPlain("tx-1", *com_, log_);
+  ASSERT_TRUE(session_result.ok()) << session_result.error().Text();
+  auto session = std::move(session_result).value();
   EXPECT_EQ(world_->InitDepth(), 1);
   auto missing = session->SearchUpdatesByQuery("IsInstalled=0");
-  ASSERT_FALSE(missing.error) << missing.error.Text();
-  EXPECT_EQ(missing.value->CountBits().value, 2);
-  missing.value->Release();
+  ASSERT_FALSE(missing.error()) << missing.error().Text();
+  EXPECT_EQ(missing.value()->CountBits().value(), 2);
+  missing.value()->Release();
   EXPECT_THAT(log_->Messages("WARN"), ElementsAre(StartsWith("failed to set property Online: ")));
   EXPECT_EQ(Calls("UpdateSession.UserLocale"), 0);
   session.reset();

@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/value.h"
@@ -54,30 +55,25 @@ bool ContainsFolded(std::string_view text, std::string_view pattern) {
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 base::Result<std::string> GetClientApplicationId(const Object& entry) {
-  auto [raw, err] = olewrapper::ReadText(entry, "ClientApplicationID");
-  if (err) return {"", err};
-  return {ClientApplicationIdText(raw), {}};
+  ASSIGN_OR_RETURN(auto raw, olewrapper::ReadText(entry, "ClientApplicationID"));
+  return ClientApplicationIdText(raw);
 }
 
 base::Result<uuid::UUID> GetHistoryUpdateUuid(const Object& entry) {
-  auto [identity, err] = olewrapper::ReadObject(entry, "UpdateIdentity");
-  if (err) return {{}, err};
-  auto [text, id_err] = olewrapper::ReadText(identity, "UpdateID");
-  if (id_err) return {{}, id_err};
+  ASSIGN_OR_RETURN(auto identity, olewrapper::ReadObject(entry, "UpdateIdentity"));
+  ASSIGN_OR_RETURN(auto text, olewrapper::ReadText(identity, "UpdateID"));
   return uuid::Parse(text);
 }
 
 base::Result<base::Time> GetDate(const Object& entry, DateConverter to_date) {
-  auto [payload, err] = olewrapper::ReadPayload(entry, "Date");
-  if (err) return {{}, err};
+  ASSIGN_OR_RETURN(auto payload, olewrapper::ReadPayload(entry, "Date"));
   return to_date(static_cast<uint64_t>(payload));
 }
 
 base::Result<int32_t> GetResultCode(const Object& entry) {
-  auto code = olewrapper::ReadInt32(entry, "ResultCode");
-  if (code.error) return {0, code.error};
-  if (!code.value) return {0, base::NewError("result code is no 32-bit integer")};
-  return {*code.value, {}};
+  ASSIGN_OR_RETURN(auto code, olewrapper::ReadInt32(entry, "ResultCode"));
+  if (!code.value) return base::NewError("result code is no 32-bit integer");
+  return *code.value;
 }
 
 }  // namespace
@@ -100,44 +96,35 @@ std::string ClientApplicationIdText(const std::string& raw) {
 
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, const Object& entry,
                                                                  DateConverter to_date) {
-  auto title = GetTitle(entry);
-  if (title.error) return {{}, title.error};
-  if (MatchesSecurityIntelligenceUpdate(title.value)) return {{}, base::NewError("security intelligence update")};
-  auto client = GetClientApplicationId(entry);
-  if (client.error) return {{}, client.error};
-  if (MatchesDefender(client.value)) return {{}, base::NewError("installed by defender")};
-  auto id = GetHistoryUpdateUuid(entry);
-  if (id.error) return {{}, id.error};
-  auto date = GetDate(entry, to_date);
-  if (date.error) return {{}, date.error};
-  auto code = GetResultCode(entry);
-  if (code.error) return {{}, code.error};
-  if (code.value != kResultSucceeded) return {{}, base::NewError("installation did not succeed")};
-  return {{id.value, std::move(title.value), date.value, std::move(client.value)}, {}};
+  ASSIGN_OR_RETURN(std::string title, GetTitle(entry));
+  if (MatchesSecurityIntelligenceUpdate(title)) return base::NewError("security intelligence update");
+  ASSIGN_OR_RETURN(std::string client, GetClientApplicationId(entry));
+  if (MatchesDefender(client)) return base::NewError("installed by defender");
+  ASSIGN_OR_RETURN(const uuid::UUID id, GetHistoryUpdateUuid(entry));
+  ASSIGN_OR_RETURN(const base::Time date, GetDate(entry, to_date));
+  ASSIGN_OR_RETURN(const int32_t code, GetResultCode(entry));
+  if (code != kResultSucceeded) return base::NewError("installation did not succeed");
+  return patching::HistoricalPatchDetails{id, std::move(title), date, std::move(client)};
 }
 
 base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid) {
   base::TraceStep step("wua.fetchHistory");
   // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  auto [session, err] =
-      session::UpdateSession::OpenRegistered(txid, service.Automation(), service.Logger());
-  if (err) return {{}, err};
+  ASSIGN_OR_RETURN(auto session, session::UpdateSession::OpenRegistered(txid, service.Automation(), service.Logger()));
   // Given up before the session.
-  auto [history, query_err] = session->QueryHistory();
-  if (query_err) return {{}, query_err};
-  auto [total, count_err] = history->Count();
-  if (count_err) return {{}, count_err};
+  ASSIGN_OR_RETURN(auto history, session->QueryHistory());
+  ASSIGN_OR_RETURN(auto total, history->Count());
 
   // Grows as entries are read: the agent's count is no allocation size.
   std::vector<patching::HistoricalPatchDetails> entries;
   base::Error item_err = history->ForEachObject(total, [&](int32_t, const Object& entry) {
     auto mapped = MapHistoryPatches(txid, entry, service.ToDate());
-    if (!mapped.error) entries.push_back(std::move(mapped.value));
+    if (!mapped.error()) entries.push_back(std::move(mapped.value()));
     return base::Error();
   });
-  if (item_err) return {{}, item_err};
-  return {std::move(entries), {}};
+  if (item_err) return item_err;
+  return entries;
 }
 
 }  // namespace wua

@@ -4,6 +4,7 @@
 
 #include "common/base/current_failure.h"
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "src/microsoft/olewrapper/readers.h"
 #include "src/microsoft/olewrapper/value.h"
@@ -48,7 +49,7 @@ class InstallRun {
 };
 
 base::Error AppendCollection(const Object& collection, const Object& update) {
-  return collection.Call("Add", {update.raw()}).error;
+  return collection.Call("Add", {update.raw()}).error();
 }
 
 base::Result<Object> InstallRun::FindUpdateById(const std::string& update_id,
@@ -56,31 +57,28 @@ base::Result<Object> InstallRun::FindUpdateById(const std::string& update_id,
   TraceStep step("wua.findUpdateByID");
   // The search's collection is given up on return; the found update is the caller's.
   auto search = Watch("searching for updates");
-  auto [updates, search_err] = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
+  auto updates = session.SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", 0));
   search.reset();
-  if (search_err) return {{}, base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, search_err)};
-  auto [found, found_err] = GetUpdateFromCollection(update_id, *updates);
-  if (found_err) {
-    return {{}, base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, found_err)};
+  if (!updates.ok()) {
+    return base::Errorf("%s: failed to search for update: %w", kDownloadErrorCode, updates.error());
   }
-  return {std::move(found), {}};
+  ASSIGN_OR_RETURN(Object found, GetUpdateFromCollection(update_id, **updates),
+                   base::Errorf("%s: failed to get update from collection: %w", kDownloadErrorCode, _));
+  return found;
 }
 
 base::Result<Object> InstallRun::GetUpdateFromCollection(const std::string& update_id,
                                                          session::UpdateCollection& collection) {
   TraceStep step("wua.getUpdateFromCollection");
-  auto [count, count_err] = collection.Count();
-  if (count_err) return {{}, count_err};
+  ASSIGN_OR_RETURN(auto count, collection.Count());
   for (int32_t i = 0; i < count; ++i) {
-    auto [update, item_err] = collection.Item(i);
-    if (item_err) return {{}, item_err};
-    auto [id, id_err] = GetUpdateUuid(update);
-    if (id_err) return {{}, base::Errorf("failed to get Update ID. Error: %w", id_err)};
+    ASSIGN_OR_RETURN(auto update, collection.Item(i));
+    ASSIGN_OR_RETURN(auto id, GetUpdateUuid(update), base::Errorf("failed to get Update ID. Error: %w", _));
     // Exact comparison: the caller passes the canonical lower-case form.
-    if (id.ToString() == update_id) return {std::move(update), {}};
+    if (id.ToString() == update_id) return update;
   }
-  return {{}, base::Errorf("failed to find missing update with id: %s. Error: %w", update_id,
-                           base::NewError("got 0 count patches as search result"))};
+  return base::Errorf("failed to find missing update with id: %s. Error: %w", update_id,
+                      base::NewError("got 0 count patches as search result"));
 }
 
 base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, const Object& update,
@@ -113,36 +111,34 @@ base::Error InstallRun::Execute(session::UpdateSession& session, const Object& c
   TraceStep step(creator == kCreateDownloader ? "wua.execute(CreateUpdateDownloader)" : "wua.execute(CreateUpdateInstaller)");
   // Given up on return in the reverse order of taking: the call's result,
   // then the downloader or installer.
-  auto [actor, create_err] = session.CallMethod(creator);
-  if (create_err) return create_err;
+  ASSIGN_OR_RETURN(auto actor, session.CallMethod(creator));
   const std::string action = creator == kCreateDownloader ? "Download" : "Install";
-  if (base::Error err = actor.Put("Updates", {collection.raw()}).error) return err;
+  if (base::Error err = actor.Put("Updates", {collection.raw()}).error()) return err;
   auto phase = Watch((action == "Download" ? "downloading update " : "installing update ") + update_id_);
-  auto [result, call_err] = actor.Call(action);
+  auto result = actor.Call(action);
   phase.reset();
-  if (call_err) return call_err;
-  const Object outcome = actor.ObjectIn(std::move(result));
-  auto [hresult, hresult_err] = olewrapper::ReadPayload(outcome, "HResult");
-  if (hresult_err) return hresult_err;
+  RETURN_IF_ERROR(result);
+  const Object outcome = actor.ObjectIn(std::move(result).value());
+  ASSIGN_OR_RETURN(auto hresult, olewrapper::ReadPayload(outcome, "HResult"));
   if (hresult != 0) return base::Errorf("%s Failed with HResult: %d", action, hresult);
   // An agent may report a failed or aborted operation with HResult 0.
   const auto code = olewrapper::ReadInt32(outcome, "ResultCode");
-  if (!code.error && code.value && (*code.value == kResultFailed || *code.value == kResultAborted)) {
-    return base::Errorf("%s Failed with ResultCode: %d", action, *code.value);
+  const std::optional<int32_t> number = code.ok() ? code->value : std::nullopt;
+  if (number && (*number == kResultFailed || *number == kResultAborted)) {
+    return base::Errorf("%s Failed with ResultCode: %d", action, *number);
   }
   return {};
 }
 
 base::Error InstallRun::AcceptEula(const Object& update) {
   TraceStep step("wua.acceptEULA");
-  auto accepted = olewrapper::ReadFlag(update, "EulaAccepted");
-  if (accepted.error) return accepted.error;
+  ASSIGN_OR_RETURN(auto accepted, olewrapper::ReadFlag(update, "EulaAccepted"));
   if (olewrapper::IsAbsent(accepted.raw)) {
     return base::NewError("failed to get property EulaAccepted value. Value: nil");
   }
   if (accepted.value) {
     if (*accepted.value) return {};
-    return update.Call("AcceptEula").error;
+    return update.Call("AcceptEula").error();
   }
   return base::Errorf("failed to parse property EulaAccepted. Value: %+v", olewrapper::FormatValue(accepted.raw));
 }
@@ -154,14 +150,12 @@ InstallOutcome Service::RunInstall(const std::string& transaction_id, const std:
   try {
     TraceStep step("wua.Service.RunInstall");
     InstallRun run(*this, transaction_id, update_id);
-    auto [session, session_err] =
-        session::UpdateSession::OpenRegistered(transaction_id, *automation_, logger_);
-    if (session_err) {
-      return {"", "", base::Errorf("download failed: error calling method CreateSession: %w", session_err)};
-    }
+    ASSIGN_OR_RETURN(
+        const std::unique_ptr<session::UpdateSession> session,
+        session::UpdateSession::OpenRegistered(transaction_id, *automation_, logger_),
+        (InstallOutcome{"", "", base::Errorf("download failed: error calling method CreateSession: %w", _)}));
     // Declared after the session, so the update goes first.
-    auto [update, find_err] = run.FindUpdateById(update_id, *session);
-    if (find_err) return {"", "", find_err};
+    ASSIGN_OR_RETURN(const Object update, run.FindUpdateById(update_id, *session), (InstallOutcome{"", "", _}));
     return {"", "", run.DownloadAndInstallUpdate(transaction_id, update, *session)};
   } catch (...) {
     // The update and the session were given up while the failure unwound.

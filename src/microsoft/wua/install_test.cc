@@ -63,8 +63,8 @@ class RunInstallTest : public ::testing::Test {
   void Load(const std::string& scenario, bool throwing = false,
             std::chrono::milliseconds phase_interval = kPhaseLogInterval) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
-    ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
-    world_ = made.value;
+    ASSERT_FALSE(made.error()) << made.error().Text() << "\n" << scenario;
+    world_ = made.value();
     std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
     if (throwing) automation = std::make_shared<ThrowingAutomation>(world_->NewAutomation());
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate,

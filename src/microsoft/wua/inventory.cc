@@ -1,6 +1,7 @@
 #include <array>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/readers.h"
@@ -28,187 +29,151 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
   base::TraceStep step("wua.extractPatches");
   // Released last, after the session has ended COM.
   std::lock_guard<std::mutex> lock(service.Mutex());
-  auto [session, open_err] =
-      session::UpdateSession::OpenPlain(txid, service.Automation(), service.Logger());
-  if (open_err) return {{}, open_err};
+  ASSIGN_OR_RETURN(auto session, session::UpdateSession::OpenPlain(txid, service.Automation(), service.Logger()));
   // Given up before the session.
-  auto [updates, search_err] = session->SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", filter));
-  if (search_err) return {{}, search_err};
-  auto [total, count_err] = updates->CountBits();
-  if (count_err) return {{}, count_err};
+  ASSIGN_OR_RETURN(auto updates, session->SearchUpdatesByQuery(base::Sprintf("IsInstalled=%d", filter)));
+  ASSIGN_OR_RETURN(auto total, updates->CountBits());
   logger::Log& log = *service.Logger();
   log.Debug(txid, "total patches identified for filter value %d : %d", filter, total);
 
   // The list grows as items are read: the agent's count is no allocation
   // size (a wrong type or a huge number fails at the first missing item).
   std::vector<patching::AssessmentPatchDetails> patches;
-  base::Error item_err = updates->ForEachObject(total, [&](int32_t, const Object& update) {
-    auto [patch, map_err] = MapPatches(log, txid, update, service.ToDate());
-    if (map_err) {
-      log.Error(txid, kServiceErrorCode, "failed mapping update: %s", map_err);
-      logger::LogCodeLines(log, logger::kError, txid, kServiceErrorCode, map_err.Text());
+  RETURN_IF_ERROR(updates->ForEachObject(total, [&](int32_t, const Object& update) {
+    auto patch = MapPatches(log, txid, update, service.ToDate());
+    if (patch.ok()) {
+      patches.push_back(std::move(patch).value());
     } else {
-      patches.push_back(std::move(patch));
+      log.Error(txid, kServiceErrorCode, "failed mapping update: %s", patch.error());
+      logger::LogCodeLines(log, logger::kError, txid, kServiceErrorCode, patch.error().Text());
     }
     return base::Error();
-  });
-  if (item_err) return {{}, item_err};
-  return {std::move(patches), {}};
+  }));
+  return patches;
 }
 
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
                                                           const Object& update, DateConverter to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
-  auto title = GetTitle(update);
-  if (title.error) return {{}, title.error};
-  patch.Title = title.value;
-  auto kb = GetFirstStringValueFromArray(update, "KBArticleIDs");
-  if (kb.error) return {{}, kb.error};
-  patch.KBArticleID = kb.value;
-  auto id = GetUpdateUuid(update);
-  if (id.error) return {{}, id.error};
-  patch.UpdateID = id.value;
-  auto classification = GetClassification(update);
-  if (classification.error) return {{}, classification.error};
-  patch.Classification = classification.value;
-  auto modified = GetLastModifiedDate(update, to_date);
-  if (modified.error) return {{}, modified.error};
-  patch.LastModifiedDate = modified.value;
+  ASSIGN_OR_RETURN(patch.Title, GetTitle(update));
+  ASSIGN_OR_RETURN(patch.KBArticleID, GetFirstStringValueFromArray(update, "KBArticleIDs"));
+  ASSIGN_OR_RETURN(patch.UpdateID, GetUpdateUuid(update));
+  ASSIGN_OR_RETURN(patch.Classification, GetClassification(update));
+  ASSIGN_OR_RETURN(patch.LastModifiedDate, GetLastModifiedDate(update, to_date));
   auto reboot = GetRebootBehavior(update);
-  if (reboot.error) {
-    log.Warn(txid, "%s while getting reboot behavior for patch, title: %s, kbarticleID: %s", reboot.error,
+  if (!reboot.ok()) {
+    log.Warn(txid, "%s while getting reboot behavior for patch, title: %s, kbarticleID: %s", reboot.error(),
              patch.Title, patch.KBArticleID);
-    reboot.value = {0, ""};
   }
-  patch.RebootBehavior = reboot.value;
-  auto bulletin = GetFirstStringValueFromArray(update, "SecurityBulletinIDs");
-  if (bulletin.error) return {{}, bulletin.error};
-  patch.MsrcNumber = bulletin.value;
-  auto severity = GetSeverity(update);
-  if (severity.error) return {{}, severity.error};
-  patch.MsrcSeverity = severity.value;
-  auto browse_only = GetBrowseOnly(update);
-  if (browse_only.error) return {{}, browse_only.error};
-  patch.BrowseOnly = browse_only.value;
-  return {std::move(patch), {}};
+  patch.RebootBehavior = std::move(reboot).value_or(patching::RebootBehavior{0, ""});
+  ASSIGN_OR_RETURN(patch.MsrcNumber, GetFirstStringValueFromArray(update, "SecurityBulletinIDs"));
+  ASSIGN_OR_RETURN(patch.MsrcSeverity, GetSeverity(update));
+  ASSIGN_OR_RETURN(patch.BrowseOnly, GetBrowseOnly(update));
+  return patch;
 }
 
 base::Result<std::string> GetTitle(const Object& update) {
-  auto [title, err] = olewrapper::ReadText(update, "Title");
-  if (err) return {"", base::Errorf("failed to get update title. Error: %w", err)};
-  return {std::move(title), {}};
+  ASSIGN_OR_RETURN(std::string title, olewrapper::ReadText(update, "Title"),
+                   base::Errorf("failed to get update title. Error: %w", _));
+  return title;
 }
 
 base::Result<std::string> GetFirstStringValueFromArray(const Object& update, const std::string& name) {
-  auto [strings, err] = olewrapper::ReadObject(update, name);
-  if (err) return {"", WithText("failed to get raw " + name + ". Error: ", err)};
-  auto [values, slice_err] = GetStringSlice(strings);
-  if (slice_err) return {"", WithText("failed to get " + name + ". Error: ", slice_err)};
-  return {values.empty() ? "" : values.front(), {}};
+  ASSIGN_OR_RETURN(Object strings, olewrapper::ReadObject(update, name),
+                   WithText("failed to get raw " + name + ". Error: ", _));
+  ASSIGN_OR_RETURN(auto values, GetStringSlice(strings), WithText("failed to get " + name + ". Error: ", _));
+  return values.empty() ? "" : values.front();
 }
 
 base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
-  auto size = olewrapper::ReadInt32(strings, "Count");
-  if (size.error) return {{}, size.error};
+  ASSIGN_OR_RETURN(auto size, olewrapper::ReadInt32(strings, "Count"));
   if (!size.value) {
     // Nothing to wrap: the read worked, its value was of another kind.
-    return {{}, base::Errorf("failed to convert count property to integer. Error: %w", base::Error())};
+    return base::Errorf("failed to convert count property to integer. Error: %w", base::Error());
   }
   std::vector<std::string> values;
-  base::Error err = olewrapper::ForEachItem(strings, *size.value, [&](int32_t, const olewrapper::Value& item) {
+  RETURN_IF_ERROR(olewrapper::ForEachItem(strings, *size.value, [&](int32_t, const olewrapper::Value& item) {
     values.push_back(olewrapper::TextOf(item));
     return base::Error();
-  });
-  if (err) return {{}, err};
-  return {std::move(values), {}};
+  }));
+  return values;
 }
 
 base::Result<uuid::UUID> GetUpdateUuid(const Object& update) {
-  auto [identity, err] = olewrapper::ReadObject(update, "Identity");
-  if (err) return {{}, WithText("failed to get raw identity. Error: ", err)};
-  auto [text, id_err] = olewrapper::ReadText(identity, "UpdateID");
-  if (id_err) return {{}, WithText("failed to get Update ID. Error: ", id_err)};
-  auto [id, parse_err] = uuid::Parse(text);
-  if (parse_err) return {{}, WithText("failed to parse Update ID. Error: ", parse_err)};
-  return {id, {}};
+  ASSIGN_OR_RETURN(Object identity, olewrapper::ReadObject(update, "Identity"),
+                   WithText("failed to get raw identity. Error: ", _));
+  ASSIGN_OR_RETURN(auto text, olewrapper::ReadText(identity, "UpdateID"),
+                   WithText("failed to get Update ID. Error: ", _));
+  ASSIGN_OR_RETURN(uuid::UUID id, uuid::Parse(text), WithText("failed to parse Update ID. Error: ", _));
+  return id;
 }
 
 base::Result<int32_t> ReadCount(const Object& collection) {
-  auto size = olewrapper::ReadInt32(collection, "Count");
-  if (size.error) return {0, WithText("failed to get raw count property. Error: ", size.error)};
-  if (!size.value) return {0, base::NewError("failed to convert count property to integer")};
-  return {*size.value, {}};
+  ASSIGN_OR_RETURN(auto size, olewrapper::ReadInt32(collection, "Count"),
+                   WithText("failed to get raw count property. Error: ", _));
+  if (!size.value) return base::NewError("failed to convert count property to integer");
+  return *size.value;
 }
 
 base::Result<Category> GetCategory(const Object& categories, int32_t index) {
-  auto [entry, err] = olewrapper::ReadObject(categories, "Item", {index});
-  if (err) return {{}, WithText("failed to get an item. Error: ", err)};
+  ASSIGN_OR_RETURN(Object entry, olewrapper::ReadObject(categories, "Item", {index}),
+                   WithText("failed to get an item. Error: ", _));
   Category c;
-  auto [id_text, id_err] = olewrapper::ReadText(entry, "CategoryID");
-  if (id_err) return {{}, WithText("failed to get CategoryID. Error: ", id_err)};
-  auto [id, parse_err] = uuid::Parse(id_text);
-  if (parse_err) return {{}, WithText("failed to parse CategoryID. Error: ", parse_err)};
-  c.ID = id;
-  auto name = olewrapper::ReadText(entry, "Name");
-  if (name.error) return {{}, WithText("failed to get CategoryName. Error: ", name.error)};
-  c.Name = std::move(name.value);
-  auto type = olewrapper::ReadText(entry, "Type");
-  if (type.error) return {{}, WithText("failed to get CategoryType. Error: ", type.error)};
-  c.Type = std::move(type.value);
-  return {std::move(c), {}};
+  ASSIGN_OR_RETURN(auto id_text, olewrapper::ReadText(entry, "CategoryID"),
+                   WithText("failed to get CategoryID. Error: ", _));
+  ASSIGN_OR_RETURN(c.ID, uuid::Parse(id_text), WithText("failed to parse CategoryID. Error: ", _));
+  ASSIGN_OR_RETURN(c.Name, olewrapper::ReadText(entry, "Name"), WithText("failed to get CategoryName. Error: ", _));
+  ASSIGN_OR_RETURN(c.Type, olewrapper::ReadText(entry, "Type"), WithText("failed to get CategoryType. Error: ", _));
+  return c;
 }
 
 base::Result<patching::Classification> GetClassification(const Object& update) {
   // The category collection and its size.
-  auto [categories, err] = olewrapper::ReadObject(update, "Categories");
-  if (err) return {{}, WithText("failed to get raw categories. Error: ", err)};
-  auto [size, count_err] = ReadCount(categories);
-  if (count_err) return {{}, WithText("failed to convert category count property to integer. Error: ", count_err)};
+  ASSIGN_OR_RETURN(Object categories, olewrapper::ReadObject(update, "Categories"),
+                   WithText("failed to get raw categories. Error: ", _));
+  ASSIGN_OR_RETURN(const int32_t size, ReadCount(categories),
+                   WithText("failed to convert category count property to integer. Error: ", _));
 
   patching::Classification found;
   for (int32_t i = 0; i < size; ++i) {
-    auto [c, cat_err] = GetCategory(categories, i);
-    if (cat_err) return {{}, cat_err};
+    ASSIGN_OR_RETURN(Category c, GetCategory(categories, i));
     if (c.Type == "UpdateClassification") found = {c.ID, c.Name};
   }
-  if (found.Name.empty()) return {{}, base::NewError("update does not contain classification")};
-  return {std::move(found), {}};
+  if (found.Name.empty()) return base::NewError("update does not contain classification");
+  return found;
 }
 
 base::Result<base::Time> GetLastModifiedDate(const Object& update, DateConverter to_date) {
-  auto [payload, err] = olewrapper::ReadPayload(update, "LastDeploymentChangeTime");
-  if (err) return {{}, err};
-  auto [date, date_err] = to_date(static_cast<uint64_t>(payload));
-  if (date_err) return {{}, base::Errorf("failed to get last modified date. Error: %w", date_err)};
-  return {date, {}};
+  ASSIGN_OR_RETURN(const int64_t payload, olewrapper::ReadPayload(update, "LastDeploymentChangeTime"));
+  ASSIGN_OR_RETURN(base::Time date, to_date(static_cast<uint64_t>(payload)),
+                   base::Errorf("failed to get last modified date. Error: %w", _));
+  return date;
 }
 
 base::Result<patching::RebootBehavior> GetRebootBehavior(const Object& update) {
-  auto [behavior, err] = olewrapper::ReadObject(update, "InstallationBehavior");
-  if (err) return {{}, WithText("failed to get installation behavior. Error: ", err)};
-  auto reboot = olewrapper::ReadInt32(behavior, "RebootBehavior");
-  if (reboot.error) return {{}, WithText("failed to get reboot behavior. Error: ", reboot.error)};
+  ASSIGN_OR_RETURN(Object behavior, olewrapper::ReadObject(update, "InstallationBehavior"),
+                   WithText("failed to get installation behavior. Error: ", _));
+  ASSIGN_OR_RETURN(auto reboot, olewrapper::ReadInt32(behavior, "RebootBehavior"),
+                   WithText("failed to get reboot behavior. Error: ", _));
   const int32_t number = reboot.value.value_or(0);
   // A number the agent does not define keeps its value and gets no name.
   const bool known = number >= 0 && number < static_cast<int32_t>(kRebootBehaviorNames.size());
-  return {{number, known ? kRebootBehaviorNames[static_cast<size_t>(number)] : ""}, {}};
+  return patching::RebootBehavior{number, known ? kRebootBehaviorNames[static_cast<size_t>(number)] : ""};
 }
 
 base::Result<std::string> GetSeverity(const Object& update) {
-  auto [severity, err] = olewrapper::ReadText(update, "MsrcSeverity");
-  if (err) return {"", WithText("failed to get severity. Error: ", err)};
-  return {severity.empty() ? "Unspecified" : severity, {}};
+  ASSIGN_OR_RETURN(std::string severity, olewrapper::ReadText(update, "MsrcSeverity"),
+                   WithText("failed to get severity. Error: ", _));
+  return severity.empty() ? "Unspecified" : severity;
 }
 
 base::Result<bool> GetBrowseOnly(const Object& update) {
-  auto flag = olewrapper::ReadFlag(update, "BrowseOnly");
-  if (flag.error) return {false, WithText("failed to get update BrowseOnly. Error: ", flag.error)};
-  if (flag.value) return {*flag.value, {}};
-  if (olewrapper::IsAbsent(flag.raw)) {
-    return {false, base::NewError("failed to parse update BrowseOnly. Value: nil")};
-  }
-  return {false, base::Errorf("failed to parse update BrowseOnly. Value: %+v", olewrapper::FormatValue(flag.raw))};
+  ASSIGN_OR_RETURN(auto flag, olewrapper::ReadFlag(update, "BrowseOnly"),
+                   WithText("failed to get update BrowseOnly. Error: ", _));
+  if (flag.value) return *flag.value;
+  if (olewrapper::IsAbsent(flag.raw)) return base::NewError("failed to parse update BrowseOnly. Value: nil");
+  return base::Errorf("failed to parse update BrowseOnly. Value: %+v", olewrapper::FormatValue(flag.raw));
 }
 
 }  // namespace wua

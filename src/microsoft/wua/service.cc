@@ -1,6 +1,7 @@
 #include "src/microsoft/wua/service.h"
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/runtime/logger/code_lines.h"
 #include "src/microsoft/olewrapper/variant_date.h"
@@ -18,21 +19,22 @@ base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& tra
   base::TraceStep step("wua.Service.RunAssessment");
   // The history goes first: its session registers the Microsoft Update
   // service before the searches run.
-  auto [history, history_err] = FetchHistory(*this, transaction_id);
-  if (history_err) {
+  auto history = FetchHistory(*this, transaction_id);
+  if (const base::Error& history_err = history.error()) {
     logger_->Info(transaction_id, "WUA_SERVICE_INFO failed to extract history patches: %s", history_err);
     logger::LogCodeLines(*logger_, logger::kInfo, transaction_id, kServiceInfoCode, history_err.Text());
   }
-  auto [installed, installed_err] = ExtractPatches(*this, transaction_id, 1);
-  if (installed_err) return {{}, base::Errorf("failed to extract installed patches: %w", installed_err)};
-  auto [missing, missing_err] = ExtractPatches(*this, transaction_id, 0);
-  if (missing_err) return {{}, base::Errorf("failed to extract missing patches: %w", missing_err)};
+  ASSIGN_OR_RETURN(auto installed, ExtractPatches(*this, transaction_id, 1),
+                   base::Errorf("failed to extract installed patches: %w", _));
+  ASSIGN_OR_RETURN(auto missing, ExtractPatches(*this, transaction_id, 0),
+                   base::Errorf("failed to extract missing patches: %w", _));
 
   entity::PatchDetails details;
   details.InstalledPatches = patching::NewList(std::move(installed));
   details.MissingPatches = patching::NewList(std::move(missing));
-  details.HistoricalPatches = patching::NewList(std::move(history));
-  return {std::move(details), {}};
+  details.HistoricalPatches =
+      patching::NewList(std::move(history).value_or(std::vector<patching::HistoricalPatchDetails>{}));
+  return details;
 }
 
 }  // namespace wua

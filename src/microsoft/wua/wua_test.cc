@@ -49,8 +49,8 @@ class WuaTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario, DateConverter to_date = olewrapper::GetVariantDate) {
     auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
-    ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
-    world_ = made.value;
+    ASSERT_FALSE(made.error()) << made.error().Text() << "\n" << scenario;
+    world_ = made.value();
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
                                          std::shared_ptr<olewrapper::Automation>(world_->NewAutomation()), log_, to_date);
   }
@@ -62,13 +62,13 @@ class WuaTest : public ::testing::Test {
   }
   // The installed update's record after a successful run; fails the test otherwise.
   patching::AssessmentPatchDetails Installed() {
-    auto [details, err] = Run();
-    EXPECT_FALSE(err) << err.Text();
-    if (err || details.InstalledPatches->size() != 1) {
+    const auto details = Run();
+    EXPECT_TRUE(details.ok()) << details.error().Text();
+    if (!details.ok() || details->InstalledPatches->size() != 1) {
       ADD_FAILURE() << "installed update left out";
       return {};
     }
-    return details.InstalledPatches->front();
+    return details->InstalledPatches->front();
   }
 
   std::shared_ptr<fake_ole::FakeWorld> world_;
@@ -174,8 +174,9 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
     SCOPED_TRACE(extra);
     log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario(extra));
-    auto [details, err] = Run();
-    ASSERT_FALSE(err) << err.Text();
+    auto details_result = Run();
+    ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+    auto details = std::move(details_result).value();
     EXPECT_THAT(*details.InstalledPatches, IsEmpty());
     ASSERT_EQ(details.MissingPatches->size(), 1u);
     ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
@@ -186,10 +187,11 @@ TEST_F(WuaTest, UnmappableUpdatesAreLeftOut) {
 
 TEST_F(WuaTest, DateConversionFailureIsWrappedThroughTheConverter) {
   Load(Scenario(), [](uint64_t) -> base::Result<base::Time> {
-    return {base::Time::Now(), base::NewError("Could not convert to time, passing current time.")};
+    return base::NewError("Could not convert to time, passing current time.");
   });
-  auto [details, err] = Run();
-  ASSERT_FALSE(err);
+  auto details_result = Run();
+  ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+  auto details = std::move(details_result).value();
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
   // The history entry is left out too, without a line of its own.
   EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
@@ -234,8 +236,9 @@ TEST_F(WuaTest, HistoryFilters) {
                         c.entry_extra + "}";
     // Later keys win in the scenario reader, so the case's keys replace the defaults.
     Load(Scenario("", "", entry));
-    auto [details, err] = Run();
-    ASSERT_FALSE(err) << err.Text();
+    auto details_result = Run();
+    ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+    auto details = std::move(details_result).value();
     if (c.installed_by == nullptr) {
       EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
     } else {
@@ -252,8 +255,9 @@ TEST_F(WuaTest, HistoryKeepsEveryEntryInOrder) {
     {"update_id": "11111111-1111-1111-1111-111111111111", "title": "second", "date": "2024-01-05T00:00:00Z", "client_application_id": "A"},
     {"update_id": "22222222-2222-2222-2222-222222222222", "title": "failed", "result_code": 4},
     {"update_id": "11111111-1111-1111-1111-111111111111", "title": "first", "date": "2024-01-02T10:20:30Z", "client_application_id": "B"})"));
-  auto [details, err] = Run();
-  ASSERT_FALSE(err);
+  auto details_result = Run();
+  ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+  auto details = std::move(details_result).value();
   ASSERT_EQ(details.HistoricalPatches->size(), 2u);
   EXPECT_EQ((*details.HistoricalPatches)[0].Title, "second");
   EXPECT_EQ((*details.HistoricalPatches)[1].Title, "first");
@@ -264,8 +268,9 @@ TEST_F(WuaTest, HistoryKeepsEveryEntryInOrder) {
 
 TEST_F(WuaTest, EmptyHistoryStillAssesses) {
   Load(R"({"registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"], "updates": []})");
-  auto [details, err] = Run();
-  ASSERT_FALSE(err);
+  auto details_result = Run();
+  ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+  auto details = std::move(details_result).value();
   ASSERT_NE(details.InstalledPatches, nullptr);
   ASSERT_NE(details.MissingPatches, nullptr);
   ASSERT_NE(details.HistoricalPatches, nullptr);
@@ -282,11 +287,9 @@ TEST_F(WuaTest, EmptyHistoryStillAssesses) {
 
 TEST_F(WuaTest, ItemFailureFailsTheWholeSearch) {
   Load(Scenario("", R"("faults": [{"object": "UpdateCollection", "member": "Item", "hresult": "0x80004005"}])"));
-  auto [details, err] = Run();
-  EXPECT_THAT(err.Text(), StartsWith("failed to extract installed patches: "));
-  EXPECT_EQ(details.InstalledPatches, nullptr);
-  EXPECT_EQ(details.MissingPatches, nullptr);
-  EXPECT_EQ(details.HistoricalPatches, nullptr);
+  const auto details = Run();
+  EXPECT_THAT(details.error().Text(), StartsWith("failed to extract installed patches: "));
+  EXPECT_FALSE(details.ok());
   // The missing search never ran.
   auto calls = world_->CallNames();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "UpdateSearcher.Search"), 1);
@@ -299,8 +302,9 @@ TEST_F(WuaTest, ItemFailureFailsTheWholeSearch) {
 TEST_F(WuaTest, HistoryFirstAndSearcherPropertiesAreWarnings) {
   Load(Scenario("", R"("faults": [{"object": "UpdateSearcher", "member": "ServerSelection", "kind": "put",
                                   "hresult": "0x80004005"}])"));
-  auto [details, err] = Run();
-  ASSERT_FALSE(err) << err.Text();
+  auto details_result = Run();
+  ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+  auto details = std::move(details_result).value();
   EXPECT_EQ(details.InstalledPatches->size(), 1u);
   const auto warnings = log_->Messages("WARN");
   const auto starting = [&warnings](const std::string& prefix) {
@@ -336,12 +340,12 @@ TEST_F(WuaTest, CountIsNoAllocationSize) {
   for (const Case& c : cases) {
     log_ = std::make_shared<fakes::RecordingLog>();
     Load(Scenario("", std::string(R"("faults": [)") + c.fault + "]"));
-    auto [details, err] = Run();
+    const auto details = Run();
     if (c.assessment_fails) {
-      EXPECT_THAT(err.Text(), StartsWith(c.text)) << c.fault;
+      EXPECT_THAT(details.error().Text(), StartsWith(c.text)) << c.fault;
     } else {
-      ASSERT_FALSE(err) << c.fault << ": " << err.Text();
-      EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
+      ASSERT_TRUE(details.ok()) << c.fault << ": " << details.error().Text();
+      EXPECT_THAT(*details->HistoricalPatches, IsEmpty());
       EXPECT_THAT(log_->Messages("INFO"), Contains(StartsWith(c.text))) << c.fault;
     }
     ExpectClean();
@@ -353,8 +357,9 @@ TEST_F(WuaTest, DefaultScenario) {
   std::stringstream text;
   text << in.rdbuf();
   Load(text.str());
-  auto [details, err] = Run();
-  ASSERT_FALSE(err) << err.Text();
+  auto details_result = Run();
+  ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
+  auto details = std::move(details_result).value();
   EXPECT_EQ(details.InstalledPatches->size(), 37u);
   EXPECT_EQ(details.MissingPatches->size(), 6u);
   for (const auto& h : *details.HistoricalPatches) {
@@ -443,19 +448,19 @@ TEST_F(WuaTest, FaultSweep) {
       log_ = std::make_shared<fakes::RecordingLog>();
       Load(Scenario("", std::string(R"("faults": [{"object": ")") + row.object + R"(", "member": ")" + row.member +
                             R"(", "kind": ")" + row.kind + R"(", )" + fault + "}]"));
-      auto [details, err] = Run();
+      const auto details = Run();
       ExpectClean();
       if (expected == Outcome::kFails) {
-        EXPECT_THAT(err.Text(), StartsWith(text));
-        EXPECT_EQ(details.InstalledPatches, nullptr);
+        EXPECT_THAT(details.error().Text(), StartsWith(text));
+        EXPECT_FALSE(details.ok());
         continue;
       }
-      if (err) {
-        ADD_FAILURE() << err.Text();
+      if (!details.ok()) {
+        ADD_FAILURE() << details.error().Text();
         continue;
       }
-      const bool history_kept = details.HistoricalPatches->size() == 1;
-      const bool installed_kept = details.InstalledPatches->size() == 1;
+      const bool history_kept = details->HistoricalPatches->size() == 1;
+      const bool installed_kept = details->InstalledPatches->size() == 1;
       switch (expected) {
         case Outcome::kHistoryLost:
           EXPECT_FALSE(history_kept);

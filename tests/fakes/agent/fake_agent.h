@@ -17,7 +17,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
   base::Result<entity::PatchDetails> RunAssessment(const std::string& txid) override {
     Record(assessed_, txid);
     if (assess) return assess();
-    return {};
+    return entity::PatchDetails{};
   }
   // Records "<txid> <update id>", runs `on_install` (which may throw) and
   // answers `install_outcome`.

@@ -1,5 +1,7 @@
 #include "tests/fakes/files/failing_file_system.h"
 
+#include "common/base/status_macros.h"
+
 namespace fakes {
 namespace {
 
@@ -88,7 +90,7 @@ base::Error FailingFileSystem::FailureFor(const std::string& operation, const st
 }
 
 base::Result<base::FileInfo> FailingFileSystem::Stat(const std::string& path) {
-  if (base::Error err = FailureFor("Stat", path)) return {{}, err};
+  if (base::Error err = FailureFor("Stat", path)) return err;
   return local_->Stat(path);
 }
 
@@ -108,7 +110,7 @@ base::Error FailingFileSystem::RemoveAll(const std::string& path) {
 }
 
 base::Result<std::vector<std::string>> FailingFileSystem::ReadDirNames(const std::string& path) {
-  if (base::Error err = FailureFor("ReadDirNames", path)) return {{}, err};
+  if (base::Error err = FailureFor("ReadDirNames", path)) return err;
   return local_->ReadDirNames(path);
 }
 
@@ -119,23 +121,21 @@ std::vector<std::string> FailingFileSystem::Glob(const std::string& pattern) {
 }
 
 base::Result<std::string> FailingFileSystem::ReadFile(const std::string& path) {
-  if (base::Error err = FailureFor("ReadFile", path)) return {"", err};
+  if (base::Error err = FailureFor("ReadFile", path)) return err;
   return local_->ReadFile(path);
 }
 
 base::Result<std::unique_ptr<base::HeldFile>> FailingFileSystem::HoldFile(const std::string& path) {
-  if (base::Error err = FailureFor("HoldFile", path)) return {nullptr, err};
-  auto [held, err] = local_->HoldFile(path);
-  if (err) return {nullptr, err};
-  return {std::make_unique<CheckedHeldFile>(shared_from_this(), path, std::move(held)), {}};
+  if (base::Error err = FailureFor("HoldFile", path)) return err;
+  ASSIGN_OR_RETURN(auto held, local_->HoldFile(path));
+  return std::make_unique<CheckedHeldFile>(shared_from_this(), path, std::move(held));
 }
 
 base::Result<std::unique_ptr<base::PrivateFolder>> FailingFileSystem::MakePrivateFolder(const std::string& base_folder,
                                                                                        const std::string& relative) {
-  if (base::Error err = FailureFor("MakePrivateFolder", relative)) return {nullptr, err};
-  auto [folder, err] = local_->MakePrivateFolder(base_folder, relative);
-  if (err) return {nullptr, err};
-  return {std::make_unique<CheckedPrivateFolder>(shared_from_this(), relative, std::move(folder)), {}};
+  if (base::Error err = FailureFor("MakePrivateFolder", relative)) return err;
+  ASSIGN_OR_RETURN(auto folder, local_->MakePrivateFolder(base_folder, relative));
+  return std::make_unique<CheckedPrivateFolder>(shared_from_this(), relative, std::move(folder));
 }
 
 base::Error FailingFileSystem::RemoveLeftoverFolder(const std::string& base_folder, const std::string& relative) {
@@ -144,9 +144,8 @@ base::Error FailingFileSystem::RemoveLeftoverFolder(const std::string& base_fold
 }
 
 base::Result<std::unique_ptr<base::TrustedFile>> FailingFileSystem::OpenTrustedFile(const std::string& path) {
-  if (base::Error err = FailureFor("OpenTrustedFile", path)) return {nullptr, err};
-  auto [file, err] = local_->OpenTrustedFile(path);
-  if (err) return {nullptr, err};
+  if (base::Error err = FailureFor("OpenTrustedFile", path)) return err;
+  ASSIGN_OR_RETURN(auto file, local_->OpenTrustedFile(path));
   std::function<void()> change;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -154,7 +153,7 @@ base::Result<std::unique_ptr<base::TrustedFile>> FailingFileSystem::OpenTrustedF
     if (it != after_trust_check_.end()) change = it->second;
   }
   if (change) change();
-  return {std::make_unique<HeldTrustedFile>(shared_from_this(), path, std::move(file)), {}};
+  return std::make_unique<HeldTrustedFile>(shared_from_this(), path, std::move(file));
 }
 
 }  // namespace fakes

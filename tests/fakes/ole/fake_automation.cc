@@ -20,7 +20,7 @@ wua_sim::InvokeKind ToInvokeKind(olewrapper::CallKind kind) {
 
 base::Result<olewrapper::Value> FakeAutomation::Invoke(olewrapper::RawDispatch object, olewrapper::CallKind kind,
                                                        std::string_view name, const olewrapper::Arguments& args) {
-  if (!object) return {{}, olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer))};
+  if (!object) return olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer));
   return world_->Invoke(ToObject(object), name, ToInvokeKind(kind), args, *this);
 }
 

@@ -46,8 +46,8 @@ std::shared_ptr<FakeWorld> FakeWorld::FromScenario(wua_sim::Scenario scenario) {
 
 base::Result<std::shared_ptr<FakeWorld>> FakeWorld::FromScenarioText(const std::string& json) {
   auto scenario = wua_sim::Scenario::FromText(json);
-  if (scenario.error) return {nullptr, scenario.error};
-  return {FromScenario(std::move(scenario.value)), {}};
+  if (scenario.error()) return scenario.error();
+  return FromScenario(std::move(scenario.value()));
 }
 
 void FakeWorld::Register(const std::string& prog_id, Factory factory) {
@@ -203,17 +203,17 @@ base::Result<olewrapper::Value> FakeWorld::Invoke(wua_sim::Object* object, std::
                                                   wua_sim::InvokeKind kind, const olewrapper::Arguments& args,
                                                   olewrapper::Automation& automation) {
   const std::string what = object->class_name() + "." + std::string(name);
-  if (auto err = CheckCall(what)) return {{}, err};
+  if (auto err = CheckCall(what)) return err;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = live_.find(object);
     if (it == live_.end()) {
       Violation(what + " on an object that was released");
-      return {{}, olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer))};
+      return olewrapper::OleError::New(olewrapper::kEPointer, SystemText(olewrapper::kEPointer));
     }
     if (it->second.apartment != std::this_thread::get_id()) {
       Violation(what + " from a thread other than the object's");
-      return {{}, olewrapper::OleError::New(kRpcEWrongThread, SystemText(kRpcEWrongThread))};
+      return olewrapper::OleError::New(kRpcEWrongThread, SystemText(kRpcEWrongThread));
     }
   }
   const auto dispid = object->FindMember(name);
@@ -222,8 +222,7 @@ base::Result<olewrapper::Value> FakeWorld::Invoke(wua_sim::Object* object, std::
                                {"id", object->id()},
                                {"class", object->class_name()},
                                {"name", std::string(name)}});
-    return {{}, olewrapper::OleError::New(olewrapper::kDispEUnknownName,
-                                               SystemText(olewrapper::kDispEUnknownName))};
+    return olewrapper::OleError::New(olewrapper::kDispEUnknownName, SystemText(olewrapper::kDispEUnknownName));
   }
   wua_sim::Args values;
   for (const olewrapper::Argument& a : args) {
@@ -237,11 +236,11 @@ base::Result<olewrapper::Value> FakeWorld::Invoke(wua_sim::Object* object, std::
   const wua_sim::Outcome outcome = object->Invoke(*dispid, kind, values);
   if (!outcome.ok()) {
     const wua_sim::ExcepInfo info = outcome.excepinfo.value_or(wua_sim::ExcepInfo{});
-    return {{}, olewrapper::OleError::FromInvoke(
-                         outcome.hresult, SystemText(outcome.hresult),
-                         olewrapper::ExcepInfoError(info.description, info.source, info.wcode, info.scode))};
+    return olewrapper::OleError::FromInvoke(
+        outcome.hresult, SystemText(outcome.hresult),
+        olewrapper::ExcepInfoError(info.description, info.source, info.wcode, info.scode));
   }
-  return {WrapValue(outcome.value, automation), {}};
+  return WrapValue(outcome.value, automation);
 }
 
 base::Error FakeWorld::CoInitializeEx() {

@@ -43,8 +43,8 @@ class FakeWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto made = FakeWorld::FromScenarioText(kScenario);
-    ASSERT_FALSE(made.error) << made.error.Text();
-    world_ = made.value;
+    ASSERT_FALSE(made.error()) << made.error().Text();
+    world_ = made.value();
     com_ = world_->NewAutomation();
     ASSERT_FALSE(com_->Initialize());
   }
@@ -56,8 +56,8 @@ class FakeWorldTest : public ::testing::Test {
   }
 
   static Object ObjectOf(const Object& parent, base::Result<Value> got) {
-    EXPECT_FALSE(got.error) << got.error.Text();
-    return parent.ObjectIn(std::move(got.value));
+    EXPECT_FALSE(got.error()) << got.error().Text();
+    return parent.ObjectIn(std::move(got.value()));
   }
 
   Object Searcher() {
@@ -69,15 +69,15 @@ class FakeWorldTest : public ::testing::Test {
   std::vector<std::string> Search(const std::string& criterion, base::Error* error = nullptr) {
     Object searcher = Searcher();
     auto result = searcher.Call("Search", {criterion});
-    if (error) *error = result.error;
-    if (result.error) return {};
-    Object found = searcher.ObjectIn(std::move(result.value));
+    if (error) *error = result.error();
+    if (result.error()) return {};
+    Object found = searcher.ObjectIn(std::move(result.value()));
     Object collection = ObjectOf(found, found.Get("Updates"));
     std::vector<std::string> titles;
-    const int32_t count = std::get<int32_t>(collection.Get("Count").value);
+    const int32_t count = std::get<int32_t>(collection.Get("Count").value());
     for (int32_t i = 0; i < count; ++i) {
       Object item = ObjectOf(collection, collection.Get("Item", {i}));
-      titles.push_back(olewrapper::TextOf(item.Get("Title").value));
+      titles.push_back(olewrapper::TextOf(item.Get("Title").value()));
     }
     return titles;
   }
@@ -102,16 +102,16 @@ TEST_F(FakeWorldTest, EveryHolderCountsItsOwnReference) {
   Object session = Create("Microsoft.Update.Session");
   ASSERT_EQ(world_->LiveReferences(), 1);
   auto result = session.Call("CreateUpdateSearcher");
-  ASSERT_FALSE(result.error);
+  ASSERT_FALSE(result.error());
   EXPECT_EQ(world_->LiveReferences(), 2) << "the result holds the searcher";
-  Object searcher = std::get<Object>(result.value);  // a copy: one more reference
+  Object searcher = std::get<Object>(result.value());  // a copy: one more reference
   EXPECT_EQ(world_->LiveReferences(), 3);
-  result.value = Value();  // the result lets go; the copy still works
+  result.value() = Value();  // the result lets go; the copy still works
   EXPECT_EQ(world_->LiveReferences(), 2);
-  EXPECT_FALSE(searcher.Get("Online").error);
+  EXPECT_FALSE(searcher.Get("Online").error());
   Object moved = std::move(searcher);  // a move hands the reference over
   EXPECT_EQ(world_->LiveReferences(), 2);
-  EXPECT_EQ(HResultOf(searcher.Get("Online").error), olewrapper::kEPointer) << "the moved-from handle holds nothing";
+  EXPECT_EQ(HResultOf(searcher.Get("Online").error()), olewrapper::kEPointer) << "the moved-from handle holds nothing";
   EXPECT_EQ(moved.Reset(), 0u);
   EXPECT_EQ(world_->LiveReferences(), 1);
   session.Reset();
@@ -137,7 +137,7 @@ TEST_F(FakeWorldTest, ReferenceAliveAtUninitializeIsReported) {
   EXPECT_THAT(world_->Violations(), ElementsAre("1 references alive at CoUninitialize"));
   EXPECT_EQ(world_->LiveByClass()["UpdateServiceManager"], 1);
   // A call after uninitialising is refused, as COM would.
-  EXPECT_EQ(HResultOf(kept.Put("ClientApplicationID", {"x"}).error), kCoENotInitialized);
+  EXPECT_EQ(HResultOf(kept.Put("ClientApplicationID", {"x"}).error()), kCoENotInitialized);
 }
 
 TEST_F(FakeWorldTest, SecondInitialisationIsSFalseAndUninitialiseBalances) {
@@ -156,7 +156,7 @@ TEST_F(FakeWorldTest, CallFromAnotherThreadIsRefused) {
   std::thread([&] {
     auto other = world_->NewAutomation();
     EXPECT_FALSE(other->Initialize());
-    err = manager.Put("ClientApplicationID", {"x"}).error;
+    err = manager.Put("ClientApplicationID", {"x"}).error();
     other->Uninitialize();
   }).join();
   EXPECT_EQ(HResultOf(err), kRpcEWrongThread);
@@ -169,18 +169,18 @@ TEST_F(FakeWorldTest, RawDispatchArgumentsReachTheObjectModel) {
   Object updates = ObjectOf(found, found.Get("Updates"));
   Object update = ObjectOf(updates, updates.Get("Item", {0}));
   Object coll = Create("Microsoft.Update.UpdateColl");
-  ASSERT_FALSE(coll.Call("Add", {update.raw()}).error);
+  ASSERT_FALSE(coll.Call("Add", {update.raw()}).error());
   Object session = Create("Microsoft.Update.Session");
   Object installer = ObjectOf(session, session.Call("CreateUpdateInstaller"));
-  ASSERT_FALSE(installer.Put("Updates", {coll.raw()}).error);
+  ASSERT_FALSE(installer.Put("Updates", {coll.raw()}).error());
   // The first missing update has its licence not yet accepted.
   auto refused = installer.Call("Install");
-  EXPECT_EQ(refused.error.Find<olewrapper::ExcepInfoError>()->SCode(), 0x80240023u);
-  ASSERT_FALSE(update.Call("AcceptEula").error);
+  EXPECT_EQ(refused.error().Find<olewrapper::ExcepInfoError>()->SCode(), 0x80240023u);
+  ASSERT_FALSE(update.Call("AcceptEula").error());
   auto installed = installer.Call("Install");
-  ASSERT_FALSE(installed.error) << installed.error.Text();
-  Object outcome = installer.ObjectIn(std::move(installed.value));
-  EXPECT_EQ(olewrapper::PayloadOf(outcome.Get("HResult").value), 0);
+  ASSERT_FALSE(installed.error()) << installed.error().Text();
+  Object outcome = installer.ObjectIn(std::move(installed.value()));
+  EXPECT_EQ(olewrapper::PayloadOf(outcome.Get("HResult").value()), 0);
   EXPECT_THAT(Search("IsInstalled=1"), ElementsAre("Installed one", "Missing one"));
 }
 
@@ -199,23 +199,23 @@ TEST_P(FaultTest, InjectedFaultReplacesTheMember) {
   const std::string scenario =
       std::string(R"({"registered_services": ["s"], "faults": [)") + c.fault + "]}";
   auto world = FakeWorld::FromScenarioText(scenario);
-  ASSERT_FALSE(world.error) << world.error.Text();
-  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(world.error()) << world.error().Text();
+  auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
   {
     Object session = com->Create("Microsoft.Update.Session").object;
-    Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
+    Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
     auto result = searcher.Call("GetTotalHistoryCount");
     if (c.hresult == 0) {
-      ASSERT_FALSE(result.error) << result.error.Text();
-      EXPECT_TRUE(std::holds_alternative<int16_t>(result.value));
+      ASSERT_FALSE(result.error()) << result.error().Text();
+      EXPECT_TRUE(std::holds_alternative<int16_t>(result.value()));
     } else {
-      EXPECT_EQ(HResultOf(result.error), c.hresult);
-      EXPECT_THAT(result.error.Text(), HasSubstr(c.text));
+      EXPECT_EQ(HResultOf(result.error()), c.hresult);
+      EXPECT_THAT(result.error().Text(), HasSubstr(c.text));
     }
   }
   com->Uninitialize();
-  EXPECT_THAT(world.value->LiveAtUninitialize(), ElementsAre(0));
+  EXPECT_THAT(world.value()->LiveAtUninitialize(), ElementsAre(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,27 +233,27 @@ TEST(FaultTableTest, FaultsOnOtherClassesAndSkipAndTimesCount) {
   auto world = FakeWorld::FromScenarioText(R"({"faults": [
       {"object": "UpdateSession", "member": "GetTotalHistoryCount", "hresult": 5},
       {"object": "UpdateSearcher", "member": "GetTotalHistoryCount", "skip": 1, "times": 2, "hresult": "0x80004005"}]})");
-  ASSERT_FALSE(world.error);
-  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(world.error());
+  auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
   Object session = com->Create("Microsoft.Update.Session").object;
-  Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value);
+  Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
   std::vector<uint32_t> seen;
-  for (int i = 0; i < 4; ++i) seen.push_back(HResultOf(searcher.Call("GetTotalHistoryCount").error));
+  for (int i = 0; i < 4; ++i) seen.push_back(HResultOf(searcher.Call("GetTotalHistoryCount").error()));
   EXPECT_THAT(seen, ElementsAre(0u, 0x80004005u, 0x80004005u, 0u));
 }
 
 TEST(FaultTableTest, BlockingFaultDelaysTheCall) {
   auto world = FakeWorld::FromScenarioText(
       R"({"faults": [{"object": "UpdateSession", "member": "CreateUpdateSearcher", "block_seconds": 0.3}]})");
-  ASSERT_FALSE(world.error);
-  auto com = world.value->NewAutomation();
+  ASSERT_FALSE(world.error());
+  auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
   Object session = com->Create("Microsoft.Update.Session").object;
   const auto start = std::chrono::steady_clock::now();
   auto searcher = session.Call("CreateUpdateSearcher");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-  EXPECT_FALSE(searcher.error) << "a fault with only a delay lets the member run";
+  EXPECT_FALSE(searcher.error()) << "a fault with only a delay lets the member run";
 }
 
 TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
@@ -265,11 +265,11 @@ TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
   world->FailCreateObject("Microsoft.Update.ServiceManager", kRegdbEClassNotReg);
   EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.ServiceManager").error), kRegdbEClassNotReg);
   Object session = com->Create("Microsoft.Update.Session.1").object;
-  const base::Error unknown = session.Get("NoSuchMember").error;
+  const base::Error unknown = session.Get("NoSuchMember").error();
   EXPECT_EQ(HResultOf(unknown), olewrapper::kDispEUnknownName);
   EXPECT_EQ(unknown.Find<olewrapper::ExcepInfoError>(), nullptr) << "a failed lookup has no exception information";
   EXPECT_EQ(world->Events().back()["name"], "NoSuchMember");
-  EXPECT_EQ(HResultOf(session.Call("UserLocale").error), 0x80020003u) << "a property is no method";
+  EXPECT_EQ(HResultOf(session.Call("UserLocale").error()), 0x80020003u) << "a property is no method";
 }
 
 }  // namespace

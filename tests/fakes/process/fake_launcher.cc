@@ -26,9 +26,9 @@ base::Result<std::string> FakeLauncher::FindSystemProgram(const std::string& nam
   std::lock_guard<std::mutex> lock(mu_);
   auto it = programs_.find(name);
   if (it == programs_.end()) {
-    return {"", base::NewError("exec: \"" + name + "\": executable file not found in %PATH%")};
+    return base::NewError("exec: \"" + name + "\": executable file not found in %PATH%");
   }
-  return {it->second, {}};
+  return it->second;
 }
 
 base::Result<base::ProcessOutcome> FakeLauncher::Run(const std::string& program, const std::vector<std::string>& args,
@@ -43,7 +43,7 @@ base::Result<base::ProcessOutcome> FakeLauncher::Run(const std::string& program,
   if (action) action(call);
   std::lock_guard<std::mutex> lock(mu_);
   auto it = answers_.find(program);
-  if (it == answers_.end() || it->second.empty()) return {base::ProcessOutcome{}, {}};
+  if (it == answers_.end() || it->second.empty()) return base::ProcessOutcome{};
   base::Result<base::ProcessOutcome> answer = it->second.front();
   if (it->second.size() > 1) it->second.erase(it->second.begin());
   return answer;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/base/status_macros.h"
 #include "common/base/system_error.h"
 
 namespace fakes {
@@ -27,27 +28,25 @@ class FakeKey final : public base::RegistryKey {
 
   base::Result<std::vector<std::string>> ValueNames() override {
     std::lock_guard<std::mutex> lock(reg_->mu_);
-    if (closed_) return {{}, base::NewSystemError(kInvalidHandle)};
+    if (closed_) return base::NewSystemError(kInvalidHandle);
     std::vector<std::string> names;
     auto it = reg_->keys_.find(FakeRegistry::Normal(path_));
     if (it != reg_->keys_.end()) {
       for (const auto& [name, value] : it->second.values) names.push_back(name);
     }
-    return {names, {}};
+    return names;
   }
 
   base::Result<std::vector<std::string>> ReadMultiString(const std::string& name) override {
-    auto [value, err] = Read(name);
-    if (err) return {{}, err};
-    if (auto* list = std::get_if<std::vector<std::string>>(&value)) return {*list, {}};
-    return {{}, base::NewError("unexpected key value type")};
+    ASSIGN_OR_RETURN(auto value, Read(name));
+    if (auto* list = std::get_if<std::vector<std::string>>(&value)) return *list;
+    return base::NewError("unexpected key value type");
   }
 
   base::Result<std::string> ReadString(const std::string& name) override {
-    auto [value, err] = Read(name);
-    if (err) return {"", err};
-    if (auto* text = std::get_if<std::string>(&value)) return {*text, {}};
-    return {"", base::NewError("unexpected key value type")};
+    ASSIGN_OR_RETURN(auto value, Read(name));
+    if (auto* text = std::get_if<std::string>(&value)) return *text;
+    return base::NewError("unexpected key value type");
   }
 
   base::Error SetDword(const std::string& name, uint32_t value) override { return Write(name, value); }
@@ -72,14 +71,14 @@ class FakeKey final : public base::RegistryKey {
  private:
   base::Result<RegistryValue> Read(const std::string& name) {
     std::lock_guard<std::mutex> lock(reg_->mu_);
-    if (closed_) return {{}, base::NewSystemError(kInvalidHandle)};
+    if (closed_) return base::NewSystemError(kInvalidHandle);
     auto it = reg_->keys_.find(FakeRegistry::Normal(path_));
     if (it != reg_->keys_.end()) {
       for (const auto& [n, value] : it->second.values) {
-        if (n == name) return {value, {}};
+        if (n == name) return value;
       }
     }
-    return {{}, base::NewSystemError(kFileNotFound)};
+    return base::NewSystemError(kFileNotFound);
   }
 
   base::Error Write(const std::string& name, RegistryValue value) {
@@ -177,24 +176,24 @@ base::Result<std::unique_ptr<base::RegistryKey>> FakeRegistry::OpenKey(const std
   std::lock_guard<std::mutex> lock(mu_);
   Record("open " + path + " " + Hex(access));
   const std::string key = Normal(path);
-  if (auto f = fail_open_.find(key); f != fail_open_.end()) return {nullptr, base::NewSystemError(f->second)};
-  if (keys_.count(key) == 0) return {nullptr, base::NewSystemError(kFileNotFound)};
+  if (auto f = fail_open_.find(key); f != fail_open_.end()) return base::NewSystemError(f->second);
+  if (keys_.count(key) == 0) return base::NewSystemError(kFileNotFound);
   ++open_keys_;
-  return {std::make_unique<FakeKey>(shared_from_this(), path), {}};
+  return std::make_unique<FakeKey>(shared_from_this(), path);
 }
 
 base::Result<base::CreatedKey> FakeRegistry::CreateKey(const std::string& path, uint32_t access) {
   std::lock_guard<std::mutex> lock(mu_);
   Record("create " + path + " " + Hex(access));
   const std::string key = Normal(path);
-  if (auto f = fail_create_.find(key); f != fail_create_.end()) return {{}, base::NewSystemError(f->second)};
+  if (auto f = fail_create_.find(key); f != fail_create_.end()) return base::NewSystemError(f->second);
   const bool existed = keys_.count(key) != 0;
   if (!existed) keys_[key].path = path;
   ++open_keys_;
   base::CreatedKey created;
   created.key = std::make_unique<FakeKey>(shared_from_this(), path);
   created.existed = existed;
-  return {std::move(created), {}};
+  return created;
 }
 
 }  // namespace fakes

@@ -18,7 +18,7 @@ os::System FakeSystem::System() const {
   };
   system.env = [env = env](const std::string& name) {
     auto it = env.find(name);
-    return it == env.end() ? base::EnvValue{} : base::EnvValue{it->second, true};
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
   };
   system.file_system = file_system;
   system.clock = [now = now] { return now; };

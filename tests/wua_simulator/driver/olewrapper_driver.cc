@@ -176,13 +176,13 @@ class Driver {
       if (!a) return {{"ok", false}, {"text", "bad argument " + w[i]}};
       args.push_back(*a);
     }
-    base::Result<olewrapper::Value> r;
-    if (cmd == "call") r = target->Call(member, args);
-    else if (cmd == "get") r = target->Get(member, args);
-    else if (cmd == "put") r = target->Put(member, args);
-    else r = automation_.Invoke(target->raw(), olewrapper::CallKind::kMethod, member, args);
-    if (r.error) return ErrorJson(r.error);
-    values_[w[1]] = std::move(r.value);
+    base::Result<olewrapper::Value> r =
+        cmd == "call"  ? target->Call(member, args)
+        : cmd == "get" ? target->Get(member, args)
+        : cmd == "put" ? target->Put(member, args)
+                       : automation_.Invoke(target->raw(), olewrapper::CallKind::kMethod, member, args);
+    if (!r.ok()) return ErrorJson(r.error());
+    values_[w[1]] = std::move(r).value();
     return {{"ok", true}};
   }
 
@@ -205,9 +205,8 @@ class Driver {
   }
 
   static json DateJson(const base::Result<base::Time>& r) {
-    json j = {{"ok", !r.error}, {"time", r.value.FormatRfc3339Nano()}, {"unix", r.value.UnixSeconds()}};
-    if (r.error) j["text"] = r.error.Text();
-    return j;
+    if (!r.ok()) return {{"ok", false}, {"text", r.error().Text()}};
+    return {{"ok", true}, {"time", r->FormatRfc3339Nano()}, {"unix", r->UnixSeconds()}};
   }
 
   std::optional<Argument> ParseArgument(const std::string& a) {

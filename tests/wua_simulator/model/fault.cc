@@ -70,7 +70,7 @@ void Fault::Block() const {
 base::Result<Fault> Fault::FromJson(const nlohmann::json& j) {
   Fault f;
   if (!j.is_object() || !j.contains("member") || !j["member"].is_string()) {
-    return {f, base::NewError("fault needs a \"member\": " + j.dump())};
+    return base::NewError("fault needs a \"member\": " + j.dump());
   }
   f.object = j.value("object", "");
   f.member = j["member"].get<std::string>();
@@ -79,13 +79,14 @@ base::Result<Fault> Fault::FromJson(const nlohmann::json& j) {
     if (k == "method") f.kind = InvokeKind::kMethod;
     else if (k == "get") f.kind = InvokeKind::kGet;
     else if (k == "put") f.kind = InvokeKind::kPut;
-    else return {f, base::NewError("fault kind must be method, get or put: " + k)};
+    else
+      return base::NewError("fault kind must be method, get or put: " + k);
   }
   f.skip = j.value("skip", 0);
   f.times = j.value("times", -1);
   if (j.contains("hresult")) {
     f.hresult = ParseCode(j["hresult"]);
-    if (!f.hresult) return {f, base::NewError("bad fault hresult: " + j["hresult"].dump())};
+    if (!f.hresult) return base::NewError("bad fault hresult: " + j["hresult"].dump());
   }
   if (j.contains("excepinfo")) {
     const nlohmann::json& e = j["excepinfo"];
@@ -99,11 +100,11 @@ base::Result<Fault> Fault::FromJson(const nlohmann::json& j) {
   }
   if (j.contains("value")) {
     f.value = Value::FromJson(j["value"]);
-    if (!f.value) return {f, base::NewError("bad fault value: " + j["value"].dump())};
+    if (!f.value) return base::NewError("bad fault value: " + j["value"].dump());
   }
   f.block_seconds = j.value("block_seconds", 0.0);
   f.block_forever = j.value("block_forever", false);
-  return {f, {}};
+  return f;
 }
 
 }  // namespace wua_sim

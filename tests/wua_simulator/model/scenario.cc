@@ -55,8 +55,8 @@ base::Error ReadFaults(const json& j, std::vector<Fault>* out) {
   if (!j.is_array()) return Bad("faults must be a list", j);
   for (const json& f : j) {
     auto fault = Fault::FromJson(f);
-    if (fault.error) return fault.error;
-    out->push_back(fault.value);
+    if (fault.error()) return fault.error();
+    out->push_back(fault.value());
   }
   return {};
 }
@@ -129,48 +129,48 @@ base::Error ReadHistory(const json& j, HistorySpec* h) {
 
 base::Result<Scenario> Scenario::FromJson(const json& j) {
   Scenario s;
-  if (!j.is_object()) return {s, Bad("must be an object", j)};
+  if (!j.is_object()) return Bad("must be an object", j);
   s.name = j.value("name", "");
   try {
     for (const json& u : j.value("updates", json::array())) {
       s.updates.emplace_back();
-      if (auto err = ReadUpdate(u, &s.updates.back())) return {s, err};
+      if (auto err = ReadUpdate(u, &s.updates.back())) return err;
     }
     for (const json& h : j.value("history", json::array())) {
       s.history.emplace_back();
-      if (auto err = ReadHistory(h, &s.history.back())) return {s, err};
+      if (auto err = ReadHistory(h, &s.history.back())) return err;
     }
     if (j.contains("download")) {
-      if (auto err = ReadResult(j["download"], &s.download)) return {s, err};
+      if (auto err = ReadResult(j["download"], &s.download)) return err;
     }
     if (j.contains("install")) {
-      if (auto err = ReadResult(j["install"], &s.install)) return {s, err};
+      if (auto err = ReadResult(j["install"], &s.install)) return err;
     }
     s.registered_services = Strings(j, "registered_services");
     if (j.contains("properties")) {
       const json& p = j["properties"];
       for (auto it = p.begin(); it != p.end(); ++it) {
-        if (auto err = ReadProperties(it.value(), &s.properties[it.key()])) return {s, err};
+        if (auto err = ReadProperties(it.value(), &s.properties[it.key()])) return err;
       }
     }
     if (j.contains("faults")) {
-      if (auto err = ReadFaults(j["faults"], &s.faults)) return {s, err};
+      if (auto err = ReadFaults(j["faults"], &s.faults)) return err;
     }
   } catch (const json::exception& e) {
-    return {s, base::NewError(std::string("scenario: ") + e.what())};
+    return base::NewError(std::string("scenario: ") + e.what());
   }
-  return {s, {}};
+  return s;
 }
 
 base::Result<Scenario> Scenario::FromText(const std::string& text) {
   const json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) return {Scenario{}, base::NewError("scenario: not valid JSON")};
+  if (j.is_discarded()) return base::NewError("scenario: not valid JSON");
   return FromJson(j);
 }
 
 base::Result<Scenario> Scenario::FromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {Scenario{}, base::NewError("scenario: cannot read " + path)};
+  if (!in) return base::NewError("scenario: cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return FromText(text.str());

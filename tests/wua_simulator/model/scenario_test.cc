@@ -17,17 +17,17 @@ TEST(ScenarioTest, ReadsUpdatesHistoryResultsAndFaults) {
     "download": {"hresult": "80240022"},
     "faults": [{"object": "UpdateSearcher", "member": "Search", "kind": "method", "block_forever": true}]
   })");
-  ASSERT_FALSE(s.error) << s.error.Text();
-  const UpdateSpec& u = s.value.updates.at(0);
+  ASSERT_FALSE(s.error()) << s.error().Text();
+  const UpdateSpec& u = s.value().updates.at(0);
   EXPECT_TRUE(u.installed);
   EXPECT_DOUBLE_EQ(u.last_deployment_change, 2.5);
   EXPECT_EQ(u.install->hresult, 0x80240022u);
   EXPECT_EQ(u.properties.at("Probe").kind, Value::Kind::kI8);
   EXPECT_EQ(u.faults.at(0).hresult, 5u);
-  EXPECT_DOUBLE_EQ(s.value.history.at(0).date, 2.5);
-  EXPECT_EQ(s.value.download.hresult, 0x80240022u);
-  EXPECT_TRUE(s.value.faults.at(0).block_forever);
-  EXPECT_EQ(s.value.faults.at(0).kind, InvokeKind::kMethod);
+  EXPECT_DOUBLE_EQ(s.value().history.at(0).date, 2.5);
+  EXPECT_EQ(s.value().download.hresult, 0x80240022u);
+  EXPECT_TRUE(s.value().faults.at(0).block_forever);
+  EXPECT_EQ(s.value().faults.at(0).kind, InvokeKind::kMethod);
 }
 
 TEST(ScenarioTest, ReportsWhatIsWrong) {
@@ -45,8 +45,8 @@ TEST(ScenarioTest, ReportsWhatIsWrong) {
   };
   for (const auto& c : cases) {
     const auto s = Scenario::FromText(c.json);
-    ASSERT_TRUE(s.error) << c.json;
-    EXPECT_NE(s.error.Text().find(c.want), std::string::npos) << s.error.Text();
+    ASSERT_TRUE(s.error()) << c.json;
+    EXPECT_NE(s.error().Text().find(c.want), std::string::npos) << s.error().Text();
   }
 }
 

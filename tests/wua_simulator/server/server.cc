@@ -42,14 +42,14 @@ wua_sim::Agent* Server::agent() {
   std::string path = Env("WUA_SIM_SCENARIO");
   if (path.empty()) path = WUA_SIM_DEFAULT_SCENARIO;
   auto scenario = wua_sim::Scenario::FromFile(path);
-  if (scenario.error) {
+  if (!scenario.ok()) {
     agent_failed_ = true;
-    journal_->Write({{"ev", "scenario_error"}, {"path", path}, {"text", scenario.error.Text()}});
+    journal_->Write({{"ev", "scenario_error"}, {"path", path}, {"text", scenario.error().Text()}});
     return nullptr;
   }
-  journal_->Write({{"ev", "scenario"}, {"path", path}, {"name", scenario.value.name}});
+  journal_->Write({{"ev", "scenario"}, {"path", path}, {"name", scenario->name}});
   auto context = std::make_shared<wua_sim::Context>(journal_);
-  agent_ = std::make_unique<wua_sim::Agent>(std::move(scenario.value), context);
+  agent_ = std::make_unique<wua_sim::Agent>(std::move(scenario).value(), context);
   RestoreFaultCounts();
   return agent_.get();
 }

@@ -14,7 +14,7 @@ constexpr size_t kMaxChunkLine = 4096;
 constexpr int64_t kMaxExcess = 16 * 1024;
 
 base::Result<uint64_t> ParseHexSize(std::string_view v) {
-  if (v.empty()) return {0, base::NewError("empty hex number for chunk length")};
+  if (v.empty()) return base::NewError("empty hex number for chunk length");
   uint64_t n = 0;
   for (size_t i = 0; i < v.size(); ++i) {
     const char c = v[i];
@@ -22,11 +22,12 @@ base::Result<uint64_t> ParseHexSize(std::string_view v) {
     if (c >= '0' && c <= '9') digit = c - '0';
     else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return {0, base::NewError("invalid byte in chunk length")};
-    if (i == 16) return {0, base::NewError("http chunk length too large")};
+    else
+      return base::NewError("invalid byte in chunk length");
+    if (i == 16) return base::NewError("http chunk length too large");
     n = n << 4 | digit;
   }
-  return {n, {}};
+  return n;
 }
 
 base::Error EndError(const BufferedSource& in) { return in.error() ? in.error() : ErrUnexpectedEof(); }
@@ -34,11 +35,11 @@ base::Error EndError(const BufferedSource& in) { return in.error() ? in.error() 
 }  // namespace
 
 base::Result<size_t> LengthSource::Read(char* buf, size_t len) {
-  if (left_ == 0 || len == 0) return {0, {}};
+  if (left_ == 0 || len == 0) return 0;
   base::Result<size_t> got = in_->Read(buf, static_cast<size_t>(std::min<uint64_t>(len, left_)));
-  if (got.error) return got;
-  if (got.value == 0) return {0, ErrUnexpectedEof()};
-  left_ -= got.value;
+  if (got.error()) return got;
+  if (got.value() == 0) return ErrUnexpectedEof();
+  left_ -= got.value();
   return got;
 }
 
@@ -72,11 +73,11 @@ void ChunkedSource::BeginChunk() {
   // The whole line counts, extensions included, plus the CR LF after the data.
   const int64_t framing = static_cast<int64_t>(newline + 1) + 2;
   in_->Consume(newline + 1);
-  if (size.error) {
-    error_ = size.error;
+  if (size.error()) {
+    error_ = size.error();
     return;
   }
-  left_ = size.value;
+  left_ = size.value();
   // Small chunks may not carry arbitrary amounts of extensions; a chunk of
   // 16 KiB or more pays for any framing that can have accumulated.
   excess_ += framing;
@@ -131,16 +132,17 @@ base::Result<size_t> ChunkedSource::Read(char* buf, size_t len) {
     }
     if (len == n) break;
     base::Result<size_t> got = in_->Read(buf + n, static_cast<size_t>(std::min<uint64_t>(len - n, left_)));
-    if (got.error || got.value == 0) {
-      error_ = got.error ? got.error : ErrUnexpectedEof();
+    if (got.error() || got.value() == 0) {
+      error_ = got.error() ? got.error() : ErrUnexpectedEof();
       break;
     }
-    n += got.value;
-    left_ -= got.value;
+    n += got.value();
+    left_ -= got.value();
     check_end_ = left_ == 0;
   }
-  if (n > 0) return {n, {}};
-  return {0, error_};
+  // Bytes first; the error (none at the end of the body) with the next read.
+  if (n > 0 || !error_) return n;
+  return error_;
 }
 
 }  // namespace protocol::http

@@ -17,12 +17,12 @@ bool BufferedSource::Fill() {
   }
   if (end_ == buffer_.size()) return true;
   base::Result<size_t> got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
-  if (got.error || got.value == 0) {
+  if (got.error() || got.value() == 0) {
     ended_ = true;
-    error_ = got.error;
+    error_ = got.error();
     return false;
   }
-  end_ += std::min(got.value, buffer_.size() - end_);
+  end_ += std::min(got.value(), buffer_.size() - end_);
   return true;
 }
 
@@ -34,12 +34,15 @@ std::string_view BufferedSource::Peek(size_t n) {
 }
 
 base::Result<size_t> BufferedSource::Read(char* buf, size_t len) {
-  if (len == 0) return {0, {}};
-  if (begin_ == end_ && !Fill()) return {0, error_};
+  if (len == 0) return 0;
+  if (begin_ == end_ && !Fill()) {
+    if (!error_) return size_t{0};  // the end
+    return error_;
+  }
   const size_t n = std::min(len, end_ - begin_);
   std::memcpy(buf, buffer_.data() + begin_, n);
   begin_ += n;
-  return {n, {}};
+  return n;
 }
 
 }  // namespace protocol::http

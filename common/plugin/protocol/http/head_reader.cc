@@ -49,19 +49,19 @@ base::Result<std::string> HeadReader::ReadLine() {
     const std::string_view avail = in_.buffered();
     if (avail.empty()) {
       if (in_.Fill()) continue;
-      if (!line.empty()) return {std::move(line), {}};
-      return {{}, in_.error() ? in_.error() : ErrEof()};
+      if (!line.empty()) return line;
+      return in_.error() ? in_.error() : ErrEof();
     }
     const size_t newline = avail.find('\n');
     const size_t take = newline == std::string_view::npos ? avail.size() : newline + 1;
-    if (take > remaining_) return {{}, ErrHeadTooLarge()};
+    if (take > remaining_) return ErrHeadTooLarge();
     remaining_ -= take;
     line.append(avail.substr(0, take));
     in_.Consume(take);
     if (newline != std::string_view::npos) {
       line.pop_back();
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return {std::move(line), {}};
+      return line;
     }
   }
 }
@@ -80,22 +80,22 @@ size_t HeadReader::SkipSpace() {
 
 base::Result<std::string> HeadReader::ReadContinuedLine() {
   base::Result<std::string> first = ReadLine();
-  if (first.error || first.value.empty()) return first;
-  if (first.value.find(':') == std::string::npos) {
-    return {{}, base::Errorf("malformed MIME header: missing colon: %q", first.value)};
+  if (first.error() || first.value().empty()) return first;
+  if (first.value().find(':') == std::string::npos) {
+    return base::Errorf("malformed MIME header: missing colon: %q", first.value());
   }
-  std::string joined(base::Trim(first.value, kLineSpace));
+  std::string joined(base::Trim(first.value(), kLineSpace));
   while (SkipSpace() > 0) {
     base::Result<std::string> more = ReadLine();
-    if (more.error) {
+    if (more.error()) {
       // The bound is a hard stop; other failures surface on the next line.
-      if (more.error.Is(ErrHeadTooLarge())) return {{}, more.error};
+      if (more.error().Is(ErrHeadTooLarge())) return more.error();
       break;
     }
     joined += ' ';
-    joined += base::Trim(more.value, kLineSpace);
+    joined += base::Trim(more.value(), kLineSpace);
   }
-  return {std::move(joined), {}};
+  return joined;
 }
 
 base::Error HeadReader::AddHeaderLine(const std::string& line, Headers& out) {
@@ -122,14 +122,14 @@ base::Error HeadReader::ReadHeaderBlock(Headers& out) {
   const std::string_view first = in_.Peek(1);
   if (!first.empty() && (first[0] == ' ' || first[0] == '\t')) {
     base::Result<std::string> line = ReadLine();
-    if (line.error) return line.error;
-    return base::NewError("malformed MIME header initial line: " + line.value);
+    if (line.error()) return line.error();
+    return base::NewError("malformed MIME header initial line: " + line.value());
   }
   for (;;) {
     base::Result<std::string> line = ReadContinuedLine();
-    if (line.error) return line.error;
-    if (line.value.empty()) return {};
-    if (base::Error error = AddHeaderLine(line.value, out)) return error;
+    if (line.error()) return line.error();
+    if (line.value().empty()) return {};
+    if (base::Error error = AddHeaderLine(line.value(), out)) return error;
   }
 }
 

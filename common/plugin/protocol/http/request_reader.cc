@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 #include "common/base/strings.h"
 #include "common/plugin/protocol/http/body_sources.h"
 #include "common/plugin/protocol/http/head_reader.h"
@@ -154,8 +155,8 @@ base::Error ReadFraming(ParsedRequest& req, const std::shared_ptr<BufferedSource
 
 base::Error ReadHead(HeadReader& reader, ParsedRequest& req) {
   base::Result<std::string> line = reader.ReadLine();
-  if (line.error) return line.error;
-  if (!ParseRequestLine(line.value, req)) return base::Errorf("malformed HTTP request %q", line.value);
+  if (line.error()) return line.error();
+  if (!ParseRequestLine(line.value(), req)) return base::Errorf("malformed HTTP request %q", line.value());
   if (!ValidMethod(req.method)) return base::Errorf("invalid method %q", req.method);
   if (!ParseVersion(req.proto, req.proto_major, req.proto_minor)) {
     return base::Errorf("malformed HTTP version %q", req.proto);
@@ -163,8 +164,8 @@ base::Error ReadHead(HeadReader& reader, ParsedRequest& req) {
   // CONNECT names only an authority.
   const bool authority_only = req.method == "CONNECT" && req.target.substr(0, 1) != "/";
   base::Result<RequestUri> uri = ParseRequestUri(authority_only ? "http://" + req.target : req.target);
-  if (uri.error) return uri.error;
-  req.uri = std::move(uri.value);
+  if (uri.error()) return uri.error();
+  req.uri = std::move(uri.value());
   if (authority_only) req.uri.scheme.clear();
   if (base::Error e = reader.ReadHeaderBlock(req.headers)) return UnexpectedIfEof(e);
   if (req.headers.GetKeyValues("Host").size() > 1) return base::NewError("too many Host headers");
@@ -174,14 +175,11 @@ base::Error ReadHead(HeadReader& reader, ParsedRequest& req) {
 }  // namespace
 
 base::Result<ParsedRequest> ReadRequest(const std::shared_ptr<BufferedSource>& in, size_t max_head_bytes) {
-  base::Result<ParsedRequest> out;
+  ParsedRequest out;
   HeadReader reader(*in, max_head_bytes);
-  if (base::Error e = ReadHead(reader, out.value)) {
-    out.error = e;
-    return out;
-  }
-  FixPragmaCacheControl(out.value.headers);
-  out.error = ReadFraming(out.value, in);
+  RETURN_IF_ERROR(ReadHead(reader, out));
+  FixPragmaCacheControl(out.headers);
+  RETURN_IF_ERROR(ReadFraming(out, in));
   return out;
 }
 

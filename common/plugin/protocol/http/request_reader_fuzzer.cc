@@ -20,8 +20,8 @@ void Check(bool ok) {
 void CheckPathRoundTrip(const protocol::Request& request) {
   if (request.Path.empty() || request.Path[0] != '/') return;
   base::Result<protocol::http::RequestUri> again = ParseRequestUri(request.Path);
-  Check(!again.error);
-  Check(again.value.PathAndQuery() == request.Path);
+  Check(!again.error());
+  Check(again.value().PathAndQuery() == request.Path);
 }
 
 // Every head line of the reply is one line.
@@ -56,20 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   server->SetReqRespStream(protocol::MakeStringSource(std::string(reinterpret_cast<const char*>(data), size)), sink);
 
   base::Result<protocol::Request> request = server->ReceiveRequest();
-  if (request.error) {
-    Check(!request.error.Text().empty());
+  if (request.error()) {
+    Check(!request.error().Text().empty());
     return 0;
   }
-  CheckPathRoundTrip(request.value);
-  base::Result<std::string> body = protocol::ReadAll(*request.value.Body);
-  Check(body.value.size() <= size);
+  CheckPathRoundTrip(request.value());
+  base::Result<std::string> body = protocol::ReadAll(*request.value().Body);
+  Check(body.value().size() <= size);
 
   protocol::Response reply;
   reply.Status = 200;
-  reply.Headers = request.value.Headers;
-  reply.TransactionID = request.value.Headers.GetKeyValue("X-Request-Id");
-  reply.Body = protocol::MakeStringSource(body.value);
-  if (body.error) reply.SetError(500, body.error);
+  reply.Headers = request.value().Headers;
+  reply.TransactionID = request.value().Headers.GetKeyValue("X-Request-Id");
+  reply.Body = protocol::MakeStringSource(body.value());
+  if (body.error()) reply.SetError(500, body.error());
   Check(!server->SendResponse(reply));
   CheckReplyHead(sink->bytes());
   return 0;

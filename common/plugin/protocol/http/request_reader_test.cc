@@ -28,10 +28,10 @@ class FramingTest : public ::testing::TestWithParam<std::tuple<FramingCase, size
 TEST_P(FramingTest, BodyIsFramedAsDeclared) {
   const auto& [c, piece] = GetParam();
   base::Result<ParsedRequest> req = Parse(c.input, piece);
-  ASSERT_FALSE(req.error) << req.error.Text();
-  base::Result<std::string> body = ReadAll(*req.value.body);
-  ASSERT_FALSE(body.error) << body.error.Text();
-  EXPECT_EQ(body.value, c.body);
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  base::Result<std::string> body = ReadAll(*req.value().body);
+  ASSERT_FALSE(body.error()) << body.error().Text();
+  EXPECT_EQ(body.value(), c.body);
 }
 
 const FramingCase kFramingCases[] = {
@@ -75,10 +75,10 @@ class BodyErrorTest : public ::testing::TestWithParam<BodyErrorCase> {};
 TEST_P(BodyErrorTest, ReportsTheDecodingError) {
   const BodyErrorCase& c = GetParam();
   base::Result<ParsedRequest> req = Parse(c.input, 3);
-  ASSERT_FALSE(req.error) << req.error.Text();
-  base::Result<std::string> body = ReadAll(*req.value.body);
-  EXPECT_EQ(body.error.Text(), c.error);
-  EXPECT_EQ(body.value, c.body_before_error);
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  std::string body;
+  EXPECT_EQ(AppendAll(*req.value().body, &body).Text(), c.error);
+  EXPECT_EQ(body, c.body_before_error);
 }
 
 const char kChunked[] = "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -106,8 +106,8 @@ TEST(ChunkedTest, ManyTinyChunksWithLongExtensionsAreRefused) {
   for (int i = 0; i < 400; ++i) input += "1;" + std::string(100, 'e') + "\r\nx\r\n";
   input += "0\r\n\r\n";
   base::Result<ParsedRequest> req = Parse(input);
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(ReadAll(*req.value.body).error.Text(), "chunked encoding contains too much non-data");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(ReadAll(*req.value().body).error().Text(), "chunked encoding contains too much non-data");
 }
 
 TEST(ChunkedTest, HandsOverBufferedDataWithoutWaitingForTheNextChunk) {
@@ -115,12 +115,12 @@ TEST(ChunkedTest, HandsOverBufferedDataWithoutWaitingForTheNextChunk) {
   // the chunk's bytes before it asks for more input.
   auto source = std::make_shared<PieceSource>(std::string(kChunked) + "3\r\nabc", 1 << 20, "stalled");
   base::Result<ParsedRequest> req = ReadRequest(std::make_shared<BufferedSource>(source));
-  ASSERT_FALSE(req.error);
+  ASSERT_FALSE(req.error());
   char buf[16];
-  base::Result<size_t> got = req.value.body->Read(buf, sizeof buf);
-  ASSERT_FALSE(got.error) << got.error.Text();
-  EXPECT_EQ(std::string(buf, got.value), "abc");
-  EXPECT_EQ(req.value.body->Read(buf, sizeof buf).error.Text(), "stalled");
+  base::Result<size_t> got = req.value().body->Read(buf, sizeof buf);
+  ASSERT_FALSE(got.error()) << got.error().Text();
+  EXPECT_EQ(std::string(buf, got.value()), "abc");
+  EXPECT_EQ(req.value().body->Read(buf, sizeof buf).error().Text(), "stalled");
 }
 
 TEST(RequestReaderTest, ParsesTheRequestLineAndCanonicalNames) {
@@ -134,8 +134,8 @@ TEST(RequestReaderTest, ParsesTheRequestLineAndCanonicalNames) {
       "Odd Name : kept as sent\r\n"
       "Empty:\r\n"
       "\r\n");
-  ASSERT_FALSE(req.error) << req.error.Text();
-  const ParsedRequest& r = req.value;
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  const ParsedRequest& r = req.value();
   EXPECT_EQ(r.method, "DELETE");
   EXPECT_EQ(r.target, "/os-patching/assessment?x=1");
   EXPECT_EQ(r.proto, "HTTP/1.1");
@@ -153,22 +153,22 @@ TEST(RequestReaderTest, ParsesTheRequestLineAndCanonicalNames) {
 
 TEST(RequestReaderTest, AcceptsBareLineFeeds) {
   base::Result<ParsedRequest> req = Parse("GET /a HTTP/1.1\nA: b\n\n");
-  ASSERT_FALSE(req.error) << req.error.Text();
-  EXPECT_EQ(req.value.headers.GetKeyValue("A"), "b");
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  EXPECT_EQ(req.value().headers.GetKeyValue("A"), "b");
 }
 
 TEST(RequestReaderTest, ConsumedFramingHeadersAreRemoved) {
   base::Result<ParsedRequest> req =
       Parse("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 9\r\n\r\n0\r\n\r\n");
-  ASSERT_FALSE(req.error);
-  EXPECT_FALSE(req.value.headers.Has("Transfer-Encoding"));
-  EXPECT_FALSE(req.value.headers.Has("Content-Length"));
+  ASSERT_FALSE(req.error());
+  EXPECT_FALSE(req.value().headers.Has("Transfer-Encoding"));
+  EXPECT_FALSE(req.value().headers.Has("Content-Length"));
 }
 
 TEST(RequestReaderTest, PragmaNoCacheAlsoReadsAsCacheControl) {
   base::Result<ParsedRequest> req = Parse("GET / HTTP/1.1\r\nPragma: no-cache\r\n\r\n");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(req.value.headers.GetKeyValue("Cache-Control"), "no-cache");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(req.value().headers.GetKeyValue("Cache-Control"), "no-cache");
 }
 
 struct MalformedCase {
@@ -185,7 +185,7 @@ TEST_P(MalformedTest, FailsWithTheReadersText) {
   const MalformedCase& c = GetParam();
   for (size_t piece : {size_t{1}, size_t{1} << 20}) {
     base::Result<ParsedRequest> req = Parse(c.input, piece);
-    EXPECT_EQ(req.error.Text(), c.error) << "piece " << piece;
+    EXPECT_EQ(req.error().Text(), c.error) << "piece " << piece;
   }
 }
 
@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedTest, ::testing::ValuesIn(kMalformedCas
 
 TEST(HeadBoundTest, HeadsUpToTheBoundAreRead) {
   const std::string head = "GET / HTTP/1.1\r\nA: " + std::string(100, 'v') + "\r\n\r\n";
-  EXPECT_FALSE(Parse(head, 1 << 20, head.size()).error);
-  EXPECT_EQ(Parse(head, 1 << 20, head.size() - 1).error.Text(), "request head too large");
+  EXPECT_FALSE(Parse(head, 1 << 20, head.size()).error());
+  EXPECT_EQ(Parse(head, 1 << 20, head.size() - 1).error().Text(), "request head too large");
 }
 
 TEST(HeadBoundTest, OversizedHeadsFailWithoutReadingEverything) {
@@ -252,7 +252,7 @@ TEST(HeadBoundTest, OversizedHeadsFailWithoutReadingEverything) {
   for (const Case& c : cases) {
     auto source = std::make_shared<PieceSource>(c.input + std::string(kMaxHeadBytes, 'z'), 1 << 16);
     base::Result<ParsedRequest> req = ReadRequest(std::make_shared<BufferedSource>(source));
-    EXPECT_TRUE(req.error.Is(ErrHeadTooLarge())) << c.name << ": " << req.error.Text();
+    EXPECT_TRUE(req.error().Is(ErrHeadTooLarge())) << c.name << ": " << req.error().Text();
     EXPECT_LE(source->offset(), kMaxHeadBytes + BufferedSource::kDefaultSize) << c.name;
   }
 }
@@ -262,15 +262,15 @@ TEST(LazyBodyTest, TheHeadIsReturnedBeforeTheBodyArrives) {
   const std::string head = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
   auto source = std::make_shared<PieceSource>(head, 1 << 20, "would block");
   base::Result<ParsedRequest> req = ReadRequest(std::make_shared<BufferedSource>(source));
-  ASSERT_FALSE(req.error) << req.error.Text();
+  ASSERT_FALSE(req.error()) << req.error().Text();
   EXPECT_EQ(source->reads(), 1);
-  EXPECT_EQ(ReadAll(*req.value.body).error.Text(), "would block");
+  EXPECT_EQ(ReadAll(*req.value().body).error().Text(), "would block");
 }
 
 TEST(LazyBodyTest, ASourceErrorInsideTheHeadIsReturned) {
   auto source = std::make_shared<PieceSource>("GET / HTTP/1.1\r\nA: b", 1 << 20, "pipe failed");
   base::Result<ParsedRequest> req = ReadRequest(std::make_shared<BufferedSource>(source));
-  EXPECT_EQ(req.error.Text(), "pipe failed");
+  EXPECT_EQ(req.error().Text(), "pipe failed");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/format.h"
+#include "common/base/status_macros.h"
 
 namespace protocol::http {
 namespace {
@@ -47,21 +48,21 @@ base::Result<std::string> Unescape(std::string_view s, Mode mode) {
     const unsigned char c = s[i];
     if (c == '%') {
       if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) {
-        return {{}, EscapeError(s.substr(i, 3))};
+        return EscapeError(s.substr(i, 3));
       }
       const std::string_view code = s.substr(i, 3);
       // A host may only escape non-ASCII bytes, and a zone only bytes it
       // could hold as they are; "%25" (a percent sign) is always allowed.
-      if (mode == Mode::kHost && Unhex(s[i + 1]) < 8 && code != "%25") return {{}, EscapeError(code)};
+      if (mode == Mode::kHost && Unhex(s[i + 1]) < 8 && code != "%25") return EscapeError(code);
       if (mode == Mode::kZone) {
         const unsigned char v = static_cast<unsigned char>(Unhex(s[i + 1]) << 4 | Unhex(s[i + 2]));
-        if (code != "%25" && v != ' ' && ShouldEscape(v, Mode::kHost)) return {{}, EscapeError(code)};
+        if (code != "%25" && v != ' ' && ShouldEscape(v, Mode::kHost)) return EscapeError(code);
       }
       i += 3;
       continue;
     }
     if ((mode == Mode::kHost || mode == Mode::kZone) && c < 0x80 && ShouldEscape(c, mode)) {
-      return {{}, base::NewError("invalid character " + base::Quote(s.substr(i, 1)) + " in host name")};
+      return base::NewError("invalid character " + base::Quote(s.substr(i, 1)) + " in host name");
     }
     ++i;
   }
@@ -75,7 +76,7 @@ base::Result<std::string> Unescape(std::string_view s, Mode mode) {
       out += s[i];
     }
   }
-  return {std::move(out), {}};
+  return out;
 }
 
 std::string EscapePath(std::string_view s) {
@@ -115,21 +116,21 @@ base::Error InvalidPort(std::string_view port) {
 base::Result<std::string> ParseHost(std::string_view host) {
   if (!host.empty() && host[0] == '[') {
     const size_t close = host.rfind(']');
-    if (close == std::string_view::npos) return {{}, base::NewError("missing ']' in host")};
+    if (close == std::string_view::npos) return base::NewError("missing ']' in host");
     const std::string_view port = host.substr(close + 1);
-    if (!ValidOptionalPort(port)) return {{}, InvalidPort(port)};
+    if (!ValidOptionalPort(port)) return InvalidPort(port);
     const size_t zone = host.substr(0, close).find("%25");
     if (zone != std::string_view::npos) {
       base::Result<std::string> a = Unescape(host.substr(0, zone), Mode::kHost);
-      if (a.error) return a;
+      if (a.error()) return a;
       base::Result<std::string> b = Unescape(host.substr(zone, close - zone), Mode::kZone);
-      if (b.error) return b;
+      if (b.error()) return b;
       base::Result<std::string> c = Unescape(host.substr(close), Mode::kHost);
-      if (c.error) return c;
-      return {a.value + b.value + c.value, {}};
+      if (c.error()) return c;
+      return a.value() + b.value() + c.value();
     }
   } else if (const size_t colon = host.rfind(':'); colon != std::string_view::npos) {
-    if (!ValidOptionalPort(host.substr(colon))) return {{}, InvalidPort(host.substr(colon))};
+    if (!ValidOptionalPort(host.substr(colon))) return InvalidPort(host.substr(colon));
   }
   return Unescape(host, Mode::kHost);
 }
@@ -143,15 +144,15 @@ bool ValidUserinfo(std::string_view s) {
 base::Result<std::string> ParseAuthority(std::string_view authority) {
   const size_t at = authority.rfind('@');
   base::Result<std::string> host = ParseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
-  if (host.error || at == std::string_view::npos) return host;
+  if (host.error() || at == std::string_view::npos) return host;
   const std::string_view userinfo = authority.substr(0, at);
-  if (!ValidUserinfo(userinfo)) return {{}, base::NewError("net/url: invalid userinfo")};
+  if (!ValidUserinfo(userinfo)) return base::NewError("net/url: invalid userinfo");
   // The user and password are checked for valid escapes only; requests do
   // not carry them further.
   const size_t colon = userinfo.find(':');
-  if (base::Error e = Unescape(userinfo.substr(0, colon), Mode::kUserPassword).error) return {{}, e};
+  if (base::Error e = Unescape(userinfo.substr(0, colon), Mode::kUserPassword).error()) return e;
   if (colon != std::string_view::npos) {
-    if (base::Error e = Unescape(userinfo.substr(colon + 1), Mode::kUserPassword).error) return {{}, e};
+    if (base::Error e = Unescape(userinfo.substr(colon + 1), Mode::kUserPassword).error()) return e;
   }
   return host;
 }
@@ -209,12 +210,12 @@ base::Error Parse(std::string_view raw, RequestUri& uri) {
       authority = authority.substr(0, slash);
     }
     base::Result<std::string> host = ParseAuthority(authority);
-    if (host.error) return host.error;
-    uri.host = std::move(host.value);
+    if (host.error()) return host.error();
+    uri.host = std::move(host.value());
   }
   base::Result<std::string> path = Unescape(rest, Mode::kPath);
-  if (path.error) return path.error;
-  uri.path = std::move(path.value);
+  if (path.error()) return path.error();
+  uri.path = std::move(path.value());
   if (EscapePath(uri.path) != rest) uri.raw_path.assign(rest);
   return {};
 }
@@ -235,10 +236,8 @@ std::string RequestUri::PathAndQuery() const {
 }
 
 base::Result<RequestUri> ParseRequestUri(std::string_view target) {
-  base::Result<RequestUri> out;
-  if (base::Error e = Parse(target, out.value)) {
-    out.error = base::Errorf("parse %q: %s", target, e.Text());
-  }
+  RequestUri out;
+  if (base::Error e = Parse(target, out)) return base::Errorf("parse %q: %s", target, e.Text());
   return out;
 }
 

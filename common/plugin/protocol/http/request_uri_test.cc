@@ -19,10 +19,10 @@ class RequestUriTest : public ::testing::TestWithParam<UriCase> {};
 TEST_P(RequestUriTest, ParsesAndWritesOutAgain) {
   const UriCase& c = GetParam();
   base::Result<RequestUri> uri = ParseRequestUri(c.target);
-  ASSERT_FALSE(uri.error) << uri.error.Text();
-  EXPECT_EQ(uri.value.path, c.path);
-  EXPECT_EQ(uri.value.PathAndQuery(), c.path_and_query);
-  EXPECT_EQ(uri.value.host, c.host);
+  ASSERT_FALSE(uri.error()) << uri.error().Text();
+  EXPECT_EQ(uri.value().path, c.path);
+  EXPECT_EQ(uri.value().PathAndQuery(), c.path_and_query);
+  EXPECT_EQ(uri.value().host, c.host);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RequestUriErrorTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(RequestUriErrorTest, FailsWithTheUrlErrorText) {
-  EXPECT_EQ(ParseRequestUri(GetParam().first).error.Text(), GetParam().second);
+  EXPECT_EQ(ParseRequestUri(GetParam().first).error().Text(), GetParam().second);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,14 +37,14 @@ void AppendHead(int status, const Headers& headers, std::string& out) {
 }  // namespace
 
 base::Result<std::string> SerializeResponse(const Response& response) {
-  if (!IsValidStatus(response.Status)) return {{}, InvalidStatusError(response.Status)};
+  if (!IsValidStatus(response.Status)) return InvalidStatusError(response.Status);
   Headers headers = response.Headers;
   headers.SetKeyValue("X-Request-Id", response.TransactionID);
   std::string body;
   if (response.Body) {
     base::Result<std::string> read = ReadAll(*response.Body);
-    if (read.error) return {{}, read.error};
-    body = std::move(read.value);
+    if (read.error()) return read.error();
+    body = std::move(read.value());
   }
   if (response.Status == 200 && !body.empty() && !headers.Has("Content-Type")) {
     headers.SetKeyValue("Content-Type", DetectContentType(body));
@@ -52,7 +52,7 @@ base::Result<std::string> SerializeResponse(const Response& response) {
   std::string out;
   AppendHead(response.Status, headers, out);
   out += body;
-  return {std::move(out), {}};
+  return out;
 }
 
 }  // namespace protocol::http

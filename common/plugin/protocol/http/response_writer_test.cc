@@ -18,8 +18,8 @@ Response Reply(int status, Headers headers, std::shared_ptr<ByteSource> body = n
 
 std::string Bytes(const Response& response) {
   base::Result<std::string> out = SerializeResponse(response);
-  EXPECT_FALSE(out.error) << out.error.Text();
-  return out.value;
+  EXPECT_FALSE(out.error()) << out.error().Text();
+  return out.value();
 }
 
 TEST(ResponseWriterTest, SuccessfulHandlerReply) {
@@ -94,16 +94,14 @@ TEST(ResponseWriterTest, StatusLineForCodesWithAndWithoutReason) {
 TEST(ResponseWriterTest, StatusOutsideTheRangeIsAnError) {
   for (int status : {0, 99, 1000, -200}) {
     base::Result<std::string> out = SerializeResponse(Reply(status, {}, MakeStringSource("x")));
-    EXPECT_TRUE(out.error) << status;
-    EXPECT_EQ(out.value, "");
+    EXPECT_TRUE(out.error()) << status;
   }
 }
 
 TEST(ResponseWriterTest, BodyReadErrorIsReturned) {
   base::Result<std::string> out =
       SerializeResponse(Reply(200, {}, std::make_shared<testing::PieceSource>("partial", 3, "read failed")));
-  EXPECT_EQ(out.error.Text(), "read failed");
-  EXPECT_EQ(out.value, "");
+  EXPECT_EQ(out.error().Text(), "read failed");
 }
 
 struct SniffCase {

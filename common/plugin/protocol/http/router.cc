@@ -24,8 +24,8 @@ base::Result<std::vector<std::pair<size_t, size_t>>> BraceGroups(std::string_vie
       if (level < 0) break;
     }
   }
-  if (level != 0) return {{}, base::Errorf("mux: unbalanced braces in %q", tpl)};
-  return {std::move(groups), {}};
+  if (level != 0) return base::Errorf("mux: unbalanced braces in %q", tpl);
+  return groups;
 }
 
 }  // namespace
@@ -33,10 +33,10 @@ base::Result<std::vector<std::pair<size_t, size_t>>> BraceGroups(std::string_vie
 base::Error Router::Compile(std::string_view tpl, Entry& entry) {
   if (!tpl.empty() && tpl[0] != '/') return base::Errorf("mux: path must start with a slash, got %q", tpl);
   base::Result<std::vector<std::pair<size_t, size_t>>> groups = BraceGroups(tpl);
-  if (groups.error) return groups.error;
+  if (groups.error()) return groups.error();
   std::set<std::string> names;
   size_t done = 0;
-  for (const auto& [open, close] : groups.value) {
+  for (const auto& [open, close] : groups.value()) {
     if (open > done) entry.pieces.push_back({std::string(tpl.substr(done, open - done)), {}, nullptr});
     const std::string_view inner = tpl.substr(open + 1, close - open - 1);
     const size_t colon = inner.find(':');
@@ -61,7 +61,7 @@ base::Error Router::Compile(std::string_view tpl, Entry& entry) {
   return {};
 }
 
-base::Result<size_t> Router::Add(std::string_view path_template) {
+Router::Added Router::Add(std::string_view path_template) {
   Entry entry;
   base::Error error = Compile(path_template, entry);
   if (error) entry = Entry{{}, true};

@@ -23,10 +23,15 @@ class Router {
     std::map<std::string, std::string> params;
   };
 
-  // Adds an entry and returns its index. A template that does not begin with
-  // "/" (other than the empty one), or that is malformed, is refused: the
-  // entry keeps its index but never matches, and the reason is returned.
-  base::Result<size_t> Add(std::string_view path_template);
+  // Where Add put an entry, and why it was refused.
+  struct Added {
+    size_t index;
+    base::Error error;
+  };
+  // Adds an entry. A template that does not begin with "/" (other than the
+  // empty one), or that is malformed, is refused: the entry keeps its index
+  // but never matches, and the reason is returned beside it.
+  Added Add(std::string_view path_template);
   // The first entry that matches the (decoded) path.
   std::optional<Match> Find(std::string_view path) const;
 

@@ -70,10 +70,10 @@ TEST_F(RouterTest, RefusedTemplatesKeepTheirPlaceButNeverMatch) {
   const char* refused[] = {"os-patching/assessment", "/a/{", "/a/}", "/{}", "/{:x}", "/{a}/{a}",
                            "/{a:(x)}", "/{a:[}"};
   for (const char* tpl : refused) {
-    base::Result<size_t> added = router_.Add(tpl);
+    const Router::Added added = router_.Add(tpl);
     EXPECT_TRUE(added.error) << tpl;
   }
-  EXPECT_EQ(router_.Add("/ok").value, std::size(refused));
+  EXPECT_EQ(router_.Add("/ok").index, std::size(refused));
   EXPECT_EQ(Find("os-patching/assessment"), -1);
   EXPECT_EQ(Find("/a/{"), -1);
   EXPECT_EQ(Find("/ok"), static_cast<int>(std::size(refused)));

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/base/status_macros.h"
 #include "common/plugin/protocol/http/buffered_source.h"
 #include "common/plugin/protocol/http/request_reader.h"
 #include "common/plugin/protocol/http/response_writer.h"
@@ -50,7 +51,7 @@ void ServerHttp::RegisterRoutes(const std::vector<std::shared_ptr<const Route>>&
   for (const std::shared_ptr<const Route>& route : routes) {
     if (!route) continue;
     // A refused template keeps its entry, which never matches.
-    route_map_[mux_router_->Add(route->Path).value] = route;
+    route_map_[mux_router_->Add(route->Path).index] = route;
   }
 }
 
@@ -61,40 +62,39 @@ base::Result<std::shared_ptr<ByteSource>> ReadBody(ByteSource& body) {
   char buf[16384];
   while (true) {
     base::Result<size_t> got = body.Read(buf, sizeof buf);
-    if (got.error) return {nullptr, got.error};
-    if (got.value == 0) break;
-    if (bytes.size() + got.value > kMaxBodyBytes) return {nullptr, base::NewError(kErrBodyTooLarge)};
-    bytes.append(buf, got.value);
+    if (got.error()) return got.error();
+    if (got.value() == 0) break;
+    if (bytes.size() + got.value() > kMaxBodyBytes) return base::NewError(kErrBodyTooLarge);
+    bytes.append(buf, got.value());
   }
-  return {MakeStringSource(std::move(bytes)), {}};
+  return MakeStringSource(std::move(bytes));
 }
 
 base::Result<Request> ServerHttp::ReceiveRequest() {
-  if (!req_stream_) return {{}, base::NewError("no request stream")};
+  if (!req_stream_) return base::NewError("no request stream");
   base::Result<ParsedRequest> parsed = ReadRequest(Buffered());
-  if (parsed.error) return {{}, parsed.error};
+  if (parsed.error()) return parsed.error();
   Request request;
-  request.Path = parsed.value.uri.PathAndQuery();
-  request.Headers = std::move(parsed.value.headers);
-  if (parsed.value.body) {
-    auto [body, err] = ReadBody(*parsed.value.body);
-    if (err) return {{}, err};
+  request.Path = parsed.value().uri.PathAndQuery();
+  request.Headers = std::move(parsed.value().headers);
+  if (parsed.value().body) {
+    ASSIGN_OR_RETURN(auto body, ReadBody(*parsed.value().body));
     request.Body = std::move(body);
   }
   if (mux_router_) {
-    if (auto match = mux_router_->Find(parsed.value.uri.path)) {
+    if (auto match = mux_router_->Find(parsed.value().uri.path)) {
       request.Route = route_map_[match->entry];
       request.PathParams = std::move(match->params);
     }
   }
-  return {std::move(request), {}};
+  return request;
 }
 
 base::Error ServerHttp::SendResponse(const Response& response) {
   base::Result<std::string> bytes = SerializeResponse(response);
-  if (bytes.error) return bytes.error;
+  if (bytes.error()) return bytes.error();
   if (!res_stream_) return base::NewError("no response stream");
-  return res_stream_->Write(bytes.value);
+  return res_stream_->Write(bytes.value());
 }
 
 }  // namespace

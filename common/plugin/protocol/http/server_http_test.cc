@@ -35,47 +35,47 @@ class ServerHttpTest : public ::testing::Test {
 
 TEST_F(ServerHttpTest, RoutesByPathIgnoringQueryMethodAndHost) {
   base::Result<Request> req = Receive("PUT /os-patching/assessment?x=1 HTTP/1.1\r\nHost: elsewhere\r\n\r\n");
-  ASSERT_FALSE(req.error) << req.error.Text();
-  EXPECT_EQ(req.value.Route, assessment_);
-  EXPECT_EQ(req.value.Path, "/os-patching/assessment?x=1");
-  EXPECT_TRUE(req.value.Params.empty());
-  EXPECT_TRUE(req.value.PathParams.empty());
-  EXPECT_EQ(req.value.TransactionID, "");
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  EXPECT_EQ(req.value().Route, assessment_);
+  EXPECT_EQ(req.value().Path, "/os-patching/assessment?x=1");
+  EXPECT_TRUE(req.value().Params.empty());
+  EXPECT_TRUE(req.value().PathParams.empty());
+  EXPECT_EQ(req.value().TransactionID, "");
 }
 
 TEST_F(ServerHttpTest, HeaderNamesArriveCanonical) {
   base::Result<Request> req = Receive("GET /os-patching/assessment HTTP/1.1\r\nx-request-id: 42\r\n\r\n");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(req.value.Headers.GetKeyValue("X-Request-Id"), "42");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(req.value().Headers.GetKeyValue("X-Request-Id"), "42");
 }
 
 TEST_F(ServerHttpTest, TrailingSlashMatchesNoRoute) {
   base::Result<Request> req = Receive("GET /os-patching/assessment/ HTTP/1.1\r\n\r\n");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(req.value.Route, nullptr);
-  EXPECT_EQ(req.value.Path, "/os-patching/assessment/");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(req.value().Route, nullptr);
+  EXPECT_EQ(req.value().Path, "/os-patching/assessment/");
 }
 
 TEST_F(ServerHttpTest, MatchesOnTheDecodedPathAndKeepsTheEscapedOne) {
   base::Result<Request> req = Receive("GET /os-patching/off%20line/install HTTP/1.1\r\n\r\n");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(req.value.Route, install_);
-  EXPECT_EQ(req.value.PathParams, (std::map<std::string, std::string>{{"kind", "off line"}}));
-  EXPECT_EQ(req.value.Path, "/os-patching/off%20line/install");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(req.value().Route, install_);
+  EXPECT_EQ(req.value().PathParams, (std::map<std::string, std::string>{{"kind", "off line"}}));
+  EXPECT_EQ(req.value().Path, "/os-patching/off%20line/install");
 }
 
 TEST_F(ServerHttpTest, WithoutRoutesNothingMatches) {
   source_ = std::make_shared<testing::PieceSource>("GET /os-patching/assessment HTTP/1.1\r\n\r\n", 64);
   server_ = NewServer(source_, sink_);
   base::Result<Request> req = server_->ReceiveRequest();
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(req.value.Route, nullptr);
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(req.value().Route, nullptr);
 }
 
 TEST_F(ServerHttpTest, Http11BodyWithoutLengthIsEmpty) {
   base::Result<Request> req = Receive("POST /os-patching/assessment HTTP/1.1\r\n\r\n{\"task\":1}");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(ReadAll(*req.value.Body).value, "");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(ReadAll(*req.value().Body).value(), "");
 }
 
 // The body is read with the head, within the reader's bounded wait, and no
@@ -98,10 +98,10 @@ TEST_F(ServerHttpTest, BodyIsReadWholeAndBounded) {
   for (const Case& c : cases) {
     base::Result<Request> req = Receive(c.input);
     if (c.error == nullptr) {
-      ASSERT_FALSE(req.error) << req.error.Text();
-      EXPECT_EQ(ReadAll(*req.value.Body).value.size(), limit.size());
+      ASSERT_FALSE(req.error()) << req.error().Text();
+      EXPECT_EQ(ReadAll(*req.value().Body).value().size(), limit.size());
     } else {
-      EXPECT_EQ(req.error.Text(), c.error);
+      EXPECT_EQ(req.error().Text(), c.error);
     }
   }
 }
@@ -109,20 +109,20 @@ TEST_F(ServerHttpTest, BodyIsReadWholeAndBounded) {
 TEST_F(ServerHttpTest, BodyStreamsFromTheSameInput) {
   base::Result<Request> req =
       Receive("POST /os-patching/assessment HTTP/1.1\r\nContent-Length: 10\r\n\r\n{\"task\":1}");
-  ASSERT_FALSE(req.error);
-  EXPECT_EQ(ReadAll(*req.value.Body).value, "{\"task\":1}");
+  ASSERT_FALSE(req.error());
+  EXPECT_EQ(ReadAll(*req.value().Body).value(), "{\"task\":1}");
 }
 
 TEST_F(ServerHttpTest, EmptyInputIsAnEofError) {
   base::Result<Request> req = Receive("");
-  EXPECT_EQ(req.error.Text(), "EOF");
+  EXPECT_EQ(req.error().Text(), "EOF");
 }
 
 TEST_F(ServerHttpTest, ReusesALargeEnoughBufferedSource) {
   auto raw = std::make_shared<testing::PieceSource>("GET /a HTTP/1.1\r\n\r\nleft", 64);
   auto buffered = std::make_shared<BufferedSource>(raw, 8192);
   server_ = NewServer(buffered, sink_);
-  ASSERT_FALSE(server_->ReceiveRequest().error);
+  ASSERT_FALSE(server_->ReceiveRequest().error());
   // The bytes after the head stay in the caller's buffer.
   EXPECT_EQ(buffered->buffered(), "left");
 }
@@ -164,8 +164,8 @@ TEST_F(ServerHttpTest, SetReqRespStreamReplacesBothStreams) {
   auto other_sink = std::make_shared<StringSink>();
   server_->SetReqRespStream(MakeStringSource("GET /os-patching/assessment HTTP/1.1\r\n\r\n"), other_sink);
   base::Result<Request> req = server_->ReceiveRequest();
-  ASSERT_FALSE(req.error) << req.error.Text();
-  EXPECT_EQ(req.value.Route, assessment_);
+  ASSERT_FALSE(req.error()) << req.error().Text();
+  EXPECT_EQ(req.value().Route, assessment_);
   Response reply;
   reply.Status = 204;
   ASSERT_FALSE(server_->SendResponse(reply));

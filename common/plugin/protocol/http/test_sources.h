@@ -18,11 +18,14 @@ class PieceSource final : public ByteSource {
 
   base::Result<size_t> Read(char* buf, size_t len) override {
     ++reads_;
-    if (offset_ == bytes_.size()) return {0, error_.empty() ? base::Error() : base::NewError(error_)};
+    if (offset_ == bytes_.size()) {
+      if (error_.empty()) return size_t{0};
+      return base::NewError(error_);
+    }
     const size_t n = std::min({len, piece_, bytes_.size() - offset_});
     bytes_.copy(buf, n, offset_);
     offset_ += n;
-    return {n, {}};
+    return n;
   }
   // Bytes handed out so far.
   size_t offset() const { return offset_; }

@@ -10,8 +10,8 @@ int main() {
   char buf[4096];
   for (;;) {
     base::Result<size_t> got = in->Read(buf, sizeof buf);
-    if (got.error) return 2;
-    if (got.value == 0) return 0;
-    if (out->Write(std::string_view(buf, got.value))) return 3;
+    if (got.error()) return 2;
+    if (got.value() == 0) return 0;
+    if (out->Write(std::string_view(buf, got.value()))) return 3;
   }
 }

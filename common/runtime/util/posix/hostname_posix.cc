@@ -11,9 +11,9 @@ namespace util {
 base::Result<std::string> ReadHostnameFromOs() {
   char buf[256] = {};
   if (gethostname(buf, sizeof buf - 1) != 0) {
-    return {{}, base::NewError(std::string("gethostname: ") + std::strerror(errno))};
+    return base::NewError(std::string("gethostname: ") + std::strerror(errno));
   }
-  return {buf, {}};
+  return buf;
 }
 
 }  // namespace util

@@ -25,13 +25,13 @@ base::Result<std::string> ReadHostnameFromOs() {
   std::wstring buf(kUsualNameCapacity, L'\0');
   DWORD size = kUsualNameCapacity;
   if (GetComputerNameExW(ComputerNamePhysicalDnsHostname, buf.data(), &size)) {
-    return {base::Narrow(buf.data(), size), {}};
+    return base::Narrow(buf.data(), size);
   }
   // Too small: `size` now counts the name and its terminator.
-  if (GetLastError() != ERROR_MORE_DATA || size == 0) return {{}, ReadError()};
+  if (GetLastError() != ERROR_MORE_DATA || size == 0) return ReadError();
   buf.assign(size, L'\0');
-  if (!GetComputerNameExW(ComputerNamePhysicalDnsHostname, buf.data(), &size)) return {{}, ReadError()};
-  return {base::Narrow(buf.data(), size), {}};
+  if (!GetComputerNameExW(ComputerNamePhysicalDnsHostname, buf.data(), &size)) return ReadError();
+  return base::Narrow(buf.data(), size);
 }
 
 }  // namespace util

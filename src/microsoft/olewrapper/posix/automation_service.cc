@@ -13,7 +13,7 @@ void AutomationService::Uninitialize() {}
 Creation AutomationService::Create(std::string_view) { return {Object(*this), ComNotAvailable(), false}; }
 
 base::Result<Value> AutomationService::Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) {
-  return {{}, ComNotAvailable()};
+  return ComNotAvailable();
 }
 
 uint32_t AutomationService::AddRef(RawDispatch) { return 0; }

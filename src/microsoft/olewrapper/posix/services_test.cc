@@ -24,8 +24,7 @@ TEST(PosixServicesTest, EveryCallReportsThatComIsMissing) {
   ExpectNotImplemented(created.error);
   int object = 0;
   auto called = com.Invoke(RawDispatch{&object}, CallKind::kMethod, "Search", {"IsInstalled=0"});
-  EXPECT_TRUE(IsAbsent(called.value));
-  ExpectNotImplemented(called.error);
+  ExpectNotImplemented(called.error());
 }
 
 class CountingAutomation final : public Automation {
@@ -37,7 +36,7 @@ class CountingAutomation final : public Automation {
   }
   void Uninitialize() override { ++uninits; }
   Creation Create(std::string_view) override { return {}; }
-  base::Result<Value> Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) override { return {}; }
+  base::Result<Value> Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) override { return Value(); }
   uint32_t AddRef(RawDispatch) override { return 0; }
   uint32_t Release(RawDispatch) override { return 0; }
   int inits = 0, uninits = 0;

@@ -9,8 +9,8 @@
 namespace olewrapper {
 
 base::Result<base::Time> GetVariantDate(uint64_t payload) {
-  if (auto time = AutomationDateToTime(std::bit_cast<double>(payload))) return {*time, {}};
-  return {base::Time::Now(), base::NewError(kDateConversionFailure)};
+  if (auto time = AutomationDateToTime(std::bit_cast<double>(payload))) return *time;
+  return base::NewError(kDateConversionFailure);
 }
 
 }  // namespace olewrapper

@@ -1,3 +1,4 @@
+#include "common/base/status_macros.h"
 #include "src/microsoft/olewrapper/automation_service.h"
 
 #include "common/base/windows/scoped_com_ptr.h"
@@ -51,10 +52,9 @@ Creation AutomationService::Create(std::string_view prog_id) {
 
 base::Result<Value> AutomationService::Invoke(RawDispatch object, CallKind kind, std::string_view name,
                                               const Arguments& args) {
-  auto [result, err] = InvokeByName(ToIDispatch(object), name, ToFlags(kind), args);
-  if (err) return {{}, err};
+  ASSIGN_OR_RETURN(auto result, InvokeByName(ToIDispatch(object), name, ToFlags(kind), args));
   // An object result keeps the VARIANT's reference: no AddRef and Release pair per result.
-  return {TakeValue(result, *this), {}};
+  return TakeValue(result, *this);
 }
 
 uint32_t AutomationService::AddRef(RawDispatch object) {

@@ -10,12 +10,12 @@ namespace olewrapper {
 
 base::Result<base::win::ScopedVariant> InvokeByName(IDispatch* dispatch, std::string_view name, WORD flags,
                                                     const Arguments& args) {
-  if (dispatch == nullptr) return {{}, HResultError(E_POINTER)};
+  if (dispatch == nullptr) return HResultError(E_POINTER);
   std::wstring wide_name = base::Widen(name);
   LPOLESTR names[] = {wide_name.data()};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return {{}, HResultError(hr)};
+  if (FAILED(hr)) return HResultError(hr);
 
   ArgumentVariants values(args);
   DISPID put_id = DISPID_PROPERTYPUT;
@@ -30,10 +30,9 @@ base::Result<base::win::ScopedVariant> InvokeByName(IDispatch* dispatch, std::st
   hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Receive(),
                         excepinfo.Receive(), &arg_error);
   if (FAILED(hr)) {
-    return {{}, OleError::FromInvoke(static_cast<uint32_t>(hr), SystemMessage(hr),
-                                          excepinfo.ToError())};
+    return OleError::FromInvoke(static_cast<uint32_t>(hr), SystemMessage(hr), excepinfo.ToError());
   }
-  return {std::move(result), {}};
+  return result;
 }
 
 }  // namespace olewrapper

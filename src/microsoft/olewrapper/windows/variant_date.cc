@@ -9,11 +9,10 @@ namespace olewrapper {
 base::Result<base::Time> GetVariantDate(uint64_t payload) {
   SYSTEMTIME st;
   if (!base::com::VariantTimeToSystemTime(std::bit_cast<double>(payload), &st)) {
-    return {base::Time::Now(), base::NewError(kDateConversionFailure)};
+    return base::NewError(kDateConversionFailure);
   }
   // The milliseconds are dropped: dates are reported in whole seconds.
-  return {base::Time::FromCivil({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, 0}),
-          {}};
+  return base::Time::FromCivil({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, 0});
 }
 
 }  // namespace olewrapper

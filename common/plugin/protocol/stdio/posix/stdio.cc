@@ -16,9 +16,9 @@ class StdinSource final : public ByteSource {
   base::Result<size_t> Read(char* buf, size_t len) override {
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, buf, len);
-      if (n >= 0) return {static_cast<size_t>(n), {}};
+      if (n >= 0) return static_cast<size_t>(n);
       if (errno == EINTR) continue;
-      return {0, base::Errorf("read standard input: %s", strerror(errno))};
+      return base::Errorf("read standard input: %s", strerror(errno));
     }
   }
 };

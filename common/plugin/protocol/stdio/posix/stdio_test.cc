@@ -40,8 +40,8 @@ TEST(StdioTest, StandardInputReadsRawBytesUntilTheWriterCloses) {
   in.Write(std::string("GET / HTTP/1.1\r\n\r\n\0\x1a", 20));
   in.CloseWriter();
   base::Result<std::string> all = ReadAll(*StandardInput());
-  ASSERT_FALSE(all.error) << all.error.Text();
-  EXPECT_EQ(all.value, std::string("GET / HTTP/1.1\r\n\r\n\0\x1a", 20));
+  ASSERT_FALSE(all.error()) << all.error().Text();
+  EXPECT_EQ(all.value(), std::string("GET / HTTP/1.1\r\n\r\n\0\x1a", 20));
 }
 
 TEST(StdioTest, StandardOutputWritesAfterWhatTheRuntimeBuffered) {

@@ -28,17 +28,17 @@ class StdinSource final : public ByteSource {
   base::Result<size_t> Read(char* buf, size_t len) override {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (in == nullptr || in == INVALID_HANDLE_VALUE) {
-      return {0, base::NewError("read standard input: no standard input handle")};
+      return base::NewError("read standard input: no standard input handle");
     }
     const DWORD want = len > 0x10000 ? 0x10000 : static_cast<DWORD>(len);
     DWORD got = 0;
     if (!ReadFile(in, buf, want, &got, nullptr)) {
       const DWORD code = GetLastError();
       // The writer closing its end of the pipe is the end of the request.
-      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return {0, {}};
-      return {0, SystemFailure("read standard input", code)};
+      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+      return SystemFailure("read standard input", code);
     }
-    return {got, {}};
+    return got;
   }
 };
 
