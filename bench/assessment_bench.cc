@@ -131,7 +131,7 @@ void BM_ModelOnly(benchmark::State& state) {
     g_peak.store(base);
     static_cast<void>(com->Initialize());
     {
-      const olewrapper::Object session = com->Create("Microsoft.Update.Session").object;
+      const olewrapper::Object session = com->Create("Microsoft.Update.Session").value();
       const olewrapper::Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
       static_cast<void>(searcher.Put("ServiceID", {"7971f918-a847-4430-9279-4a52d1efe18d"}));
       static_cast<void>(searcher.Put("ServerSelection", {3}));

@@ -29,16 +29,16 @@ base::Error RecordingAutomation::Initialize() {
   return err;
 }
 
-olewrapper::Creation RecordingAutomation::Create(std::string_view prog_id) {
-  olewrapper::Creation made = inner_->Create(prog_id);
+base::Result<olewrapper::Object> RecordingAutomation::Create(std::string_view prog_id) {
+  base::Result<olewrapper::Object> made = inner_->Create(prog_id);
   const std::string id(prog_id);
-  if (made.error) {
-    log_->Note((made.query_failed ? "the IDispatch interface of " + id + " could not be had: "
-                                  : "the object " + id + " could not be created: ") +
-               made.error.Text());
+  if (!made.ok()) {
+    log_->Note((made.error().Find<olewrapper::NoDispatchError>() ? "the IDispatch interface of " + id + " could not be had: "
+                                                                : "the object " + id + " could not be created: ") +
+               made.error().Text());
     return made;
   }
-  if (made.object) made.object = Wrap(std::move(made.object), log_->Created(id));
+  if (*made) return Wrap(std::move(made).value(), log_->Created(id));
   return made;
 }
 

@@ -32,7 +32,7 @@ class RecordingAutomation final : public olewrapper::Automation {
 
   base::Error Initialize() override;
   void Uninitialize() override { inner_->Uninitialize(); }
-  olewrapper::Creation Create(std::string_view prog_id) override;
+  base::Result<olewrapper::Object> Create(std::string_view prog_id) override;
   base::Result<olewrapper::Value> Invoke(olewrapper::RawDispatch object, olewrapper::CallKind kind,
                                          std::string_view name, const olewrapper::Arguments& args) override;
   uint32_t AddRef(olewrapper::RawDispatch object) override;

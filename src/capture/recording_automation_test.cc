@@ -52,9 +52,9 @@ class RecordingAutomationTest : public ::testing::Test {
   }
 
   Object Create(const char* prog_id) {
-    olewrapper::Creation made = recorder_->Create(prog_id);
-    EXPECT_FALSE(made.error) << made.error.Text();
-    return made.object;
+    base::Result<Object> made = recorder_->Create(prog_id);
+    EXPECT_TRUE(made.ok()) << made.error().Text();
+    return std::move(made).value_or(Object());
   }
 
   static Object ObjectOf(const Object& parent, base::Result<Value> got) {
@@ -199,10 +199,10 @@ TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
     auto log = std::make_shared<CallLog>();
     RecordingAutomation recorder(log, world->NewAutomation());
     ASSERT_FALSE(recorder.Initialize());
-    const olewrapper::Creation made = recorder.Create("Microsoft.Update.Session");
-    ASSERT_TRUE(made.error);
+    const base::Error made = recorder.Create("Microsoft.Update.Session").error();
+    ASSERT_TRUE(made);
     log->Close();
-    EXPECT_THAT(log->notes(), ElementsAre(c.note + made.error.Text()));
+    EXPECT_THAT(log->notes(), ElementsAre(c.note + made.Text()));
     EXPECT_THAT(log->nodes(), IsEmpty());
     EXPECT_EQ(world->LiveReferences(), 0);
   }

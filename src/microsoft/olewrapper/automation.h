@@ -5,7 +5,11 @@
 // Objects come back as counted Objects of the Automation that made them.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/base/error.h"
 #include "src/microsoft/olewrapper/argument.h"
@@ -17,12 +21,18 @@ namespace olewrapper {
 
 enum class CallKind { kMethod, kGet, kPut };
 
-// What Create made, or where it failed.
-struct Creation {
-  Object object;
-  base::Error error;
-  // The object was created but refused IDispatch (QueryInterface failed).
-  bool query_failed = false;
+// The failure of a Create whose object was made but refused IDispatch
+// (QueryInterface failed). It reads as the failure it wraps.
+class NoDispatchError final : public base::ErrorInfo {
+ public:
+  explicit NoDispatchError(base::Error cause) : cause_(std::move(cause)) {}
+  static base::Error New(base::Error cause) { return base::Error(std::make_shared<NoDispatchError>(std::move(cause))); }
+  std::string Text() const override { return cause_.Text(); }
+  std::string Detail() const override { return cause_.Detail(); }
+  std::vector<base::Error> Causes() const override { return {cause_}; }
+
+ private:
+  base::Error cause_;
 };
 
 class Automation {
@@ -35,8 +45,9 @@ class Automation {
   // Ends one successful Initialize of the calling thread.
   virtual void Uninitialize() = 0;
   // Creates an object by ProgID (or class id text) and asks it for IDispatch;
-  // the IUnknown reference of the creation is given up before returning.
-  virtual Creation Create(std::string_view prog_id) = 0;
+  // the IUnknown reference of the creation is given up before returning. An
+  // object made that refused IDispatch fails with a NoDispatchError.
+  virtual base::Result<Object> Create(std::string_view prog_id) = 0;
   // GetIDsOfNames, then Invoke on `object`, which the caller keeps owning; a
   // put passes its last argument as the named DISPID_PROPERTYPUT. A null
   // `object` fails with E_POINTER.

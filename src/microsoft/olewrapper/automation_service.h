@@ -10,7 +10,7 @@ class AutomationService final : public Automation {
  public:
   base::Error Initialize() override;
   void Uninitialize() override;
-  Creation Create(std::string_view prog_id) override;
+  base::Result<Object> Create(std::string_view prog_id) override;
   base::Result<Value> Invoke(RawDispatch object, CallKind kind, std::string_view name,
                              const Arguments& args) override;
   uint32_t AddRef(RawDispatch object) override;

@@ -19,15 +19,15 @@ class CountingAutomation final : public Automation {
  public:
   base::Error Initialize() override { return {}; }
   void Uninitialize() override {}
-  Creation Create(std::string_view) override {
+  base::Result<Object> Create(std::string_view) override {
     ++counts[&objects[made]];
-    return {Object::Adopt(*this, RawDispatch{&objects[made++]}), {}, false};
+    return Object::Adopt(*this, RawDispatch{&objects[made++]});
   }
   base::Result<Value> Invoke(RawDispatch object, CallKind kind, std::string_view name, const Arguments&) override {
     if (!object) return OleError::New(kEPointer, "Invalid pointer");
     calls.push_back(std::string(kind == CallKind::kGet ? "get " : kind == CallKind::kPut ? "put " : "call ") +
                     std::string(name));
-    if (name == "Child") return Create("child").object;
+    if (name == "Child") return Create("child").value();
     return int32_t{7};
   }
   uint32_t AddRef(RawDispatch object) override { return ++counts[object.ptr]; }
@@ -47,7 +47,7 @@ TEST(ObjectTest, CountsReferencesTheWayComPtrDoes) {
   CountingAutomation com;
   void* first = &com.objects[0];
   {
-    Object a = com.Create("a").object;
+    Object a = com.Create("a").value();
     EXPECT_EQ(com.counts[first], 1u);
     Object b = a;  // a copy adds a reference
     EXPECT_EQ(com.counts[first], 2u);
@@ -57,7 +57,7 @@ TEST(ObjectTest, CountsReferencesTheWayComPtrDoes) {
     Object& same = c;
     c = same;  // self-assignment keeps the count
     EXPECT_EQ(com.counts[first], 2u);
-    Object other = com.Create("other").object;
+    Object other = com.Create("other").value();
     c = other;  // the old object is given up, the new one counted
     EXPECT_EQ(com.counts[first], 1u);
     EXPECT_EQ(com.counts[&com.objects[1]], 2u);
@@ -72,7 +72,7 @@ TEST(ObjectTest, CountsReferencesTheWayComPtrDoes) {
 
 TEST(ObjectTest, CallsGoThroughItsAutomationAndResultsHoldTheirObjects) {
   CountingAutomation com;
-  Object parent = com.Create("parent").object;
+  Object parent = com.Create("parent").value();
   auto child_value_result = parent.Get("Child");
   ASSERT_TRUE(child_value_result.ok()) << child_value_result.error().Text();
   auto child_value = std::move(child_value_result).value();

@@ -65,15 +65,16 @@ base::Error IncludeAllMicrosoftPatches(const std::string& txid, olewrapper::Auto
   if (!init.Succeeded()) {
     return base::Errorf("oleWrapper.CoInitializeEx(): %w", olewrapper::ParseOleErr(init.error()));
   }
-  olewrapper::Creation made = automation.Create(kServiceManagerProgID);
-  if (made.error && !made.query_failed) {
+  base::Result<olewrapper::Object> made = automation.Create(kServiceManagerProgID);
+  if (!made.ok() && !made.error().Find<olewrapper::NoDispatchError>()) {
     return base::Errorf("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): %w",
-                        olewrapper::ParseOleErr(made.error));
+                        olewrapper::ParseOleErr(made.error()));
   }
-  if (made.error) {
-    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w", olewrapper::ParseOleErr(made.error));
+  if (!made.ok()) {
+    return base::Errorf("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): %w",
+                        olewrapper::ParseOleErr(made.error()));
   }
-  const olewrapper::Object& manager = made.object;
+  const olewrapper::Object& manager = *made;
   if (auto put = manager.Put("ClientApplicationID", {kClientApplicationID}); put.error()) {
     log.Warn(txid, "cannot set ClientApplicationID property  with error: %s",
              olewrapper::ParseOleErr(put.error()).Text());
@@ -144,12 +145,13 @@ base::Result<std::unique_ptr<UpdateSession>> UpdateSession::Open(const std::stri
   // initialisation it began.
   std::unique_ptr<UpdateSession> session(new UpdateSession(transaction_id, texts, std::move(log), automation));
   if (!session->init_.Succeeded()) return session->init_.error();
-  olewrapper::Creation made = automation.Create(kSessionProgID);
-  if (made.error && !made.query_failed) return base::Errorf("%s%w", texts.create_session, made.error);
-  if (made.error) {
-    return texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, made.error) : made.error;
+  base::Result<olewrapper::Object> made = automation.Create(kSessionProgID);
+  if (!made.ok()) {
+    const base::Error& err = made.error();
+    if (!err.Find<olewrapper::NoDispatchError>()) return base::Errorf("%s%w", texts.create_session, err);
+    return texts.query_session != nullptr ? base::Errorf("%s%w", texts.query_session, err) : err;
   }
-  session->session_ = std::move(made.object);
+  session->session_ = std::move(made).value();
   return session;
 }
 

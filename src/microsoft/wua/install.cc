@@ -85,21 +85,19 @@ base::Error InstallRun::DownloadAndInstallUpdate(const std::string& txid, const 
                                                  session::UpdateSession& session) {
   TraceStep step("wua.downloadAndInstallUpdate");
   // Given up when this step ends, whatever its outcome.
-  const olewrapper::Creation collection = service_.Automation().Create(kUpdateCollProgID);
-  if (collection.error) {
-    return base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, collection.error);
-  }
-  if (base::Error err = AppendCollection(collection.object, update)) {
+  ASSIGN_OR_RETURN(const Object collection, service_.Automation().Create(kUpdateCollProgID),
+                   base::Errorf("%s: error creating collection: %w", kDownloadErrorCode, _));
+  if (base::Error err = AppendCollection(collection, update)) {
     return base::Errorf("%s: error appending update to collection: %w", kDownloadErrorCode, err);
   }
-  if (base::Error err = Execute(session, collection.object, kCreateDownloader)) {
+  if (base::Error err = Execute(session, collection, kCreateDownloader)) {
     return base::Errorf("%s: error executing download: %w", kDownloadErrorCode, err);
   }
   service_.Logger()->Info(txid, "download exit code: 0");
   if (base::Error err = AcceptEula(update)) {
     return base::Errorf("%s: error accepting EULA: %w", kInstallErrorCode, err);
   }
-  if (base::Error err = Execute(session, collection.object, kCreateInstaller)) {
+  if (base::Error err = Execute(session, collection, kCreateInstaller)) {
     return base::Errorf("%s: error executing install: %w", kInstallErrorCode, err);
   }
   service_.Logger()->Info(txid, "Install exit code: 0");

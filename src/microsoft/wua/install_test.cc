@@ -43,7 +43,7 @@ class ThrowingAutomation final : public olewrapper::Automation {
   explicit ThrowingAutomation(std::unique_ptr<olewrapper::Automation> inner) : inner_(std::move(inner)) {}
   base::Error Initialize() override { return inner_->Initialize(); }
   void Uninitialize() override { inner_->Uninitialize(); }
-  olewrapper::Creation Create(std::string_view prog_id) override {
+  base::Result<olewrapper::Object> Create(std::string_view prog_id) override {
     if (prog_id == "Microsoft.Update.UpdateColl") throw std::runtime_error("collection factory broke");
     return inner_->Create(prog_id);
   }

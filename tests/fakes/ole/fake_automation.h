@@ -15,7 +15,7 @@ class FakeAutomation final : public olewrapper::Automation {
 
   base::Error Initialize() override { return world_->CoInitializeEx(); }
   void Uninitialize() override { world_->CoUninitialize(); }
-  olewrapper::Creation Create(std::string_view prog_id) override { return world_->Create(prog_id, *this); }
+  base::Result<olewrapper::Object> Create(std::string_view prog_id) override { return world_->Create(prog_id, *this); }
   base::Result<olewrapper::Value> Invoke(olewrapper::RawDispatch object, olewrapper::CallKind kind,
                                          std::string_view name, const olewrapper::Arguments& args) override;
   uint32_t AddRef(olewrapper::RawDispatch object) override;

@@ -274,33 +274,30 @@ void FakeWorld::CoUninitialize() {
   if (live > 0) Violation(base::Sprintf("%d references alive at CoUninitialize", live));
 }
 
-olewrapper::Creation FakeWorld::Create(std::string_view prog_id, olewrapper::Automation& automation) {
-  const auto failed = [&](uint32_t hr, bool query_failed) {
-    return olewrapper::Creation{olewrapper::Object(automation), olewrapper::OleError::New(hr, SystemText(hr)),
-                                query_failed};
-  };
-  if (auto err = CheckCall("CreateObject")) return {olewrapper::Object(automation), err, false};
+base::Result<olewrapper::Object> FakeWorld::Create(std::string_view prog_id, olewrapper::Automation& automation) {
+  const auto failed = [&](uint32_t hr) { return olewrapper::OleError::New(hr, SystemText(hr)); };
+  if (auto err = CheckCall("CreateObject")) return err;
   Factory factory;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [id, hr] : create_failures_) {
-      if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) return failed(hr, false);
+      if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) return failed(hr);
     }
     for (const auto& [id, f] : factories_) {
       if (wua_sim::EqualsIgnoringCase(id, std::string(prog_id))) factory = f;
     }
   }
   std::shared_ptr<wua_sim::Object> object = factory ? factory(*context_) : nullptr;
-  if (!object) return failed(kCoEClassString, false);
+  if (!object) return failed(kCoEClassString);
   // The creation's IUnknown reference, given up once IDispatch was asked for.
   AddRef(object.get());
   if (auto fault = QueryInterfaceFault(object->class_name())) {
     Release(object.get());
-    return failed(*fault, true);
+    return olewrapper::NoDispatchError::New(failed(*fault));
   }
   AddRef(object.get());
   Release(object.get());
-  return {olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{object.get()}), {}, false};
+  return olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{object.get()});
 }
 
 }  // namespace fake_ole

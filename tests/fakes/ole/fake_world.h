@@ -83,7 +83,7 @@ class FakeWorld : public std::enable_shared_from_this<FakeWorld> {
                                          const olewrapper::Arguments& args, olewrapper::Automation& automation);
   base::Error CoInitializeEx();
   void CoUninitialize();
-  olewrapper::Creation Create(std::string_view prog_id, olewrapper::Automation& automation);
+  base::Result<olewrapper::Object> Create(std::string_view prog_id, olewrapper::Automation& automation);
 
  private:
   FakeWorld();

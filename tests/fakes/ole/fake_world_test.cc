@@ -50,9 +50,9 @@ class FakeWorldTest : public ::testing::Test {
   }
 
   Object Create(const char* prog_id) {
-    olewrapper::Creation made = com_->Create(prog_id);
-    EXPECT_FALSE(made.error) << made.error.Text();
-    return made.object;
+    base::Result<Object> made = com_->Create(prog_id);
+    EXPECT_TRUE(made.ok()) << made.error().Text();
+    return std::move(made).value_or(Object());
   }
 
   static Object ObjectOf(const Object& parent, base::Result<Value> got) {
@@ -121,12 +121,12 @@ TEST_F(FakeWorldTest, EveryHolderCountsItsOwnReference) {
 
 TEST_F(FakeWorldTest, RefusedQueryInterfaceIsToldApartAndLeavesNothingAlive) {
   world_->FailQueryInterface("UpdateServiceManager", kENoInterface);
-  olewrapper::Creation made = com_->Create("Microsoft.Update.ServiceManager");
-  EXPECT_TRUE(made.query_failed);
-  EXPECT_EQ(HResultOf(made.error), kENoInterface);
-  EXPECT_FALSE(made.object);
-  olewrapper::Creation missing = com_->Create("Microsoft.Update.Nothing");
-  EXPECT_FALSE(missing.query_failed) << "no object was made at all";
+  const base::Error made = com_->Create("Microsoft.Update.ServiceManager").error();
+  EXPECT_NE(made.Find<olewrapper::NoDispatchError>(), nullptr);
+  EXPECT_EQ(HResultOf(made), kENoInterface);
+  const base::Error missing = com_->Create("Microsoft.Update.Nothing").error();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing.Find<olewrapper::NoDispatchError>(), nullptr) << "no object was made at all";
   EXPECT_EQ(world_->LiveReferences(), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_P(FaultTest, InjectedFaultReplacesTheMember) {
   auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
   {
-    Object session = com->Create("Microsoft.Update.Session").object;
+    Object session = com->Create("Microsoft.Update.Session").value();
     Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
     auto result = searcher.Call("GetTotalHistoryCount");
     if (c.hresult == 0) {
@@ -236,7 +236,7 @@ TEST(FaultTableTest, FaultsOnOtherClassesAndSkipAndTimesCount) {
   ASSERT_FALSE(world.error());
   auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
-  Object session = com->Create("Microsoft.Update.Session").object;
+  Object session = com->Create("Microsoft.Update.Session").value();
   Object searcher = session.ObjectIn(session.Call("CreateUpdateSearcher").value());
   std::vector<uint32_t> seen;
   for (int i = 0; i < 4; ++i) seen.push_back(HResultOf(searcher.Call("GetTotalHistoryCount").error()));
@@ -249,7 +249,7 @@ TEST(FaultTableTest, BlockingFaultDelaysTheCall) {
   ASSERT_FALSE(world.error());
   auto com = world.value()->NewAutomation();
   ASSERT_FALSE(com->Initialize());
-  Object session = com->Create("Microsoft.Update.Session").object;
+  Object session = com->Create("Microsoft.Update.Session").value();
   const auto start = std::chrono::steady_clock::now();
   auto searcher = session.Call("CreateUpdateSearcher");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
@@ -259,12 +259,12 @@ TEST(FaultTableTest, BlockingFaultDelaysTheCall) {
 TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
   auto world = FakeWorld::FromScenario({});
   auto com = world->NewAutomation();
-  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Session").error), kCoENotInitialized);
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Session").error()), kCoENotInitialized);
   ASSERT_FALSE(com->Initialize());
-  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Nothing").error), kCoEClassString);
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.Nothing").error()), kCoEClassString);
   world->FailCreateObject("Microsoft.Update.ServiceManager", kRegdbEClassNotReg);
-  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.ServiceManager").error), kRegdbEClassNotReg);
-  Object session = com->Create("Microsoft.Update.Session.1").object;
+  EXPECT_EQ(HResultOf(com->Create("Microsoft.Update.ServiceManager").error()), kRegdbEClassNotReg);
+  Object session = com->Create("Microsoft.Update.Session.1").value();
   const base::Error unknown = session.Get("NoSuchMember").error();
   EXPECT_EQ(HResultOf(unknown), olewrapper::kDispEUnknownName);
   EXPECT_EQ(unknown.Find<olewrapper::ExcepInfoError>(), nullptr) << "a failed lookup has no exception information";

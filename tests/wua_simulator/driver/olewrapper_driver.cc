@@ -110,13 +110,13 @@ class Driver {
     }
     if (cmd == "clsid") return ClsidJson(arg(1));
     if (cmd == "create") {
-      olewrapper::Creation made = automation_.Create(arg(2));
-      if (made.error) {
-        json j = ErrorJson(made.error);
-        j["query_failed"] = made.query_failed;
+      base::Result<olewrapper::Object> made = automation_.Create(arg(2));
+      if (!made.ok()) {
+        json j = ErrorJson(made.error());
+        j["query_failed"] = made.error().Find<olewrapper::NoDispatchError>() != nullptr;
         return j;
       }
-      objects_[arg(1)] = std::move(made.object);
+      objects_[arg(1)] = std::move(made).value();
       return {{"ok", true}};
     }
     if (cmd == "call" || cmd == "get" || cmd == "put" || cmd == "rawcall") return CallJson(w);

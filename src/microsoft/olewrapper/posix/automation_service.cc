@@ -10,7 +10,7 @@ base::Error AutomationService::Initialize() { return ComNotAvailable(); }
 
 void AutomationService::Uninitialize() {}
 
-Creation AutomationService::Create(std::string_view) { return {Object(*this), ComNotAvailable(), false}; }
+base::Result<Object> AutomationService::Create(std::string_view) { return ComNotAvailable(); }
 
 base::Result<Value> AutomationService::Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) {
   return ComNotAvailable();

@@ -18,10 +18,9 @@ TEST(PosixServicesTest, EveryCallReportsThatComIsMissing) {
   AutomationService com;
   ExpectNotImplemented(com.Initialize());
   com.Uninitialize();
-  Creation created = com.Create("Microsoft.Update.Session");
-  EXPECT_FALSE(created.object);
-  EXPECT_FALSE(created.query_failed);
-  ExpectNotImplemented(created.error);
+  const base::Result<Object> created = com.Create("Microsoft.Update.Session");
+  EXPECT_FALSE(created.error().Find<NoDispatchError>());
+  ExpectNotImplemented(created.error());
   int object = 0;
   auto called = com.Invoke(RawDispatch{&object}, CallKind::kMethod, "Search", {"IsInstalled=0"});
   ExpectNotImplemented(called.error());
@@ -35,7 +34,7 @@ class CountingAutomation final : public Automation {
     return result_;
   }
   void Uninitialize() override { ++uninits; }
-  Creation Create(std::string_view) override { return {}; }
+  base::Result<Object> Create(std::string_view) override { return Object(*this); }
   base::Result<Value> Invoke(RawDispatch, CallKind, std::string_view, const Arguments&) override { return Value(); }
   uint32_t AddRef(RawDispatch) override { return 0; }
   uint32_t Release(RawDispatch) override { return 0; }

@@ -35,19 +35,19 @@ base::Error AutomationService::Initialize() {
 
 void AutomationService::Uninitialize() { base::com::CoUninitialize(); }
 
-Creation AutomationService::Create(std::string_view prog_id) {
+base::Result<Object> AutomationService::Create(std::string_view prog_id) {
   const std::wstring id = base::Widen(prog_id);
   CLSID clsid;
   HRESULT hr = base::com::CLSIDFromProgID(id.c_str(), &clsid);
   if (FAILED(hr)) hr = base::com::CLSIDFromString(id.c_str(), &clsid);
-  if (FAILED(hr)) return {Object(*this), HResultError(hr), false};
+  if (FAILED(hr)) return HResultError(hr);
   base::win::ScopedComPtr<IUnknown> unknown;
   hr = base::com::CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IUnknown, unknown.ReceiveVoid());
-  if (FAILED(hr)) return {Object(*this), HResultError(hr), false};
+  if (FAILED(hr)) return HResultError(hr);
   base::win::ScopedComPtr<IDispatch> dispatch;
   hr = unknown->QueryInterface(IID_IDispatch, dispatch.ReceiveVoid());
-  if (FAILED(hr)) return {Object(*this), HResultError(hr), true};
-  return {Object::Adopt(*this, RawDispatch{dispatch.Detach()}), {}, false};
+  if (FAILED(hr)) return NoDispatchError::New(HResultError(hr));
+  return Object::Adopt(*this, RawDispatch{dispatch.Detach()});
 }
 
 base::Result<Value> AutomationService::Invoke(RawDispatch object, CallKind kind, std::string_view name,
