@@ -90,7 +90,7 @@ class NoDisabler final : public interfaces::RebootDisabler {
 
 void BM_Assessment(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
+  auto world = fakes::ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Automation>(world->NewAutomation()),
@@ -122,7 +122,7 @@ BENCHMARK(BM_Assessment)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->
 // plugin's share of the peak above apart from the model's.
 void BM_ModelOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
+  auto world = fakes::ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
   auto com = world->NewAutomation();
   int64_t peak_above = 0;

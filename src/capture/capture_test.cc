@@ -86,7 +86,7 @@ struct Assessed {
   std::vector<json> events;
 };
 
-Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
+Assessed Assess(const std::shared_ptr<fakes::ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
   auto log = std::make_shared<fakes::RecordingLog>();
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
@@ -102,8 +102,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   return a;
 }
 
-std::shared_ptr<fake_ole::FakeWorld> World(const std::string& scenario) {
-  auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+std::shared_ptr<fakes::ole::FakeWorld> World(const std::string& scenario) {
+  auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
   EXPECT_FALSE(made.error) << made.error.Text();
   return made.value;
 }

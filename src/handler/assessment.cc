@@ -116,9 +116,9 @@ patching::AssessmentMessage Assessment::GetAssessmentResponse(const std::string&
     return message;
   }
   patching::AssessmentMessage message;
-  message.InstalledPatches = details.InstalledPatches;
-  message.MissingPatches = details.MissingPatches;
-  message.HistoricalPatches = details.HistoricalPatches;
+  message.InstalledPatches = std::move(details.InstalledPatches);
+  message.MissingPatches = std::move(details.MissingPatches);
+  message.HistoricalPatches = std::move(details.HistoricalPatches);
   message.AssessmentDate = clock_().ToUtc();
   message.PendingRebootPatches = std::move(pending);
   return message;

@@ -15,7 +15,7 @@
 #include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
 #include "src/config/config.h"
-#include "src/entity/patch_details.h"
+#include "model/patching/patch_details.h"
 #include "src/interfaces/reboot_disabler.h"
 #include "src/handler/route.h"
 #include "src/handler/timeout.h"

@@ -42,18 +42,18 @@ patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
 }
 
 // The agent's lists: one installed patch with two history entries, one missing.
-entity::PatchDetails Details() {
-  entity::PatchDetails d;
-  d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
-  d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
-  d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
-      {{uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
-       {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
+patching::PatchDetails Details() {
+  patching::PatchDetails d;
+  d.InstalledPatches = std::vector<patching::AssessmentPatchDetails>{Patch(kInstalledId, "installed")};
+  d.MissingPatches = std::vector<patching::AssessmentPatchDetails>{Patch(kPendingId, "missing")};
+  d.HistoricalPatches = std::vector<patching::HistoricalPatchDetails>{
+      {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
+      {uuid::Parse(kInstalledId).value, "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}};
   return d;
 }
 
-base::Result<entity::PatchDetails> AgentLists() { return {Details(), {}}; }
-base::Result<entity::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
+base::Result<patching::PatchDetails> AgentLists() { return {Details(), {}}; }
+base::Result<patching::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
 
 class CountingDisabler final : public interfaces::RebootDisabler {
  public:
@@ -198,7 +198,7 @@ TEST_F(AssessmentTest, PendingRebootList) {
 
 TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>{
+    return base::Result<patching::PatchDetails>{
         {}, base::NewError("failed to extract installed patches: exec: signal: killed")};
   };
   registry_->AddKey(kRebootPendingKey);
@@ -217,7 +217,7 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
                                                            "failed to extract installed patches: exec: signal: killed"));
 
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>{{}, base::NewError("failed to extract missing patches: boom")};
+    return base::Result<patching::PatchDetails>{{}, base::NewError("failed to extract missing patches: boom")};
   };
   body = Reply(Make()->Handle(Request()));
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
@@ -228,7 +228,7 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
 TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
   struct Case {
     std::string name;
-    base::Result<entity::PatchDetails> lists;
+    base::Result<patching::PatchDetails> lists;
     base::Time now;
     std::string date;
   };

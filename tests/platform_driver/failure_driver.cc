@@ -67,12 +67,12 @@ class ThrowingReader final : public protocol::Server {
 class Agent final : public wua::WindowsUpdateAgent {
  public:
   explicit Agent(bool throws) : throws_(throws) {}
-  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override {
+  base::Result<patching::PatchDetails> RunAssessment(const std::string&) override {
     if (throws_) throw std::runtime_error("assessment exploded");
-    entity::PatchDetails none;
-    none.InstalledPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
-    none.MissingPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
-    none.HistoricalPatches = std::make_shared<std::vector<patching::HistoricalPatchDetails>>();
+    patching::PatchDetails none;
+    none.InstalledPatches.emplace();
+    none.MissingPatches.emplace();
+    none.HistoricalPatches.emplace();
     return {none, {}};
   }
   interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }

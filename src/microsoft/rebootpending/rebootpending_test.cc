@@ -165,7 +165,7 @@ TEST(PendingRebootSignsTest, EachSignOnItsOwnAndNone) {
     auto registry = std::make_shared<fakes::FakeRegistry>();
     c.setup(*registry);
     fakes::RecordingLog log;
-    entity::PatchDetails details;
+    patching::PatchDetails details;
     auto [ids, err] = ReadPendingIDs(registry);
     ASSERT_FALSE(err) << err.Text();
     MarkPendingReboots(log, "tx-1", registry, std::move(ids), details);

@@ -62,7 +62,7 @@ class RunInstallTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario, bool throwing = false,
             std::chrono::milliseconds phase_interval = kPhaseLogInterval) {
-    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
     std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
@@ -89,7 +89,7 @@ class RunInstallTest : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };

@@ -14,7 +14,7 @@ std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger,
                                    olewrapper::GetVariantDate);
 }
 
-base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
+base::Result<patching::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
   base::TraceStep step("wua.Service.RunAssessment");
   // The history goes first: its session registers the Microsoft Update
   // service before the searches run.
@@ -28,10 +28,10 @@ base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& tra
   auto [missing, missing_err] = ExtractPatches(*this, transaction_id, 0);
   if (missing_err) return {{}, base::Errorf("failed to extract missing patches: %w", missing_err)};
 
-  entity::PatchDetails details;
-  details.InstalledPatches = patching::NewList(std::move(installed));
-  details.MissingPatches = patching::NewList(std::move(missing));
-  details.HistoricalPatches = patching::NewList(std::move(history));
+  patching::PatchDetails details;
+  details.InstalledPatches = std::move(installed);
+  details.MissingPatches = std::move(missing);
+  details.HistoricalPatches = std::move(history);
   return {std::move(details), {}};
 }
 

@@ -31,7 +31,7 @@ class Service final : public WindowsUpdateAgent {
       : mutex_(std::move(mutex)), automation_(std::move(automation)), logger_(std::move(logger)), to_date_(to_date),
         phase_interval_(phase_interval) {}
 
-  base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // service.cc
+  base::Result<patching::PatchDetails> RunAssessment(const std::string& transaction_id) override;  // service.cc
   InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) override;  // install.cc
 
   std::mutex& Mutex() const { return *mutex_; }

@@ -48,13 +48,13 @@ std::string Scenario(const std::string& update_extra = "", const std::string& to
 class WuaTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario, DateConverter to_date = olewrapper::GetVariantDate) {
-    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
     service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
                                          std::shared_ptr<olewrapper::Automation>(world_->NewAutomation()), log_, to_date);
   }
-  base::Result<entity::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
+  base::Result<patching::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
     EXPECT_EQ(world_->LiveReferences(), 0);
     EXPECT_EQ(world_->InitDepth(), 0);
@@ -71,7 +71,7 @@ class WuaTest : public ::testing::Test {
     return details.InstalledPatches->front();
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
@@ -266,9 +266,9 @@ TEST_F(WuaTest, EmptyHistoryStillAssesses) {
   Load(R"({"registered_services": ["7971f918-a847-4430-9279-4a52d1efe18d"], "updates": []})");
   auto [details, err] = Run();
   ASSERT_FALSE(err);
-  ASSERT_NE(details.InstalledPatches, nullptr);
-  ASSERT_NE(details.MissingPatches, nullptr);
-  ASSERT_NE(details.HistoricalPatches, nullptr);
+  ASSERT_TRUE(details.InstalledPatches.has_value());
+  ASSERT_TRUE(details.MissingPatches.has_value());
+  ASSERT_TRUE(details.HistoricalPatches.has_value());
   EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
   ASSERT_EQ(log_->Messages("INFO").size(), 1u);
@@ -284,9 +284,9 @@ TEST_F(WuaTest, ItemFailureFailsTheWholeSearch) {
   Load(Scenario("", R"("faults": [{"object": "UpdateCollection", "member": "Item", "hresult": "0x80004005"}])"));
   auto [details, err] = Run();
   EXPECT_THAT(err.Text(), StartsWith("failed to extract installed patches: "));
-  EXPECT_EQ(details.InstalledPatches, nullptr);
-  EXPECT_EQ(details.MissingPatches, nullptr);
-  EXPECT_EQ(details.HistoricalPatches, nullptr);
+  EXPECT_FALSE(details.InstalledPatches.has_value());
+  EXPECT_FALSE(details.MissingPatches.has_value());
+  EXPECT_FALSE(details.HistoricalPatches.has_value());
   // The missing search never ran.
   auto calls = world_->CallNames();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "UpdateSearcher.Search"), 1);
@@ -447,7 +447,7 @@ TEST_F(WuaTest, FaultSweep) {
       ExpectClean();
       if (expected == Outcome::kFails) {
         EXPECT_THAT(err.Text(), StartsWith(text));
-        EXPECT_EQ(details.InstalledPatches, nullptr);
+        EXPECT_FALSE(details.InstalledPatches.has_value());
         continue;
       }
       if (err) {

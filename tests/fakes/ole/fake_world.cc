@@ -4,7 +4,7 @@
 #include "src/microsoft/olewrapper/ole_error.h"
 #include "tests/fakes/ole/fake_automation.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 
 std::string SystemText(uint32_t hresult) {
   switch (hresult) {
@@ -304,4 +304,4 @@ olewrapper::Creation FakeWorld::Create(std::string_view prog_id, olewrapper::Aut
   return {olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{object.get()}), {}, false};
 }
 
-}  // namespace fake_ole
+}  // namespace fakes::ole

@@ -34,7 +34,7 @@ struct FakeSystem {
 
   std::shared_ptr<FakeRegistry> registry = std::make_shared<FakeRegistry>();
   std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
-  std::shared_ptr<fake_ole::FakeWorld> world = fake_ole::FakeWorld::Create();
+  std::shared_ptr<fakes::ole::FakeWorld> world = fakes::ole::FakeWorld::Create();
   std::shared_ptr<base::FileSystem> file_system = base::LocalFileSystem();
   // Variables that are set; any other is not.
   std::map<std::string, std::string> env;
