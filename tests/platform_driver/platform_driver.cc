@@ -6,7 +6,7 @@
 //                                                     longer ones as length and FNV-1a hash
 //   ["start", program, args...]      ["alive", pid]
 //   ["open"|"create", slot, path, access]            a key kept under a slot name
-//   ["names", slot]  ["multi"|"string", slot, name]
+//   ["names", slot]  ["multi"|"string"|"dword", slot, name]
 //   ["setdword", slot, name, value]  ["setstring", slot, name, text]
 //   ["rawsz", path, name, text]
 //   ["deletesub", slot, path]        ["close", slot]  ["drop", slot]
@@ -190,6 +190,10 @@ class Driver {
     }
     if (op == "string") {
       auto [value, err] = key.ReadString(cmd.at(2));
+      return err ? ErrorJson(err) : Ok({{"value", value}});
+    }
+    if (op == "dword") {
+      auto [value, err] = key.ReadDword(cmd.at(2));
       return err ? ErrorJson(err) : Ok({{"value", value}});
     }
     if (op == "setdword") return Done(key.SetDword(cmd.at(2), cmd.at(3).get<uint32_t>()));

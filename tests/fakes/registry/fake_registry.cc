@@ -50,6 +50,13 @@ class FakeKey final : public base::RegistryKey {
     return {"", base::NewError("unexpected key value type")};
   }
 
+  base::Result<uint32_t> ReadDword(const std::string& name) override {
+    auto [value, err] = Read(name);
+    if (err) return {0, err};
+    if (auto* number = std::get_if<uint32_t>(&value)) return {*number, {}};
+    return {0, base::NewError("unexpected key value type")};
+  }
+
   base::Error SetDword(const std::string& name, uint32_t value) override { return Write(name, value); }
   base::Error SetString(const std::string& name, const std::string& value) override { return Write(name, value); }
 
