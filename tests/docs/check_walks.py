@@ -29,6 +29,8 @@ TRACED = {
     ROUTE_WALK: re.compile(r"auto[_-]?updates|assessment", re.IGNORECASE),
     PROPERTY_WALK: re.compile(r"severity", re.IGNORECASE),
 }
+# The changelog names each change an agent can see, not each route or property.
+NOT_TRACED = {"CHANGELOG.md"}
 
 
 def walk_files(heading):
@@ -102,6 +104,8 @@ class Walks(unittest.TestCase):
                 with self.subTest(walk=heading, file=path):
                     full = os.path.join(d.ROOT, path)
                     self.assertTrue(os.path.isfile(full), "no such file")
+                    if path in NOT_TRACED:
+                        continue
                     with open(full, encoding="utf-8") as f:
                         self.assertRegex(f.read(), traced)
 
