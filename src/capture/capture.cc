@@ -122,9 +122,10 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
                                                 log, olewrapper::GetVariantDate);
-  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
-                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry),
-                                           base::Time::Now);
+  // Only the reads run, never the route: no time limit of the route's own.
+  auto assessment = std::make_shared<handler::Assessment>(
+      nullptr, cfg, log, service, std::make_shared<NoRebootDisabler>(),
+      std::make_shared<RecordingRegistry>(r.log, endpoint.registry), base::Time::Now);
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {

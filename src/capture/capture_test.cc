@@ -91,8 +91,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
                                                 olewrapper::GetVariantDate);
-  auto assessment =
-      handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry, base::Time::Now);
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, config::OsPatchingPluginConfig{}, log, service,
+                                                          std::make_shared<NoDisabler>(), registry, base::Time::Now);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;
