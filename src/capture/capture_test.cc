@@ -346,7 +346,7 @@ class CommandTest : public ::testing::Test {
   base::Error Run(std::vector<std::string> args) {
     auto world = World(DefaultScenario());
     printed_.clear();
-    return RunCommand(args, [this](std::string_view t) { printed_ += t; },
+    return RunCommand(args, [this](std::string_view t) { printed_ += t; }, std::make_shared<fakes::RecordingLog>(),
                       {std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), NoSigns()});
   }
   std::vector<std::string> Entries() const {
