@@ -21,16 +21,18 @@ int Run(int argc, char** argv) {
   for (const std::string& a : args) raw.push_back(a.c_str());
   util::SetProcessArgs(static_cast<int>(raw.size()), raw.data());
 
-  if (base::Error err = plugin::createLogger()) {
-    const std::string text = base::Sprintf("Error while initializing a logger: %s", err);
+  auto [log, log_err] = plugin::CreateLogger();
+  if (log_err) {
+    const std::string text = base::Sprintf("Error while initializing a logger: %s", log_err);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
   int status = 0;
-  const base::Error err =
-      app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args,
-                  app::StandardOutput(), {capture::AppCommand([&status] { status = capture::kFailedExitStatus; })});
-  if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
+  const base::Error err = app::Create(
+      [&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args, app::StandardOutput(),
+      {capture::AppCommand(log, [&status] { status = capture::kFailedExitStatus; })});
+  // The start-up reconfigured this same logger at the configured level.
+  if (err) log->Error("", "MAIN_ERROR", "unable to process request: %s", err);
   return status;
 }
 

@@ -38,15 +38,15 @@ std::string& DefaultLogFileName() {
   return name;
 }
 
-base::Error createLogger() {
+base::Result<std::shared_ptr<logger::Log>> CreateLogger() {
   logger::Config c = PluginLoggerConfig();
   c.MaxSize = 50;
   c.MaxBackups = 1;
   c.LogLevel = logger::kInfo;
-  return logger::Create(c).error;
+  return logger::Create(c);
 }
 
-base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg) {
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg) {
   logger::Config c = PluginLoggerConfig();
   c.MaxSize = cfg.MaxLogSize;
   c.MaxBackups = cfg.Rotate;
@@ -88,7 +88,7 @@ base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc&
     PrintOnStdout(base::Sprintf("Error while reading config: %v", err));
     return err;
   }
-  auto [log, log_err] = updateLogger(cfg);
+  auto [log, log_err] = UpdateLogger(cfg);
   if (log_err) {
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
     return log_err;

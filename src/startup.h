@@ -21,10 +21,11 @@ inline constexpr int kLogIndex = 2;
 std::string& DefaultConfigFileName();
 std::string& DefaultLogFileName();
 
-// The plugin's logger on standard error, before the configuration is known.
-base::Error createLogger();
+// The plugin's logger on standard error, before the configuration is known;
+// the process entry hands it to the command that runs.
+base::Result<std::shared_ptr<logger::Log>> CreateLogger();
 // The same logger at the configured level.
-base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg);
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg);
 
 // The plugin home directory: the configuration path without the default
 // configuration file name at its end (the separator stays), or the path

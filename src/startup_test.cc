@@ -55,7 +55,7 @@ class StartupActionTest : public ::testing::Test {
     DefaultConfigFileName() = "os-patching_agent_plugin_cfg.json";
     DefaultLogFileName() = "vtl_os_patching_plugin.log";
     // The plugin's logger is made once per process.
-    static const bool logger_made = !createLogger();
+    static const bool logger_made = !CreateLogger().error;
     ASSERT_TRUE(logger_made);
     std::string templ = ::testing::TempDir() + "/startup-XXXXXX";
     ASSERT_NE(mkdtemp(templ.data()), nullptr);

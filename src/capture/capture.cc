@@ -57,9 +57,9 @@ struct Setting {
   std::shared_ptr<logger::Log> log;
 };
 
-base::Result<Setting> Settle(const Options& options) {
+base::Result<Setting> Settle(const Options& options, std::shared_ptr<logger::Log> log) {
   Setting s;
-  s.log = logger::Get();
+  s.log = std::move(log);
   if (options.timeout && options.config.empty()) {
     s.limit = *options.timeout;
     return {s, {}};
@@ -67,10 +67,10 @@ base::Result<Setting> Settle(const Options& options) {
   const std::string path = options.config.empty() ? plugin::DefaultConfigFileName() : options.config;
   auto [cfg, err] = config::Load(path);
   if (err) return {s, base::Errorf("the time limit comes from --timeout or the configuration: %w", err)};
-  auto [log, log_err] = plugin::updateLogger(cfg);
+  auto [configured, log_err] = plugin::UpdateLogger(cfg);
   if (log_err) return {s, log_err};
   s.cfg = cfg;
-  s.log = log;
+  s.log = configured;
   s.limit = options.timeout.value_or(cfg.AssessmentTimeout);
   return {s, {}};
 }
@@ -122,9 +122,10 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
                                                 log, olewrapper::GetVariantDate);
-  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
-                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry),
-                                           base::Time::Now);
+  // Only the reads run, never the route: no time limit of the route's own.
+  auto assessment = std::make_shared<handler::Assessment>(
+      nullptr, cfg, log, service, std::make_shared<NoRebootDisabler>(),
+      std::make_shared<RecordingRegistry>(r.log, endpoint.registry), base::Time::Now);
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
@@ -148,12 +149,13 @@ Endpoint SystemEndpoint() {
   return {system.automation, system.registry};
 }
 
-base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print) {
-  return RunCommand(args, print, SystemEndpoint());
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
+                       std::shared_ptr<logger::Log> log) {
+  return RunCommand(args, print, std::move(log), SystemEndpoint());
 }
 
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
-                       const Endpoint& endpoint) {
+                       std::shared_ptr<logger::Log> log, const Endpoint& endpoint) {
   auto fail = [&](const base::Error& err) {
     print("Error while capturing: " + err.Text() + "\n");
     return err;
@@ -167,7 +169,7 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
   if (base::Error path_err = CheckOutputPath(options.output)) return fail(path_err);
   auto [path, resolve_err] = ResolveOutputPath(options.output);
   if (resolve_err) return fail(resolve_err);
-  auto [setting, setting_err] = Settle(options);
+  auto [setting, setting_err] = Settle(options, std::move(log));
   if (setting_err) return fail(setting_err);
 
   const Recording recording = Record(endpoint, setting.cfg, setting.log, setting.limit);
@@ -178,11 +180,11 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
   return {};
 }
 
-app::Command AppCommand(std::function<void()> failed) {
+app::Command AppCommand(std::shared_ptr<logger::Log> log, std::function<void()> failed) {
   return {kCommandName, "Writes what an assessment reads from this endpoint as a scenario file (Capture --help)",
-          [failed = std::move(failed)](const std::vector<std::string>& args) {
-            base::Error err =
-                RunCommand(args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); });
+          [log = std::move(log), failed = std::move(failed)](const std::vector<std::string>& args) {
+            base::Error err = RunCommand(
+                args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); }, log);
             if (err) failed();
             return err;
           }};

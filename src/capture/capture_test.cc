@@ -91,8 +91,8 @@ Assessed Assess(const std::shared_ptr<fakes::ole::FakeWorld>& world, const std::
   auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
                                                 std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
                                                 olewrapper::GetVariantDate);
-  auto assessment =
-      handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry, base::Time::Now);
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, config::OsPatchingPluginConfig{}, log, service,
+                                                          std::make_shared<NoDisabler>(), registry, base::Time::Now);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;
@@ -346,7 +346,7 @@ class CommandTest : public ::testing::Test {
   base::Error Run(std::vector<std::string> args) {
     auto world = World(DefaultScenario());
     printed_.clear();
-    return RunCommand(args, [this](std::string_view t) { printed_ += t; },
+    return RunCommand(args, [this](std::string_view t) { printed_ += t; }, std::make_shared<fakes::RecordingLog>(),
                       {std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), NoSigns()});
   }
   std::vector<std::string> Entries() const {

@@ -20,25 +20,17 @@ constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Sta
 
 }  // namespace
 
-std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> log,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock) {
-  return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
-                                      std::move(reboot_disabler), std::move(registry), std::move(clock));
+protocol::HandleRoute NewAssessmentRoute(const RouteContext& context) {
+  return RouteHandler(context.logger, std::make_shared<Assessment>(
+                                          NewTimeoutHandler(context.logger, context.cfg.AssessmentTimeout), context.cfg,
+                                          context.logger, context.wua_service, context.reboot_disabler,
+                                          context.system.registry, context.system.clock));
 }
 
-protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
-  return RunRoute(logger_, Declaration(), request);
-}
-
-RouteDeclaration<NoInput> Assessment::Declaration() {
-  // The work may outlive the request after a time-out; it keeps the handler alive.
-  std::shared_ptr<Assessment> self = shared_from_this();
+RouteDeclaration<NoInput> Assessment::Declaration(std::shared_ptr<Assessment> self) {
   RouteDeclaration<NoInput> route;
   route.panic = kPanic;
-  route.time_limit = time_handler_;
+  route.time_limit = self->time_handler_;
   route.work = [self](const std::string& txid, const NoInput&) {
     self->logger_->Info(txid, "received request with path %s", self->cfg_.PluginPath.Assessment);
     return self->HandleAssessment(txid);

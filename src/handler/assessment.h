@@ -18,6 +18,7 @@
 #include "model/patching/patch_details.h"
 #include "src/interfaces/reboot_disabler.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 
@@ -26,8 +27,10 @@ namespace handler {
 inline constexpr char kAssessmentError[] = "ASSESSMENT_ERROR";
 inline constexpr char kAssessmentPanic[] = "OS_PATCHING_ASSESSMENT_PANIC";
 
-class Assessment : public std::enable_shared_from_this<Assessment> {
+class Assessment {
  public:
+  // A null `time_handler` serves only the work without the route
+  // (HandleAssessment, GetAssessmentResponse).
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
              std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
              std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry,
@@ -36,7 +39,9 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
         wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
         registry_(std::move(registry)), clock_(std::move(clock)) {}
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `assessment`, which its steps hold: the work may outlive
+  // the request after a time-out.
+  static RouteDeclaration<NoInput> Declaration(std::shared_ptr<Assessment> assessment);
 
   // The work without the time limit, and its reads without the reply: the
   // benchmark and the capture tool call them.
@@ -44,7 +49,6 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   patching::AssessmentMessage GetAssessmentResponse(const std::string& txid);
 
  private:
-  RouteDeclaration<NoInput> Declaration();
   protocol::RouteResult Assess(const std::string& txid);
   void DisableReboots(const std::string& txid);
   protocol::RouteResult HandleAssessmentTimeout(const std::string& txid);
@@ -62,13 +66,9 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   base::Clock clock_;
 };
 
-// The handler with the configured assessment timeout as its default limit;
-// `logger` is the process-wide one, `registry` and `clock` the system's (fakes
-// in tests).
-std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> logger,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock);
+// The route on the context's update agent, reboot disabler and system
+// (registry and clock), with the configured assessment timeout as its
+// default limit.
+protocol::HandleRoute NewAssessmentRoute(const RouteContext& context);
 
 }  // namespace handler

@@ -24,11 +24,11 @@ class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
 TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
   auto log = std::make_shared<fakes::RecordingLog>();
   auto worker = std::make_shared<RecordingWorker>();
-  DisableOSUpdates route(log, worker);
+  const protocol::HandleRoute route = RouteHandler(log, std::make_shared<DisableOSUpdates>(log, worker));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-2");
   r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", "eyJlbmFibGVBdXRvVXBkYXRlcyI6dHJ1ZX0=");
-  auto [reply, err] = route.Handle(r);
+  auto [reply, err] = route(r);
   ASSERT_FALSE(err);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->Status, 204);
@@ -50,10 +50,11 @@ class ThrowingWorker final : public interfaces::OSAutoUpdatesHandler {
 // The route's own spelling of the panic line: capital T, a blank after the colon.
 TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route(log, std::make_shared<ThrowingWorker>());
+  const protocol::HandleRoute route =
+      RouteHandler(log, std::make_shared<DisableOSUpdates>(log, std::make_shared<ThrowingWorker>()));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-4");
-  auto [reply, err] = route.Handle(r);
+  auto [reply, err] = route(r);
   EXPECT_FALSE(err);
   EXPECT_FALSE(reply.has_value());
   const auto errors = log->Records("ERROR");
@@ -65,10 +66,10 @@ TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
 
 TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route(log, nullptr);
+  const protocol::HandleRoute route = RouteHandler(log, std::make_shared<DisableOSUpdates>(log, nullptr));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-3");
-  auto [reply, err] = route.Handle(r);
+  auto [reply, err] = route(r);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "not implemented for current os");
   ASSERT_TRUE(reply.has_value());

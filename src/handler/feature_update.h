@@ -14,6 +14,7 @@
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/featureupdate/feature_updater.h"
 #include "src/microsoft/wua/windows_update_agent.h"
@@ -27,7 +28,7 @@ struct FeatureUpdateInput {
   patching::OSPatchingMailboxMetadata metadata;
 };
 
-class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
+class FeatureUpdate {
  public:
   FeatureUpdate(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
                 std::shared_ptr<featureupdate::FeatureUpdater> updater,
@@ -38,7 +39,9 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
         time_handler_(std::move(time_handler)),
         clock_(std::move(clock)) {}
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `update`, which its steps hold: the work may outlive the
+  // request after a time-out.
+  static RouteDeclaration<FeatureUpdateInput> Declaration(std::shared_ptr<FeatureUpdate> update);
 
  private:
   std::variant<FeatureUpdateInput, protocol::RouteResult> ReadRequest(const std::string& txid,
@@ -59,12 +62,9 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
   base::Clock clock_;
 };
 
-// The handler on the production updater over the system's launcher, file
-// system and environment, limited by FeatureUpdateTimeout, stamping its
-// records by the system's clock.
-std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                const os::System& system);
+// The route on the production updater over the context's update agent and
+// the system's launcher, file system and environment, limited by
+// FeatureUpdateTimeout, stamping its records by the system's clock.
+protocol::HandleRoute NewFeatureUpdateRoute(const RouteContext& context);
 
 }  // namespace handler

@@ -6,7 +6,6 @@
 #include "common/runtime/logger/code_lines.h"
 #include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
-#include "src/handler/timeout.h"
 #include "src/microsoft/dism/cab_install.h"
 #include "src/microsoft/dism/msu_install.h"
 #include "src/microsoft/dism/package_path.h"
@@ -43,27 +42,32 @@ PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<l
     : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)),
       new_service_(std::move(new_service)) {}
 
-std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg, const os::System& system) {
-  return std::make_shared<PatchInstall>(
-      cfg, std::move(logger), system,
-      [automation = system.automation](std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-        return wua::NewService(std::move(log), automation);
-      });
+protocol::HandleRoute NewPatchInstallRoute(const RouteContext& context) {
+  return RouteHandler(
+      context.logger,
+      std::make_shared<PatchInstall>(
+          context.cfg, context.logger, context.system,
+          [automation = context.system.automation](
+              std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
+            return wua::NewService(std::move(log), automation);
+          }));
 }
 
-protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
+RouteDeclaration<InstallInput> PatchInstall::Declaration(std::shared_ptr<PatchInstall> self) {
   static constexpr PanicLine kPanic{kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
                                     "handler.PatchInstall.Handle"};
   RouteDeclaration<InstallInput> route;
   route.panic = kPanic;
-  route.read = [this](const std::string& txid, const protocol::Request& r) { return ReadRequest(txid, r); };
-  route.work = [this](const std::string& txid, const InstallInput& input) { return Install(txid, input); };
-  return RunRoute(logger_, route, request);
+  route.read = [self](const std::string& txid, const TimeoutHeader& timeout, const protocol::Request& r) {
+    return self->ReadRequest(txid, timeout, r);
+  };
+  route.work = [self](const std::string& txid, const InstallInput& input) { return self->Install(txid, input); };
+  return route;
 }
 
-std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::ReadRequest(
-    const std::string& txid, const protocol::Request& request) {
+std::variant<InstallInput, protocol::RouteResult> PatchInstall::ReadRequest(const std::string& txid,
+                                                                            const TimeoutHeader& timeout,
+                                                                            const protocol::Request& request) {
   logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.Install);
   base::TraceStep step("handler.PatchInstall.readRequest");
   logger_->Debug(txid, "start to read request");
@@ -79,7 +83,7 @@ std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::Re
   }
   logger_->Debug(txid, "taskInput of request encoded to Base64: %s", read.input);
   logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(read.record));
-  return InstallInput{std::move(read.record), GetTimeoutValue(request)};
+  return InstallInput{std::move(read.record), GetTimeoutValue(timeout)};
 }
 
 protocol::RouteResult PatchInstall::Install(const std::string& txid, const InstallInput& install) {
@@ -100,10 +104,10 @@ protocol::RouteResult PatchInstall::Install(const std::string& txid, const Insta
       txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text, system_.clock()));
 }
 
-base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
-  bool ok = false;
-  const int32_t seconds = ParseTimeoutSeconds(request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout), &ok);
-  if (ok && seconds != 0) return std::chrono::seconds(seconds);
+base::Duration PatchInstall::GetTimeoutValue(const TimeoutHeader& timeout) {
+  // Unlike the time limit of the other routes, a value beyond the 32-bit
+  // range is no limit, and nothing is logged about it.
+  if (timeout.valid && timeout.seconds != 0) return std::chrono::seconds(timeout.seconds);
   return cfg_.InstallTimeout;
 }
 

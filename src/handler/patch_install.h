@@ -18,6 +18,8 @@
 #include "src/config/config.h"
 #include "src/interfaces/installer.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
+#include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
 #include "src/os/system.h"
 
@@ -29,6 +31,13 @@ inline constexpr char kInstallationPanic[] = "OS_PATCHING_INSTALLATION_PANIC";
 // A fresh update-agent service per install, writing to the given log.
 using ServiceFactory = std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)>;
 
+// What the install work needs from the request.
+struct InstallInput {
+  patching::OSInstallationInputMessage message;
+  // The installers' time limit.
+  base::Duration timeout{};
+};
+
 class PatchInstall {
  public:
   // Reaches Windows through `system` (its launcher, message table, file
@@ -36,21 +45,16 @@ class PatchInstall {
   PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
                ServiceFactory new_service);
 
-  // Failures of the installation are reported inside a 200 reply; only an
-  // unreadable task input or a reply that cannot be encoded is an error.
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `install`. Failures of the installation are reported
+  // inside a 200 reply; only an unreadable task input or a reply that cannot
+  // be encoded is an error.
+  static RouteDeclaration<InstallInput> Declaration(std::shared_ptr<PatchInstall> install);
 
  private:
-  // What the install work needs from the request.
-  struct InstallInput {
-    patching::OSInstallationInputMessage message;
-    base::Duration timeout{};
-  };
-
-  std::variant<InstallInput, protocol::RouteResult> ReadRequest(const std::string& txid,
+  std::variant<InstallInput, protocol::RouteResult> ReadRequest(const std::string& txid, const TimeoutHeader& timeout,
                                                                 const protocol::Request& request);
   protocol::RouteResult Install(const std::string& txid, const InstallInput& install);
-  base::Duration GetTimeoutValue(const protocol::Request& request);
+  base::Duration GetTimeoutValue(const TimeoutHeader& timeout);
   interfaces::InstallOutcome ExecuteInstall(const std::string& txid, const std::string& file_path,
                                             base::Duration timeout, const patching::OSPatchingMailboxMetadata& metadata);
   interfaces::InstallOutcome WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata);
@@ -67,9 +71,9 @@ class PatchInstall {
   ServiceFactory new_service_;
 };
 
-// The handler on `system`, with a wua::NewService over its automation per install.
-std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg, const os::System& system);
+// The route on the context's system, with a wua::NewService over its
+// automation per install.
+protocol::HandleRoute NewPatchInstallRoute(const RouteContext& context);
 
 // The reply record of one installation, stamped `timestamp`. "status" is
 // decided on the standard error before the update agent's text is split.

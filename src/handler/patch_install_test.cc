@@ -57,13 +57,15 @@ class PatchInstallTest : public ::testing::Test {
     return tmpl;
   }
 
-  PatchInstall Make() {
+  // The route as the route table holds it.
+  protocol::HandleRoute Make() {
     fakes::FakeSystem fake;
     fake.launcher = launcher_;
     fake.messages[1460] = "Timeout.";
     fake.now = now_;
-    return PatchInstall(cfg_, log_, fake.System(),
-                        [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
+    auto install = std::make_shared<PatchInstall>(cfg_, log_, fake.System(),
+                                                  [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
+    return RouteHandler(log_, std::move(install));
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();
@@ -88,7 +90,7 @@ class PatchInstallTest : public ::testing::Test {
   }
   // Runs the request; a handled installation must give a 200 reply.
   Reply Handle(const protocol::Request& request) {
-    protocol::RouteResult result = Make().Handle(request);
+    protocol::RouteResult result = Make()(request);
     EXPECT_FALSE(result.error) << result.error.Text();
     EXPECT_TRUE(result.value.has_value());
     Reply reply;
@@ -249,7 +251,7 @@ TEST_F(PatchInstallTest, BadTaskInputIsAnErrorReply) {
       {"WrongShape", base::Base64Encode("{\"filePath\":5}"), "json: cannot unmarshal number"},
   };
   for (const Case& c : cases) {
-    protocol::RouteResult result = Make().Handle(Request(c.task_input));
+    protocol::RouteResult result = Make()(Request(c.task_input));
     ASSERT_TRUE(result.error) << c.name;
     EXPECT_THAT(result.error.Text(), StartsWith(c.error_start)) << c.name;
     ASSERT_TRUE(result.value.has_value()) << c.name;
@@ -296,18 +298,16 @@ TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
   fakes::FakeSystem fake;
   fake.launcher = launcher_;
   fake.messages[1460] = "Out of time.";
-  const os::System system = fake.System();
-  const std::shared_ptr<PatchInstall> install_route = NewPatchInstall(log_, cfg_, system);
-  PatchInstall& install = *install_route;
+  const protocol::HandleRoute install = NewPatchInstallRoute({cfg_, log_, fake.System(), nullptr, nullptr});
 
-  const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),
-                                                            {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
+  const protocol::RouteResult late = install(Request(Input(File("late.cab"), Metadata("DISM")),
+                                                     {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
   ASSERT_TRUE(late.value.has_value());
   const nlohmann::json late_json = nlohmann::json::parse(protocol::ReadAll(*late.value->Body).value, nullptr, false);
   EXPECT_EQ(late_json["stderr"], "Exit code: 1460, Message: Out of time.");
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 
-  const protocol::RouteResult done = install.Handle(Request(Input(File("kb.cab"), Metadata("DISM"))));
+  const protocol::RouteResult done = install(Request(Input(File("kb.cab"), Metadata("DISM"))));
   ASSERT_TRUE(done.value.has_value());
   ASSERT_EQ(launcher_->Calls().size(), 1u);
   EXPECT_EQ(launcher_->Calls()[0].program, kDismPath);
@@ -355,7 +355,7 @@ TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
 
 TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
   agent_->on_install = [] { throw std::runtime_error("agent exploded"); };
-  protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
+  protocol::RouteResult result = Make()(Request(Input("", Metadata("WUAPI"))));
   EXPECT_FALSE(result.error);
   EXPECT_FALSE(result.value.has_value());
   const auto errors = log_->Messages("ERROR");

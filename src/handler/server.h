@@ -1,6 +1,6 @@
 #pragma once
-// The request server: wires the configured routes to their handlers, waits
-// for the one request at most the configured request timeout, runs the
+// The request server: registers the route table's routes (route_table.h),
+// waits for the one request at most the configured request timeout, runs the
 // matched handler and writes its reply or an error reply.
 
 #include <memory>
@@ -36,13 +36,12 @@ class Server {
   void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger, os::System system,
                std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<interfaces::RebootDisabler> reboot_disabler);
 
-  // Serves one request on `transport` with the given routes (the route table
-  // in production; tests give their own transport and routes).
+  // Serves one request on `transport` with the given routes (the route
+  // table's in production; tests give their own transport and routes).
   void Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
              const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger);
 
  private:
-  std::vector<std::shared_ptr<const protocol::Route>> BuildRoutes();
   static base::Result<protocol::Request> ReceiveRequest(protocol::Server& transport, logger::Log& logger);
   void HandleRequest();
   void ExecuteRequest(const protocol::Request& request);
@@ -50,9 +49,6 @@ class Server {
   std::shared_ptr<protocol::Server> server_;
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  os::System system_;
-  std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
-  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };
