@@ -21,12 +21,8 @@ constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Sta
 }  // namespace
 
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> log,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock) {
-  return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
-                                      std::move(reboot_disabler), std::move(registry), std::move(clock));
+                                          std::shared_ptr<logger::Log> log, const os::System& system) {
+  return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, system);
 }
 
 protocol::RouteResult Assessment::Handle(const protocol::Request& request) {

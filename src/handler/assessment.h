@@ -20,6 +20,7 @@
 #include "src/handler/route.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
+#include "src/os/system.h"
 
 namespace handler {
 
@@ -28,13 +29,13 @@ inline constexpr char kAssessmentPanic[] = "OS_PATCHING_ASSESSMENT_PANIC";
 
 class Assessment : public std::enable_shared_from_this<Assessment> {
  public:
+  // Takes from `system` its update agent, its reboot disabler, its registry
+  // (the pending-reboot keys) and its clock (the assessment date).
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
-             std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry,
-             base::Clock clock)
+             std::shared_ptr<logger::Log> log, const os::System& system)
       : time_handler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
-        wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
-        registry_(std::move(registry)), clock_(std::move(clock)) {}
+        wua_service_(system.update_agent), reboot_disabler_(system.reboot_disabler), registry_(system.registry),
+        clock_(system.clock) {}
 
   protocol::RouteResult Handle(const protocol::Request& request);
 
@@ -56,19 +57,13 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
-  // The registry the pending-reboot keys are read from (the machine's, or a fake in tests).
   std::shared_ptr<base::Registry> registry_;
   // The assessment date.
   base::Clock clock_;
 };
 
-// The handler with the configured assessment timeout as its default limit;
-// `logger` is the process-wide one, `registry` and `clock` the system's (fakes
-// in tests).
+// The handler with the configured assessment timeout as its default limit.
 std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> logger,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock);
+                                          std::shared_ptr<logger::Log> logger, const os::System& system);
 
 }  // namespace handler

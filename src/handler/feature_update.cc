@@ -120,14 +120,16 @@ protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, cons
 }
 
 std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                const os::System& system) {
-  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), system.launcher, system.file_system,
+                                                std::shared_ptr<logger::Log> logger, const os::System& system) {
+  auto updater = featureupdate::NewFeatureUpdater(logger, system.update_agent, system.launcher, system.file_system,
                                                   system.env);
-  auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
-  return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler),
-                                         system.clock);
+  FeatureUpdateOptions options;
+  options.cfg = cfg;
+  options.time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
+  options.logger = std::move(logger);
+  options.updater = std::move(updater);
+  options.clock = system.clock;
+  return std::make_shared<FeatureUpdate>(std::move(options));
 }
 
 }  // namespace handler

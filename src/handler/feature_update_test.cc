@@ -81,7 +81,11 @@ class FeatureUpdateTest : public ::testing::Test {
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
     auto route = std::make_shared<FeatureUpdate>(
-        cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout), [now = now_] { return now; });
+        FeatureUpdateOptions{.cfg = cfg_,
+                             .logger = log_,
+                             .updater = updater_,
+                             .time_handler = NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
+                             .clock = [now = now_] { return now; }});
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);

@@ -62,8 +62,8 @@ class PatchInstallTest : public ::testing::Test {
     fake.launcher = launcher_;
     fake.messages[1460] = "Timeout.";
     fake.now = now_;
-    return PatchInstall(cfg_, log_, fake.System(),
-                        [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
+    fake.update_agent = agent_;
+    return PatchInstall(cfg_, log_, fake.System());
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();

@@ -50,13 +50,10 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     os::System system, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
+                     os::System system) {
   cfg_ = cfg;
   logger_ = logger;
   system_ = std::move(system);
-  wua_service_ = std::move(wua_service);
-  reboot_disabler_ = std::move(reboot_disabler);
   // Every handler is built before anything is read.
   auto routes = BuildRoutes();
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
@@ -80,7 +77,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
     routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
   };
-  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, system_.registry, system_.clock);
+  auto assessment = NewAssessment(cfg_, logger_, system_);
   add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
   auto install = NewPatchInstall(logger_, cfg_, system_);
   add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
@@ -92,7 +89,7 @@ std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
   add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
   auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, system_.registry));
   add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
-  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_, system_);
+  auto feature_update = NewFeatureUpdate(cfg_, logger_, system_);
   add(cfg_.PluginPath.FeatureUpdate,
       [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
   return routes;

@@ -82,9 +82,12 @@ void FuzzAutoUpdates(const protocol::Request& request, const std::string& input)
 void FuzzFeatureUpdate(const protocol::Request& request, const std::string& input) {
   config::OsPatchingPluginConfig cfg;
   auto updater = std::make_shared<RecordingUpdater>();
-  auto route = std::make_shared<handler::FeatureUpdate>(cfg, std::make_shared<fakes::RecordingLog>(), updater,
-                                                        std::make_shared<NoTimeLimit>(),
-                                                        [] { return base::Time::FromUnix(0, 0); });
+  auto route = std::make_shared<handler::FeatureUpdate>(
+      handler::FeatureUpdateOptions{.cfg = cfg,
+                                    .logger = std::make_shared<fakes::RecordingLog>(),
+                                    .updater = updater,
+                                    .time_handler = std::make_shared<NoTimeLimit>(),
+                                    .clock = [] { return base::Time::FromUnix(0, 0); }});
   const protocol::RouteResult result = route->Handle(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);

@@ -101,9 +101,12 @@ void Serve(const std::string& mode) {
   std::shared_ptr<protocol::Server> transport =
       protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput());
   if (mode == "reader") transport = std::make_shared<ThrowingReader>(transport);
-  auto assessment = handler::NewAssessment(cfg, log, std::make_shared<Agent>(mode == "disabler-unwind"),
-                                           std::make_shared<ThrowingDisabler>(), base::LocalMachineRegistry(),
-                                           base::Time::Now);
+  os::System system;
+  system.registry = base::LocalMachineRegistry();
+  system.clock = base::Time::Now;
+  system.update_agent = std::make_shared<Agent>(mode == "disabler-unwind");
+  system.reboot_disabler = std::make_shared<ThrowingDisabler>();
+  auto assessment = handler::NewAssessment(cfg, log, system);
   std::vector<std::shared_ptr<const protocol::Route>> routes{std::make_shared<const protocol::Route>(
       protocol::Route{cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }})};
   handler::Server().Serve(transport, std::move(routes), cfg, log);
