@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/runtime/logger/gzip_test_util.h"
+#include "common/runtime/logger/named_logger.h"
 #include "common/runtime/logger/options.h"
 #include "common/runtime/util/hostname.h"
 #include "common/runtime/util/process.h"
@@ -245,6 +246,12 @@ TEST_F(LoggerTest, GetBeforeCreateMakesAFileLoggerBesideTheProgram) {
   std::filesystem::remove_all(file.parent_path());
   auto log = Get();
   ASSERT_NE(log, nullptr);
+  // The logger Get made keeps its configuration; only the test's clock is added.
+  auto* made = dynamic_cast<Logger*>(log.get());
+  ASSERT_NE(made, nullptr);
+  Config config = made->GetConfig();
+  config.Clock = FixedNow;
+  made->Reconfigure(config);
   EXPECT_EQ(log->GetLogLevel(), kInfo);
   EXPECT_FALSE(std::filesystem::exists(file));  // opened on the first write
   log->Info("t", "to file");
