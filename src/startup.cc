@@ -5,9 +5,7 @@
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
 #include "common/pluginUtils/process_mitigations.h"
-#include "src/disable/reboot_disabler.h"
 #include "src/handler/server.h"
-#include "src/microsoft/wua/service.h"
 #include "src/os/system.h"
 
 namespace plugin {
@@ -46,8 +44,9 @@ base::Result<std::shared_ptr<logger::Log>> CreateLogger() {
   return logger::Create(c);
 }
 
-base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg) {
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg, base::Clock clock) {
   logger::Config c = PluginLoggerConfig();
+  c.Clock = std::move(clock);
   c.MaxSize = cfg.MaxLogSize;
   c.MaxBackups = cfg.Rotate;
   // Without a configured level the logger keeps INFO.
@@ -65,17 +64,20 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
 }
 
 base::Error StartupAction(const std::vector<std::string>& args) {
-  return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
-                                const std::string&) {
-    os::System system = os::NewSystem();
-    auto wua_service = wua::NewService(log, system.automation);
-    auto reboot_disabler = disable::NewRebootDisabler(log, system.env, system.file_system);
-    handler::Server server;
-    server.Process(cfg, log, std::move(system), std::move(wua_service), std::move(reboot_disabler));
-  });
+  // Made before the logger is reconfigured, which then takes the System's
+  // clock. Its workers write to the process's logger: the reconfiguration
+  // changes that logger in place.
+  os::System system = os::NewSystem(logger::Get());
+  const base::Clock clock = system.clock;
+  return StartupAction(args, clock,
+                       [&system](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
+                                 const std::string&) {
+                         handler::Server server;
+                         server.Process(cfg, log, std::move(system));
+                       });
 }
 
-base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc& serve) {
+base::Error StartupAction(const std::vector<std::string>& args, base::Clock clock, const ServeFunc& serve) {
   clar::ServiceInit& init = clar::GetServiceInit();
   if (args.size() > 5) {
     DefaultConfigFileName() = args[kConfigIndex];
@@ -88,7 +90,7 @@ base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc&
     PrintOnStdout(base::Sprintf("Error while reading config: %v", err));
     return err;
   }
-  auto [log, log_err] = UpdateLogger(cfg);
+  auto [log, log_err] = UpdateLogger(cfg, std::move(clock));
   if (log_err) {
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));
     return log_err;

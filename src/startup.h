@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/error.h"
+#include "common/base/time.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
 
@@ -24,8 +25,9 @@ std::string& DefaultLogFileName();
 // The plugin's logger on standard error, before the configuration is known;
 // the process entry hands it to the command that runs.
 base::Result<std::shared_ptr<logger::Log>> CreateLogger();
-// The same logger at the configured level.
-base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg);
+// The same logger at the configured level, stamping its lines by `clock`.
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg,
+                                                        base::Clock clock);
 
 // The plugin home directory: the configuration path without the default
 // configuration file name at its end (the separator stays), or the path
@@ -38,8 +40,9 @@ using ServeFunc = std::function<void(const config::OsPatchingPluginConfig& cfg, 
 
 // The start-up action run by the command-line application. `process_args`
 // is the raw argument list (argument 0 the program). The second form lets
-// tests take the server's place.
+// tests take the server's place; the logger stamps its lines by `clock`
+// from then on (the System's in production).
 base::Error StartupAction(const std::vector<std::string>& process_args);
-base::Error StartupAction(const std::vector<std::string>& process_args, const ServeFunc& serve);
+base::Error StartupAction(const std::vector<std::string>& process_args, base::Clock clock, const ServeFunc& serve);
 
 }  // namespace plugin

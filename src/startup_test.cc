@@ -73,7 +73,7 @@ class StartupActionTest : public ::testing::Test {
   base::Error Run(const std::vector<std::string>& args) {
     served_.reset();
     ::testing::internal::CaptureStdout();
-    base::Error err = StartupAction(args, [this](const config::OsPatchingPluginConfig& cfg,
+    base::Error err = StartupAction(args, base::Time::Now, [this](const config::OsPatchingPluginConfig& cfg,
                                                  std::shared_ptr<logger::Log> log, const std::string& home) {
       EXPECT_NE(log, nullptr);
       served_ = Served{cfg, home};

@@ -16,7 +16,6 @@
 #include "src/capture/recording_registry.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "src/os/system.h"
 #include "src/startup.h"
@@ -67,7 +66,7 @@ base::Result<Setting> Settle(const Options& options, std::shared_ptr<logger::Log
   const std::string path = options.config.empty() ? plugin::DefaultConfigFileName() : options.config;
   auto [cfg, err] = config::Load(path);
   if (err) return {s, base::Errorf("the time limit comes from --timeout or the configuration: %w", err)};
-  auto [configured, log_err] = plugin::UpdateLogger(cfg);
+  auto [configured, log_err] = plugin::UpdateLogger(cfg, base::Time::Now);
   if (log_err) return {s, log_err};
   s.cfg = cfg;
   s.log = configured;
@@ -119,13 +118,16 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   Recording r;
   r.log = std::make_shared<CallLog>();
   const auto deadline = base::DeadlineAfter(limit);
-  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
-                                                log, olewrapper::GetVariantDate);
+  // The endpoint's update agent and registry under recording wrappers; no
+  // reboot task is touched.
+  os::System system;
+  system.registry = std::make_shared<RecordingRegistry>(r.log, endpoint.registry);
+  system.automation = std::make_shared<RecordingAutomation>(r.log, endpoint.automation);
+  system.clock = base::Time::Now;
+  system.update_agent = wua::NewService(log, system.automation);
+  system.reboot_disabler = std::make_shared<NoRebootDisabler>();
   // Only the reads run, never the route: no time limit of the route's own.
-  auto assessment = std::make_shared<handler::Assessment>(
-      nullptr, cfg, log, service, std::make_shared<NoRebootDisabler>(),
-      std::make_shared<RecordingRegistry>(r.log, endpoint.registry), base::Time::Now);
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, log, system);
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
@@ -145,7 +147,7 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
 }
 
 Endpoint SystemEndpoint() {
-  const os::System system = os::NewSystem();
+  const os::System system = os::NewSystem(logger::Get());
   return {system.automation, system.registry};
 }
 

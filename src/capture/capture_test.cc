@@ -17,7 +17,6 @@
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
 #include "tests/fakes/logger/recording_log.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -88,11 +87,12 @@ struct Assessed {
 
 Assessed Assess(const std::shared_ptr<fakes::ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
-                                                olewrapper::GetVariantDate);
-  auto assessment = std::make_shared<handler::Assessment>(nullptr, config::OsPatchingPluginConfig{}, log, service,
-                                                          std::make_shared<NoDisabler>(), registry, base::Time::Now);
+  os::System system;
+  system.registry = registry;
+  system.clock = base::Time::Now;
+  system.update_agent = wua::NewService(log, std::shared_ptr<olewrapper::Automation>(world->NewAutomation()));
+  system.reboot_disabler = std::make_shared<NoDisabler>();
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, config::OsPatchingPluginConfig{}, log, system);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;

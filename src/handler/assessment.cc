@@ -21,10 +21,9 @@ constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Sta
 }  // namespace
 
 protocol::HandleRoute NewAssessmentRoute(const RouteContext& context) {
-  return RouteHandler(context.logger, std::make_shared<Assessment>(
-                                          NewTimeoutHandler(context.logger, context.cfg.AssessmentTimeout), context.cfg,
-                                          context.logger, context.wua_service, context.reboot_disabler,
-                                          context.system.registry, context.system.clock));
+  return RouteHandler(context.logger,
+                      std::make_shared<Assessment>(NewTimeoutHandler(context.logger, context.cfg.AssessmentTimeout),
+                                                   context.cfg, context.logger, context.system));
 }
 
 RouteDeclaration<NoInput> Assessment::Declaration(std::shared_ptr<Assessment> self) {

@@ -21,6 +21,7 @@
 #include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
+#include "src/os/system.h"
 
 namespace handler {
 
@@ -31,13 +32,13 @@ class Assessment {
  public:
   // A null `time_handler` serves only the work without the route
   // (HandleAssessment, GetAssessmentResponse).
+  // Takes from `system` its update agent, its reboot disabler, its registry
+  // (the pending-reboot keys) and its clock (the assessment date).
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
-             std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry,
-             base::Clock clock)
+             std::shared_ptr<logger::Log> log, const os::System& system)
       : time_handler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
-        wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
-        registry_(std::move(registry)), clock_(std::move(clock)) {}
+        wua_service_(system.update_agent), reboot_disabler_(system.reboot_disabler), registry_(system.registry),
+        clock_(system.clock) {}
 
   // The route over `assessment`, which its steps hold: the work may outlive
   // the request after a time-out.
@@ -60,14 +61,13 @@ class Assessment {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
-  // The registry the pending-reboot keys are read from (the machine's, or a fake in tests).
   std::shared_ptr<base::Registry> registry_;
   // The assessment date.
   base::Clock clock_;
 };
 
-// The route on the context's update agent, reboot disabler and system
-// (registry and clock), with the configured assessment timeout as its
+// The route on the context's system (update agent, reboot disabler,
+// registry and clock), with the configured assessment timeout as its
 // default limit.
 protocol::HandleRoute NewAssessmentRoute(const RouteContext& context);
 

@@ -12,6 +12,7 @@
 #include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "tests/fakes/registry/fake_registry.h"
+#include "tests/fakes/system/fake_system.h"
 
 namespace handler {
 namespace {
@@ -84,8 +85,12 @@ class AssessmentTest : public ::testing::Test {
   // The route as the route table holds it.
   protocol::HandleRoute Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return RouteHandler(log_, std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_,
-                                                           [now = now_] { return now; }));
+    fakes::FakeSystem fake;
+    fake.registry = registry_;
+    fake.now = now_;
+    fake.update_agent = agent_;
+    fake.reboot_disabler = disabler_;
+    return RouteHandler(log_, std::make_shared<Assessment>(time, cfg_, log_, fake.System()));
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;

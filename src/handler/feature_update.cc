@@ -121,11 +121,14 @@ protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, cons
 
 protocol::HandleRoute NewFeatureUpdateRoute(const RouteContext& context) {
   const os::System& system = context.system;
-  auto updater = featureupdate::NewFeatureUpdater(context.logger, context.wua_service, system.launcher,
-                                                  system.file_system, system.env);
-  auto time_handler = NewTimeoutHandler(context.logger, context.cfg.FeatureUpdateTimeout);
-  return RouteHandler(context.logger, std::make_shared<FeatureUpdate>(context.cfg, context.logger, std::move(updater),
-                                                                      std::move(time_handler), system.clock));
+  FeatureUpdateOptions options;
+  options.cfg = context.cfg;
+  options.logger = context.logger;
+  options.updater = featureupdate::NewFeatureUpdater(context.logger, system.update_agent, system.launcher,
+                                                     system.file_system, system.env);
+  options.time_handler = NewTimeoutHandler(context.logger, context.cfg.FeatureUpdateTimeout);
+  options.clock = system.clock;
+  return RouteHandler(context.logger, std::make_shared<FeatureUpdate>(std::move(options)));
 }
 
 }  // namespace handler

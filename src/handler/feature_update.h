@@ -28,16 +28,25 @@ struct FeatureUpdateInput {
   patching::OSPatchingMailboxMetadata metadata;
 };
 
+struct FeatureUpdateOptions {
+  config::OsPatchingPluginConfig cfg;
+  std::shared_ptr<logger::Log> logger;
+  // Installs or finalizes the update.
+  std::shared_ptr<featureupdate::FeatureUpdater> updater;
+  // The time limit the work runs under.
+  std::shared_ptr<HandlingTimeController> time_handler;
+  // The records' time stamps (the System's clock).
+  base::Clock clock;
+};
+
 class FeatureUpdate {
  public:
-  FeatureUpdate(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                std::shared_ptr<featureupdate::FeatureUpdater> updater,
-                std::shared_ptr<HandlingTimeController> time_handler, base::Clock clock)
-      : cfg_(std::move(cfg)),
-        logger_(std::move(logger)),
-        updater_(std::move(updater)),
-        time_handler_(std::move(time_handler)),
-        clock_(std::move(clock)) {}
+  explicit FeatureUpdate(FeatureUpdateOptions options)
+      : cfg_(std::move(options.cfg)),
+        logger_(std::move(options.logger)),
+        updater_(std::move(options.updater)),
+        time_handler_(std::move(options.time_handler)),
+        clock_(std::move(options.clock)) {}
 
   // The route over `update`, which its steps hold: the work may outlive the
   // request after a time-out.
@@ -58,13 +67,12 @@ class FeatureUpdate {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<featureupdate::FeatureUpdater> updater_;
   std::shared_ptr<HandlingTimeController> time_handler_;
-  // The records' time stamps.
   base::Clock clock_;
 };
 
-// The route on the production updater over the context's update agent and
-// the system's launcher, file system and environment, limited by
-// FeatureUpdateTimeout, stamping its records by the system's clock.
+// The route on the production updater over the system's update agent,
+// launcher, file system and environment, limited by FeatureUpdateTimeout,
+// stamping its records by the system's clock.
 protocol::HandleRoute NewFeatureUpdateRoute(const RouteContext& context);
 
 }  // namespace handler

@@ -80,9 +80,12 @@ class FeatureUpdateTest : public ::testing::Test {
     cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
-    const protocol::HandleRoute route = RouteHandler(
-        log_, std::make_shared<FeatureUpdate>(cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
-                                              [now = now_] { return now; }));
+    const protocol::HandleRoute route = RouteHandler(log_, std::make_shared<FeatureUpdate>(
+        FeatureUpdateOptions{.cfg = cfg_,
+                             .logger = log_,
+                             .updater = updater_,
+                             .time_handler = NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
+                             .clock = [now = now_] { return now; }}));
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);

@@ -9,7 +9,6 @@
 #include "src/microsoft/dism/cab_install.h"
 #include "src/microsoft/dism/msu_install.h"
 #include "src/microsoft/dism/package_path.h"
-#include "src/microsoft/wua/service.h"
 
 namespace handler {
 namespace {
@@ -37,20 +36,11 @@ std::string Describe(const protocol::Response& reply, const std::string& body) {
 
 }  // namespace
 
-PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
-                           ServiceFactory new_service)
-    : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)),
-      new_service_(std::move(new_service)) {}
+PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system)
+    : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)) {}
 
 protocol::HandleRoute NewPatchInstallRoute(const RouteContext& context) {
-  return RouteHandler(
-      context.logger,
-      std::make_shared<PatchInstall>(
-          context.cfg, context.logger, context.system,
-          [automation = context.system.automation](
-              std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-            return wua::NewService(std::move(log), automation);
-          }));
+  return RouteHandler(context.logger, std::make_shared<PatchInstall>(context.cfg, context.logger, context.system));
 }
 
 RouteDeclaration<InstallInput> PatchInstall::Declaration(std::shared_ptr<PatchInstall> self) {
@@ -120,7 +110,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
   logger_->Info(txid, "dism installation for windows patch with id: %s has started", update_id);
   auto [installer, err] = GetPatchInstaller(txid, file_path, timeout, metadata);
   if (err) return {"", "", err};
-  interfaces::InstallOutcome outcome = installer->Run(txid);
+  interfaces::InstallOutcome outcome = installer->Run();
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -134,8 +124,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
 interfaces::InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "wua installation for windows patch with id %s has started", update_id);
-  const std::shared_ptr<wua::WindowsUpdateAgent> service = new_service_(logger_);
-  interfaces::InstallOutcome outcome = service->RunInstall(txid, update_id);
+  interfaces::InstallOutcome outcome = system_.update_agent->RunInstall(txid, update_id);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -156,17 +145,27 @@ base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInsta
   const std::string extension = dism::FileExtension(file_path);
   if (extension == ".cab") {
     logger_->Debug(txid, "got new .cab file to install");
-    return {std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor,
-                                               system_.launcher, system_.file_system, system_.message_lookup),
-            {}};
+    return {std::make_unique<dism::CabInstall>(InstallerOptions(txid, file_path, timeout, dism::kDismExecutor)), {}};
   }
   if (extension == ".msu") {
     logger_->Debug(txid, "got new .msu file to install");
-    return {std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
-                                               system_.launcher, system_.file_system, system_.message_lookup),
-            {}};
+    return {std::make_unique<dism::MsuInstall>(InstallerOptions(txid, file_path, timeout, dism::kExpandExecutor)), {}};
   }
   return {nullptr, NotImplemented(file_path, metadata.InstallerType)};
+}
+
+dism::InstallOptions PatchInstall::InstallerOptions(const std::string& txid, const std::string& file_path,
+                                                    base::Duration timeout, const std::string& executor) const {
+  dism::InstallOptions options;
+  options.logger = logger_;
+  options.transaction_id = txid;
+  options.package_path = file_path;
+  options.time_limit = timeout;
+  options.executor = executor;
+  options.launcher = system_.launcher;
+  options.files = system_.file_system;
+  options.message_lookup = system_.message_lookup;
+  return options;
 }
 
 base::Error PatchInstall::CheckFilepath(const std::string& path) {

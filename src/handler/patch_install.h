@@ -17,6 +17,7 @@
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
 #include "src/interfaces/installer.h"
+#include "src/microsoft/dism/install_options.h"
 #include "src/handler/route.h"
 #include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
@@ -28,9 +29,6 @@ namespace handler {
 inline constexpr char kPatchInstallError[] = "PATCH_INSTALL_ERROR";
 inline constexpr char kInstallationPanic[] = "OS_PATCHING_INSTALLATION_PANIC";
 
-// A fresh update-agent service per install, writing to the given log.
-using ServiceFactory = std::function<std::shared_ptr<wua::WindowsUpdateAgent>(std::shared_ptr<logger::Log>)>;
-
 // What the install work needs from the request.
 struct InstallInput {
   patching::OSInstallationInputMessage message;
@@ -40,10 +38,9 @@ struct InstallInput {
 
 class PatchInstall {
  public:
-  // Reaches Windows through `system` (its launcher, message table, file
-  // system and clock) and the update agent through `new_service`.
-  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
-               ServiceFactory new_service);
+  // Reaches Windows through `system` (its update agent, launcher, message
+  // table, file system and clock).
+  PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system);
 
   // The route over `install`. Failures of the installation are reported
   // inside a 200 reply; only an unreadable task input or a reply that cannot
@@ -61,6 +58,9 @@ class PatchInstall {
   base::Result<std::unique_ptr<interfaces::Installer>> GetPatchInstaller(
       const std::string& txid, const std::string& file_path, base::Duration timeout,
       const patching::OSPatchingMailboxMetadata& metadata);
+  // An installer's options for `file_path` run by `executor`, over the System.
+  dism::InstallOptions InstallerOptions(const std::string& txid, const std::string& file_path, base::Duration timeout,
+                                        const std::string& executor) const;
   base::Error CheckFilepath(const std::string& path);
   protocol::RouteResult MakeResponse(const std::string& txid, const patching::OSInstallationResponseMessage& message);
   protocol::RouteResult ErrorResponse(const std::string& txid, const base::Error& err);
@@ -68,11 +68,9 @@ class PatchInstall {
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
   os::System system_;
-  ServiceFactory new_service_;
 };
 
-// The route on the context's system, with a wua::NewService over its
-// automation per install.
+// The route on the context's system.
 protocol::HandleRoute NewPatchInstallRoute(const RouteContext& context);
 
 // The reply record of one installation, stamped `timestamp`. "status" is

@@ -63,9 +63,8 @@ class PatchInstallTest : public ::testing::Test {
     fake.launcher = launcher_;
     fake.messages[1460] = "Timeout.";
     fake.now = now_;
-    auto install = std::make_shared<PatchInstall>(cfg_, log_, fake.System(),
-                                                  [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
-    return RouteHandler(log_, std::move(install));
+    fake.update_agent = agent_;
+    return RouteHandler(log_, std::make_shared<PatchInstall>(cfg_, log_, fake.System()));
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();

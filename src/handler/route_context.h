@@ -7,8 +7,6 @@
 #include "common/plugin/protocol/route.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/interfaces/reboot_disabler.h"
-#include "src/microsoft/wua/windows_update_agent.h"
 #include "src/os/system.h"
 
 namespace handler {
@@ -19,10 +17,6 @@ struct RouteContext {
   std::shared_ptr<logger::Log> logger;
   // The operating system (fakes in tests).
   os::System system;
-  // The update-agent service over the system's automation.
-  std::shared_ptr<wua::WindowsUpdateAgent> wua_service;
-  // What runs after an assessment.
-  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler;
 };
 
 // One route's factory: its handler over `context`, its declaration built

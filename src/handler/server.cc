@@ -46,9 +46,9 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     os::System system, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
-  auto routes = BuildRoutes({cfg, logger, std::move(system), std::move(wua_service), std::move(reboot_disabler)});
+                     os::System system) {
+  // Every handler is built before anything is read.
+  auto routes = BuildRoutes({cfg, logger, std::move(system)});
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
         std::move(routes), cfg, std::move(logger));
 }

@@ -11,9 +11,7 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/interfaces/reboot_disabler.h"
 #include "src/os/system.h"
-#include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
 
@@ -31,10 +29,8 @@ class Outbox;
 class Server {
  public:
   // Serves the request of this process on standard input and output, with
-  // the operating system, the update-agent service and the auto-reboot
-  // disabler made at start-up.
-  void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger, os::System system,
-               std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<interfaces::RebootDisabler> reboot_disabler);
+  // the operating system made at start-up.
+  void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger, os::System system);
 
   // Serves one request on `transport` with the given routes (the route
   // table's in production; tests give their own transport and routes).

@@ -85,8 +85,12 @@ void FuzzFeatureUpdate(const protocol::Request& request, const std::string& inpu
   auto updater = std::make_shared<RecordingUpdater>();
   auto log = std::make_shared<fakes::RecordingLog>();
   auto route = handler::RouteHandler(
-      log, std::make_shared<handler::FeatureUpdate>(cfg, log, updater, std::make_shared<NoTimeLimit>(),
-                                                    [] { return base::Time::FromUnix(0, 0); }));
+      log, std::make_shared<handler::FeatureUpdate>(
+               handler::FeatureUpdateOptions{.cfg = cfg,
+                                             .logger = log,
+                                             .updater = updater,
+                                             .time_handler = std::make_shared<NoTimeLimit>(),
+                                             .clock = [] { return base::Time::FromUnix(0, 0); }}));
   const protocol::RouteResult result = route(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);

@@ -104,8 +104,9 @@ void Serve(const std::string& mode) {
   os::System system;
   system.registry = base::LocalMachineRegistry();
   system.clock = base::Time::Now;
-  const handler::RouteContext context{cfg, log, std::move(system), std::make_shared<Agent>(mode == "disabler-unwind"),
-                                      std::make_shared<ThrowingDisabler>()};
+  system.update_agent = std::make_shared<Agent>(mode == "disabler-unwind");
+  system.reboot_disabler = std::make_shared<ThrowingDisabler>();
+  const handler::RouteContext context{cfg, log, std::move(system)};
   std::vector<std::shared_ptr<const protocol::Route>> routes{std::make_shared<const protocol::Route>(
       protocol::Route{cfg.PluginPath.Assessment, handler::NewAssessmentRoute(context)})};
   handler::Server().Serve(transport, std::move(routes), cfg, log);

@@ -67,7 +67,7 @@ base::Result<uuid::UUID> GetHistoryUpdateUuid(const Object& entry) {
   return uuid::Parse(text);
 }
 
-base::Result<base::Time> GetDate(const Object& entry, DateConverter to_date) {
+base::Result<base::Time> GetDate(const Object& entry, const DateConverter& to_date) {
   auto [payload, err] = olewrapper::ReadPayload(entry, "Date");
   if (err) return {{}, err};
   return to_date(static_cast<uint64_t>(payload));
@@ -99,7 +99,7 @@ std::string ClientApplicationIdText(const std::string& raw) {
 }
 
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, const Object& entry,
-                                                                 DateConverter to_date) {
+                                                                 const DateConverter& to_date) {
   auto title = GetTitle(entry);
   if (title.error) return {{}, title.error};
   if (MatchesSecurityIntelligenceUpdate(title.value)) return {{}, base::NewError("security intelligence update")};

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/logger/recording_log.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
 
@@ -67,8 +66,11 @@ class RunInstallTest : public ::testing::Test {
     world_ = made.value;
     std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
     if (throwing) automation = std::make_shared<ThrowingAutomation>(world_->NewAutomation());
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate,
-                                         phase_interval);
+    ServiceOptions options;
+    options.automation = automation;
+    options.logger = log_;
+    options.phase_interval = phase_interval;
+    service_ = std::make_shared<Service>(std::move(options));
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);

@@ -57,7 +57,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
 }
 
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          const Object& update, DateConverter to_date) {
+                                                          const Object& update, const DateConverter& to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
   auto title = GetTitle(update);
@@ -176,7 +176,7 @@ base::Result<patching::Classification> GetClassification(const Object& update) {
   return {std::move(found), {}};
 }
 
-base::Result<base::Time> GetLastModifiedDate(const Object& update, DateConverter to_date) {
+base::Result<base::Time> GetLastModifiedDate(const Object& update, const DateConverter& to_date) {
   auto [payload, err] = olewrapper::ReadPayload(update, "LastDeploymentChangeTime");
   if (err) return {{}, err};
   auto [date, date_err] = to_date(static_cast<uint64_t>(payload));

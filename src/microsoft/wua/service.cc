@@ -3,15 +3,16 @@
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
 #include "common/runtime/logger/code_lines.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 
 std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger,
                                     std::shared_ptr<olewrapper::Automation> automation) {
-  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::move(automation), std::move(logger),
-                                   olewrapper::GetVariantDate);
+  ServiceOptions options;
+  options.automation = std::move(automation);
+  options.logger = std::move(logger);
+  return std::make_shared<Service>(std::move(options));
 }
 
 base::Result<patching::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {

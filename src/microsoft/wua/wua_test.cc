@@ -51,8 +51,11 @@ class WuaTest : public ::testing::Test {
     auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error) << made.error.Text() << "\n" << scenario;
     world_ = made.value;
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
-                                         std::shared_ptr<olewrapper::Automation>(world_->NewAutomation()), log_, to_date);
+    ServiceOptions options;
+    options.automation = std::shared_ptr<olewrapper::Automation>(world_->NewAutomation());
+    options.logger = log_;
+    options.to_date = std::move(to_date);
+    service_ = std::make_shared<Service>(std::move(options));
   }
   base::Result<patching::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
