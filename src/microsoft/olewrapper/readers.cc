@@ -1,5 +1,7 @@
 #include "src/microsoft/olewrapper/readers.h"
 
+#include <utility>
+
 namespace olewrapper {
 namespace {
 
@@ -21,7 +23,7 @@ TypedRead<T> ReadTyped(const Object& object, std::string_view name, const Argume
 base::Result<std::string> ReadText(const Object& object, std::string_view name, const Arguments& args) {
   auto [value, err] = object.Get(name, args);
   if (err) return {"", err};
-  return {TextOf(value), {}};
+  return {TextOf(std::move(value)), {}};
 }
 
 TypedRead<int32_t> ReadInt32(const Object& object, std::string_view name, const Arguments& args) {

@@ -1,4 +1,5 @@
 #include <array>
+#include <utility>
 
 #include "common/base/format.h"
 #include "common/base/step_trail.h"
@@ -62,16 +63,16 @@ base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, cons
   patching::AssessmentPatchDetails patch;
   auto title = GetTitle(update);
   if (title.error) return {{}, title.error};
-  patch.Title = title.value;
+  patch.Title = std::move(title.value);
   auto kb = GetFirstStringValueFromArray(update, "KBArticleIDs");
   if (kb.error) return {{}, kb.error};
-  patch.KBArticleID = kb.value;
+  patch.KBArticleID = std::move(kb.value);
   auto id = GetUpdateUuid(update);
   if (id.error) return {{}, id.error};
   patch.UpdateID = id.value;
   auto classification = GetClassification(update);
   if (classification.error) return {{}, classification.error};
-  patch.Classification = classification.value;
+  patch.Classification = std::move(classification.value);
   auto modified = GetLastModifiedDate(update, to_date);
   if (modified.error) return {{}, modified.error};
   patch.LastModifiedDate = modified.value;
@@ -81,13 +82,13 @@ base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, cons
              patch.Title, patch.KBArticleID);
     reboot.value = {0, ""};
   }
-  patch.RebootBehavior = reboot.value;
+  patch.RebootBehavior = std::move(reboot.value);
   auto bulletin = GetFirstStringValueFromArray(update, "SecurityBulletinIDs");
   if (bulletin.error) return {{}, bulletin.error};
-  patch.MsrcNumber = bulletin.value;
+  patch.MsrcNumber = std::move(bulletin.value);
   auto severity = GetSeverity(update);
   if (severity.error) return {{}, severity.error};
-  patch.MsrcSeverity = severity.value;
+  patch.MsrcSeverity = std::move(severity.value);
   auto browse_only = GetBrowseOnly(update);
   if (browse_only.error) return {{}, browse_only.error};
   patch.BrowseOnly = browse_only.value;
@@ -105,7 +106,7 @@ base::Result<std::string> GetFirstStringValueFromArray(const Object& update, con
   if (err) return {"", WithText("failed to get raw " + name + ". Error: ", err)};
   auto [values, slice_err] = GetStringSlice(strings);
   if (slice_err) return {"", WithText("failed to get " + name + ". Error: ", slice_err)};
-  return {values.empty() ? "" : values.front(), {}};
+  return {values.empty() ? "" : std::move(values.front()), {}};
 }
 
 base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
@@ -116,8 +117,8 @@ base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
     return {{}, base::Errorf("failed to convert count property to integer. Error: %w", base::Error())};
   }
   std::vector<std::string> values;
-  base::Error err = olewrapper::ForEachItem(strings, *size.value, [&](int32_t, const olewrapper::Value& item) {
-    values.push_back(olewrapper::TextOf(item));
+  base::Error err = olewrapper::ForEachItem(strings, *size.value, [&](int32_t, olewrapper::Value& item) {
+    values.push_back(olewrapper::TextOf(std::move(item)));
     return base::Error();
   });
   if (err) return {{}, err};
@@ -170,7 +171,7 @@ base::Result<patching::Classification> GetClassification(const Object& update) {
   for (int32_t i = 0; i < size; ++i) {
     auto [c, cat_err] = GetCategory(categories, i);
     if (cat_err) return {{}, cat_err};
-    if (c.Type == "UpdateClassification") found = {c.ID, c.Name};
+    if (c.Type == "UpdateClassification") found = {c.ID, std::move(c.Name)};
   }
   if (found.Name.empty()) return {{}, base::NewError("update does not contain classification")};
   return {std::move(found), {}};
@@ -198,7 +199,8 @@ base::Result<patching::RebootBehavior> GetRebootBehavior(const Object& update) {
 base::Result<std::string> GetSeverity(const Object& update) {
   auto [severity, err] = olewrapper::ReadText(update, "MsrcSeverity");
   if (err) return {"", WithText("failed to get severity. Error: ", err)};
-  return {severity.empty() ? "Unspecified" : severity, {}};
+  if (severity.empty()) return {"Unspecified", {}};
+  return {std::move(severity), {}};
 }
 
 base::Result<bool> GetBrowseOnly(const Object& update) {
