@@ -297,7 +297,7 @@ TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
   fakes::FakeSystem fake;
   fake.launcher = launcher_;
   fake.messages[1460] = "Out of time.";
-  const protocol::HandleRoute install = NewPatchInstallRoute({cfg_, log_, fake.System(), nullptr, nullptr});
+  const protocol::HandleRoute install = NewPatchInstallRoute({cfg_, log_, fake.System()});
 
   const protocol::RouteResult late = install(Request(Input(File("late.cab"), Metadata("DISM")),
                                                      {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));

@@ -42,8 +42,9 @@ TEST(RouteTableTest, EachConfiguredPathReachesItsOwnRoute) {
   };
   for (const auto& c : cases) {
     auto log = std::make_shared<fakes::RecordingLog>();
-    const auto routes = BuildRoutes(
-        {cfg, log, fake.System(), std::make_shared<fakes::FakeAgent>(), std::make_shared<NoDisabler>()});
+    fake.update_agent = std::make_shared<fakes::FakeAgent>();
+    fake.reboot_disabler = std::make_shared<NoDisabler>();
+    const auto routes = BuildRoutes({cfg, log, fake.System()});
     ASSERT_EQ(routes.size(), RouteTable().size());
     const protocol::Route* route = nullptr;
     for (const auto& r : routes) {
