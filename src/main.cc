@@ -29,7 +29,7 @@ int Run(int argc, char** argv) {
   }
   int status = 0;
   const base::Error err = app::Create(
-      [&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args, app::StandardOutput(),
+      [&args, log = log](const std::vector<std::string>&) { return plugin::StartupAction(args, log); }, args, app::StandardOutput(),
       {capture::AppCommand(log, [&status] { status = capture::kFailedExitStatus; })});
   // The start-up reconfigured this same logger at the configured level.
   if (err) log->Error("", "MAIN_ERROR", "unable to process request: %s", err);
