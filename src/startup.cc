@@ -63,11 +63,11 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
   return config_path;
 }
 
-base::Error StartupAction(const std::vector<std::string>& args, std::shared_ptr<logger::Log> log) {
+base::Error StartupAction(const std::vector<std::string>& args, std::shared_ptr<logger::Log> process_log) {
   // Made before the logger is reconfigured, which then takes the System's
   // clock. Its workers write to the logger the process entry made: the
   // reconfiguration changes that logger in place.
-  os::System system = os::NewSystem(std::move(log));
+  os::System system = os::NewSystem(std::move(process_log));
   const base::Clock clock = system.clock;
   return StartupAction(args, clock,
                        [&system](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,

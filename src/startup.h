@@ -39,11 +39,11 @@ using ServeFunc = std::function<void(const config::OsPatchingPluginConfig& cfg, 
                                      const std::string& plugin_home_dir)>;
 
 // The start-up action run by the command-line application. `process_args`
-// is the raw argument list (argument 0 the program); `log` is the logger the
+// is the raw argument list (argument 0 the program); `process_log` is the logger the
 // process entry made, which the System's workers write to. The second form lets
 // tests take the server's place; the logger stamps its lines by `clock`
 // from then on (the System's in production).
-base::Error StartupAction(const std::vector<std::string>& process_args, std::shared_ptr<logger::Log> log);
+base::Error StartupAction(const std::vector<std::string>& process_args, std::shared_ptr<logger::Log> process_log);
 base::Error StartupAction(const std::vector<std::string>& process_args, base::Clock clock, const ServeFunc& serve);
 
 }  // namespace plugin
