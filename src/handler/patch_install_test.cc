@@ -46,8 +46,14 @@ class PatchInstallTest : public ::testing::Test {
     cfg_.PluginPath.Install = "/os-patching/install";
     cfg_.AgentPath.Install = "/os_patching_installation_result";
     cfg_.InstallTimeout = 2h;
+    // The installers make their work folders below the working directory,
+    // which the parallel cases would otherwise share.
+    std::filesystem::current_path(dir_);
   }
-  ~PatchInstallTest() override { std::filesystem::remove_all(dir_); }
+  ~PatchInstallTest() override {
+    std::filesystem::current_path(previous_dir_);
+    std::filesystem::remove_all(dir_);
+  }
 
   // A folder of this test alone: ctest runs the cases as parallel processes,
   // which may place their fixtures at the same address.
@@ -106,6 +112,7 @@ class PatchInstallTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
+  std::filesystem::path previous_dir_ = std::filesystem::current_path();
   base::Time now_ = fakes::FakeNow();
 };
 
