@@ -16,7 +16,6 @@
 #include "common/base/format.h"
 #include "common/base/time.h"
 #include "src/handler/assessment.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -90,17 +89,19 @@ class NoDisabler final : public interfaces::RebootDisabler {
 
 void BM_Assessment(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
+  auto world = fakes::ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
-  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::shared_ptr<olewrapper::Automation>(world->NewAutomation()),
-                                                logger::Get(), olewrapper::GetVariantDate);
   config::OsPatchingPluginConfig cfg;
   cfg.AgentPath.Assessment = "/os_patching_assessment_result";
   auto registry = std::make_shared<fakes::FakeRegistry>();
   registry->SetValue(rebootpending::kRebootRequiredKey, Id(3, 1), uint32_t{1});
-  auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), service,
-                                                          std::make_shared<NoDisabler>(), registry, base::Time::Now);
+  os::System system;
+  system.registry = registry;
+  system.clock = base::Time::Now;
+  system.update_agent =
+      wua::NewService(logger::Get(), std::shared_ptr<olewrapper::Automation>(world->NewAutomation()));
+  system.reboot_disabler = std::make_shared<NoDisabler>();
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, logger::Get(), system);
   size_t reply_bytes = 0;
   int64_t peak_above = 0;
   for (auto _ : state) {
@@ -122,7 +123,7 @@ BENCHMARK(BM_Assessment)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->
 // plugin's share of the peak above apart from the model's.
 void BM_ModelOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto world = fake_ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
+  auto world = fakes::ole::FakeWorld::FromScenario(MakeScenario(n, n / 10, n));
   world->context()->journal().KeepEvents(false);
   auto com = world->NewAutomation();
   int64_t peak_above = 0;

@@ -16,9 +16,9 @@ uuid::UUID MakeId(uint32_t n) {
 
 patching::AssessmentMessage MakeMessage(int count) {
   patching::AssessmentMessage m;
-  m.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>();
-  m.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>();
-  m.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>();
+  m.InstalledPatches.emplace();
+  m.MissingPatches.emplace();
+  m.HistoricalPatches.emplace();
   m.PendingRebootPatches = std::vector<std::string>{};
   m.AssessmentDate = base::Time::FromUnix(1717000000, 123456000);
   for (int i = 0; i < count; ++i) {

@@ -21,16 +21,19 @@ int Run(int argc, char** argv) {
   for (const std::string& a : args) raw.push_back(a.c_str());
   util::SetProcessArgs(static_cast<int>(raw.size()), raw.data());
 
-  if (base::Error err = plugin::createLogger()) {
-    const std::string text = base::Sprintf("Error while initializing a logger: %s", err);
+  auto created = plugin::CreateLogger();
+  if (!created.ok()) {
+    const std::string text = base::Sprintf("Error while initializing a logger: %s", created.error());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
+  const std::shared_ptr<logger::Log> log = std::move(created).value();
   int status = 0;
-  const base::Error err =
-      app::Create([&args](const std::vector<std::string>&) { return plugin::StartupAction(args); }, args,
-                  app::StandardOutput(), {capture::AppCommand([&status] { status = capture::kFailedExitStatus; })});
-  if (err) logger::Get()->Error("", "MAIN_ERROR", "unable to process request: %s", err);
+  const base::Error err = app::Create(
+      [&args, log = log](const std::vector<std::string>&) { return plugin::StartupAction(args, log); }, args, app::StandardOutput(),
+      {capture::AppCommand(log, [&status] { status = capture::kFailedExitStatus; })});
+  // The start-up reconfigured this same logger at the configured level.
+  if (err) log->Error("", "MAIN_ERROR", "unable to process request: %s", err);
   return status;
 }
 

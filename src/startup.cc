@@ -5,9 +5,7 @@
 #include "common/base/format.h"
 #include "common/clar/service_init.h"
 #include "common/pluginUtils/process_mitigations.h"
-#include "src/disable/reboot_disabler.h"
 #include "src/handler/server.h"
-#include "src/microsoft/wua/service.h"
 #include "src/os/system.h"
 
 namespace plugin {
@@ -38,16 +36,17 @@ std::string& DefaultLogFileName() {
   return name;
 }
 
-base::Error createLogger() {
+base::Result<std::shared_ptr<logger::Log>> CreateLogger() {
   logger::Config c = PluginLoggerConfig();
   c.MaxSize = 50;
   c.MaxBackups = 1;
   c.LogLevel = logger::kInfo;
-  return logger::Create(c).error();
+  return logger::Create(c);
 }
 
-base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg) {
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg, base::Clock clock) {
   logger::Config c = PluginLoggerConfig();
+  c.Clock = std::move(clock);
   c.MaxSize = cfg.MaxLogSize;
   c.MaxBackups = cfg.Rotate;
   // Without a configured level the logger keeps INFO.
@@ -64,18 +63,21 @@ std::string PluginHomeDir(const std::string& config_path, const std::string& def
   return config_path;
 }
 
-base::Error StartupAction(const std::vector<std::string>& args) {
-  return StartupAction(args, [](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
-                                const std::string&) {
-    os::System system = os::NewSystem();
-    auto wua_service = wua::NewService(log, system.automation);
-    auto reboot_disabler = disable::NewRebootDisabler(log, system.env, system.file_system);
-    handler::Server server;
-    server.Process(cfg, log, std::move(system), std::move(wua_service), std::move(reboot_disabler));
-  });
+base::Error StartupAction(const std::vector<std::string>& args, std::shared_ptr<logger::Log> process_log) {
+  // Made before the logger is reconfigured, which then takes the System's
+  // clock. Its workers write to the logger the process entry made: the
+  // reconfiguration changes that logger in place.
+  os::System system = os::NewSystem(std::move(process_log));
+  const base::Clock clock = system.clock;
+  return StartupAction(args, clock,
+                       [&system](const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> log,
+                                 const std::string&) {
+                         handler::Server server;
+                         server.Process(cfg, log, std::move(system));
+                       });
 }
 
-base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc& serve) {
+base::Error StartupAction(const std::vector<std::string>& args, base::Clock clock, const ServeFunc& serve) {
   clar::ServiceInit& init = clar::GetServiceInit();
   if (args.size() > 5) {
     DefaultConfigFileName() = args[kConfigIndex];
@@ -90,7 +92,7 @@ base::Error StartupAction(const std::vector<std::string>& args, const ServeFunc&
     return err;
   }
   auto cfg = std::move(cfg_result).value();
-  auto log_result = updateLogger(cfg);
+  auto log_result = UpdateLogger(cfg, std::move(clock));
   if (!log_result.ok()) {
     const base::Error& log_err = log_result.error();
     PrintOnStdout(base::Sprintf("Error while initializing a logger: %s", log_err));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/error.h"
+#include "common/base/time.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
 
@@ -21,10 +22,12 @@ inline constexpr int kLogIndex = 2;
 std::string& DefaultConfigFileName();
 std::string& DefaultLogFileName();
 
-// The plugin's logger on standard error, before the configuration is known.
-base::Error createLogger();
-// The same logger at the configured level.
-base::Result<std::shared_ptr<logger::Log>> updateLogger(const config::OsPatchingPluginConfig& cfg);
+// The plugin's logger on standard error, before the configuration is known;
+// the process entry hands it to the command that runs.
+base::Result<std::shared_ptr<logger::Log>> CreateLogger();
+// The same logger at the configured level, stamping its lines by `clock`.
+base::Result<std::shared_ptr<logger::Log>> UpdateLogger(const config::OsPatchingPluginConfig& cfg,
+                                                        base::Clock clock);
 
 // The plugin home directory: the configuration path without the default
 // configuration file name at its end (the separator stays), or the path
@@ -36,9 +39,11 @@ using ServeFunc = std::function<void(const config::OsPatchingPluginConfig& cfg, 
                                      const std::string& plugin_home_dir)>;
 
 // The start-up action run by the command-line application. `process_args`
-// is the raw argument list (argument 0 the program). The second form lets
-// tests take the server's place.
-base::Error StartupAction(const std::vector<std::string>& process_args);
-base::Error StartupAction(const std::vector<std::string>& process_args, const ServeFunc& serve);
+// is the raw argument list (argument 0 the program); `process_log` is the logger the
+// process entry made, which the System's workers write to. The second form lets
+// tests take the server's place; the logger stamps its lines by `clock`
+// from then on (the System's in production).
+base::Error StartupAction(const std::vector<std::string>& process_args, std::shared_ptr<logger::Log> process_log);
+base::Error StartupAction(const std::vector<std::string>& process_args, base::Clock clock, const ServeFunc& serve);
 
 }  // namespace plugin

@@ -55,7 +55,7 @@ class StartupActionTest : public ::testing::Test {
     DefaultConfigFileName() = "os-patching_agent_plugin_cfg.json";
     DefaultLogFileName() = "vtl_os_patching_plugin.log";
     // The plugin's logger is made once per process.
-    static const bool logger_made = !createLogger();
+    static const bool logger_made = !CreateLogger().error();
     ASSERT_TRUE(logger_made);
     std::string templ = ::testing::TempDir() + "/startup-XXXXXX";
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
@@ -73,7 +73,7 @@ class StartupActionTest : public ::testing::Test {
   base::Error Run(const std::vector<std::string>& args) {
     served_.reset();
     ::testing::internal::CaptureStdout();
-    base::Error err = StartupAction(args, [this](const config::OsPatchingPluginConfig& cfg,
+    base::Error err = StartupAction(args, base::Time::Now, [this](const config::OsPatchingPluginConfig& cfg,
                                                  std::shared_ptr<logger::Log> log, const std::string& home) {
       EXPECT_NE(log, nullptr);
       served_ = Served{cfg, home};

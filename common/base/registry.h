@@ -30,6 +30,9 @@ class RegistryKey {
   virtual Result<std::vector<std::string>> ReadMultiString(const std::string& name) = 0;
   // A REG_SZ value, also when it lacks its terminating zero.
   virtual Result<std::string> ReadString(const std::string& name) = 0;
+  // A REG_DWORD value (4 bytes little-endian); a missing value, another type
+  // or another length is an error.
+  virtual Result<uint32_t> ReadDword(const std::string& name) = 0;
   // REG_DWORD, 4 bytes little-endian.
   virtual Error SetDword(const std::string& name, uint32_t value) = 0;
   // REG_SZ, UTF-16 with its terminating zero.

@@ -11,39 +11,41 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-class serviceInit final : public ServiceInit {
+class ArgumentPaths final : public ServiceInit {
  public:
-  std::string GetConfigPath() const override { return configFilePath; }
-  std::string GetExecutablePath() const override { return executablePath; }
-  std::string GetLogFilePath() const override { return logFilePath; }
+  std::string GetConfigPath() const override { return config_file_path_; }
+  std::string GetExecutablePath() const override { return executable_path_; }
+  std::string GetLogFilePath() const override { return log_file_path_; }
 
   void SetupOsArgs(const std::string& default_config_path, const std::string& default_log_path,
                    const std::vector<std::string>& args, int config_index, int log_index) override {
-    configFilePath = default_config_path;
-    logFilePath = default_log_path;
-    configIndex = config_index;
-    logIndex = log_index;
+    config_file_path_ = default_config_path;
+    log_file_path_ = default_log_path;
+    config_index_ = config_index;
+    log_index_ = log_index;
     const int count = static_cast<int>(args.size());
-    if (configIndex >= 0 && configIndex < count && !args[configIndex].empty()) configFilePath = args[configIndex];
-    if (logIndex >= 0 && logIndex < count && !args[logIndex].empty()) logFilePath = args[logIndex];
-    if (!args.empty() && !args[0].empty()) executablePath = DirectoryOf(args[0]);
+    if (config_index_ >= 0 && config_index_ < count && !args[config_index_].empty()) {
+      config_file_path_ = args[config_index_];
+    }
+    if (log_index_ >= 0 && log_index_ < count && !args[log_index_].empty()) log_file_path_ = args[log_index_];
+    if (!args.empty() && !args[0].empty()) executable_path_ = DirectoryOf(args[0]);
   }
 
  private:
-  std::string configFilePath;
-  int configIndex = 0;
-  std::string logFilePath;
-  int logIndex = 0;
-  std::string executablePath;
+  std::string config_file_path_;
+  int config_index_ = 0;
+  std::string log_file_path_;
+  int log_index_ = 0;
+  std::string executable_path_;
 };
 
 }  // namespace
 
 ServiceInit& GetServiceInit() {
-  static serviceInit instance;
+  static ArgumentPaths instance;
   return instance;
 }
 
-std::unique_ptr<ServiceInit> NewServiceInit() { return std::make_unique<serviceInit>(); }
+std::unique_ptr<ServiceInit> NewServiceInit() { return std::make_unique<ArgumentPaths>(); }
 
 }  // namespace clar

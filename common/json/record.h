@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -182,13 +181,13 @@ class Field {
   }
   // A list of records that is only written: null when absent, else [...].
   template <class U>
-  static Field List(std::string_view key, std::shared_ptr<std::vector<U>> T::*m,
+  static Field List(std::string_view key, std::optional<std::vector<U>> T::*m,
                     const Record<U>& element) {
     Field f(key, "", internal::FieldKind::kWritten);
     const internal::RecordDesc* desc = &element.desc();
     f.d_.append = [m, desc](const void* r, std::string& out) {
       const auto& list = static_cast<const T*>(r)->*m;
-      internal::AppendArray(out, list.get(), [desc](std::string& o, const U& item) {
+      internal::AppendArray(out, list ? &*list : nullptr, [desc](std::string& o, const U& item) {
         internal::AppendRecord(o, *desc, &item);
       });
     };

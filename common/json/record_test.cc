@@ -21,7 +21,7 @@ struct Doc {
   int64_t big = 0;
   std::string code;
   Item item;
-  std::shared_ptr<std::vector<Item>> items;
+  std::optional<std::vector<Item>> items;
   std::optional<std::vector<std::string>> tags;
   int64_t seen_any = 0;
 };
@@ -67,7 +67,7 @@ TEST(JsonRecordEncodeTest, WritesEveryFieldInTableOrder) {
   d.big = -9223372036854775807 - 1;
   d.code = "xy";
   d.item = {"in", -3};
-  d.items = std::make_shared<std::vector<Item>>(std::vector<Item>{{"one", 1}, {"two", 2}});
+  d.items = std::vector<Item>{{"one", 1}, {"two", 2}};
   d.tags = std::vector<std::string>{"t&"};
   EXPECT_EQ(Encode(DocRecord(), d),
             R"({"title":"a\u003cb\u003e\"c\"","on":true,"level":255,"big":-9223372036854775808,)"
@@ -78,7 +78,7 @@ TEST(JsonRecordEncodeTest, WritesEveryFieldInTableOrder) {
 TEST(JsonRecordEncodeTest, AbsentAndEmptyListsDiffer) {
   Doc d;
   EXPECT_NE(Encode(DocRecord(), d).find(R"("items":null,"tags":null)"), std::string::npos);
-  d.items = std::make_shared<std::vector<Item>>();
+  d.items.emplace();
   d.tags = std::vector<std::string>{};
   EXPECT_NE(Encode(DocRecord(), d).find(R"("items":[],"tags":[])"), std::string::npos);
 }
@@ -106,7 +106,7 @@ TEST(JsonRecordEncodeTest, DecodingTheEncodingGivesTheRecordBack) {
   d.big = 1234567890123;
   d.code = "ab";
   d.item = {"nested", 42};
-  d.items = std::make_shared<std::vector<Item>>(std::vector<Item>{{"x", 1}});
+  d.items = std::vector<Item>{{"x", 1}};
   const std::string text = Encode(DocRecord(), d);
 
   Doc back;
@@ -118,7 +118,7 @@ TEST(JsonRecordEncodeTest, DecodingTheEncodingGivesTheRecordBack) {
   EXPECT_EQ(back.code, "ab");
   EXPECT_EQ(back.item.name, "nested");
   EXPECT_EQ(back.item.rank, 42);
-  EXPECT_EQ(back.items, nullptr);
+  EXPECT_FALSE(back.items.has_value());
   EXPECT_FALSE(back.tags.has_value());
   EXPECT_EQ(back.seen_any, 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The assessment reply and the records inside it. Plain data: the
-// update-agent code fills the patch records, the pending-reboot step marks
-// them, and the assessment handler assembles and encodes the message.
+// update-agent code fills the patch lists (patch_details.h), the
+// pending-reboot step marks them in place, and the assessment handler moves
+// them into the message and encodes it.
 //
 // Encoding (also for every record here on its own): one compact JSON object
 // with every key always written, in the order of the fields below; texts
@@ -20,7 +21,6 @@
 #include "common/base/time.h"
 #include "common/json/record.h"
 #include "common/uuid/uuid.h"
-#include "model/patching/shared_list.h"
 
 namespace patching {
 
@@ -80,8 +80,10 @@ struct OSUpgradeDetails {
   std::string Version;         // "version"
 };
 
-using AssessmentPatchList = SharedList<AssessmentPatchDetails>;
-using HistoricalPatchList = SharedList<HistoricalPatchDetails>;
+// A patch list that may be absent (encoded as null) or present and possibly
+// empty (encoded as []).
+using AssessmentPatchList = std::optional<std::vector<AssessmentPatchDetails>>;
+using HistoricalPatchList = std::optional<std::vector<HistoricalPatchDetails>>;
 
 // The body of the assessment reply. A failed assessment leaves the three
 // patch lists absent (null) and carries its error in `ExecutionContext`.

@@ -44,9 +44,9 @@ TEST(AssessmentMessageTest, FullMessageKeepsKeyOrderAndLowerCaseIds) {
   AssessmentPatchDetails missing;  // an update without history keeps the zero date
 
   AssessmentMessage m;
-  m.InstalledPatches = NewList<AssessmentPatchDetails>({installed});
-  m.MissingPatches = NewList<AssessmentPatchDetails>({missing});
-  m.HistoricalPatches = NewList<HistoricalPatchDetails>({history});
+  m.InstalledPatches = std::vector<AssessmentPatchDetails>{installed};
+  m.MissingPatches = std::vector<AssessmentPatchDetails>{missing};
+  m.HistoricalPatches = std::vector<HistoricalPatchDetails>{history};
   m.AssessmentDate = Utc(2024, 2, 3, 4, 5, 6);
   m.PendingRebootPatches = std::vector<std::string>{"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "CBS"};
   EXPECT_EQ(Encode(m),
@@ -88,15 +88,26 @@ TEST(AssessmentMessageTest, TimesInRfc3339WithShortestFraction) {
   }
 }
 
-TEST(AssessmentMessageTest, CopiedListsShareElements) {
-  AssessmentMessage m;
-  AssessmentPatchList list = NewList<AssessmentPatchDetails>({AssessmentPatchDetails{}});
-  m.InstalledPatches = list;
-  (*list)[0].PendingReboot = true;  // a mark set after the copy shows in the reply
-  EXPECT_NE(Encode(m).find("\"pendingReboot\":true"), std::string::npos);
-  AssessmentPatchList clone = CloneList(list);
-  (*clone)[0].PendingReboot = false;
-  EXPECT_TRUE((*m.InstalledPatches)[0].PendingReboot);
+// Each patch list on its own: present and empty is [], absent is null, and
+// the others stay absent.
+TEST(AssessmentMessageTest, EachPatchListIsAnArrayOnlyWhenPresent) {
+  const struct {
+    void (*present)(AssessmentMessage&);
+    const char* lists;
+  } cases[] = {
+      {[](AssessmentMessage& m) { m.InstalledPatches.emplace(); },
+       "\"installedPatches\":[],\"missingPatches\":null,\"historicalPatches\":null,"},
+      {[](AssessmentMessage& m) { m.MissingPatches.emplace(); },
+       "\"installedPatches\":null,\"missingPatches\":[],\"historicalPatches\":null,"},
+      {[](AssessmentMessage& m) { m.HistoricalPatches.emplace(); },
+       "\"installedPatches\":null,\"missingPatches\":null,\"historicalPatches\":[],"},
+  };
+  for (const auto& c : cases) {
+    AssessmentMessage m;
+    c.present(m);
+    const std::string json = Encode(m);
+    EXPECT_NE(json.find(c.lists), std::string::npos) << json;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "src/capture/recording_registry.h"
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "src/os/system.h"
 #include "src/startup.h"
@@ -58,9 +57,9 @@ struct Setting {
   std::shared_ptr<logger::Log> log;
 };
 
-base::Result<Setting> Settle(const Options& options) {
+base::Result<Setting> Settle(const Options& options, std::shared_ptr<logger::Log> log) {
   Setting s;
-  s.log = logger::Get();
+  s.log = std::move(log);
   if (options.timeout && options.config.empty()) {
     s.limit = *options.timeout;
     return s;
@@ -68,9 +67,9 @@ base::Result<Setting> Settle(const Options& options) {
   const std::string path = options.config.empty() ? plugin::DefaultConfigFileName() : options.config;
   ASSIGN_OR_RETURN(auto cfg, config::Load(path),
                    base::Errorf("the time limit comes from --timeout or the configuration: %w", _));
-  ASSIGN_OR_RETURN(auto log, plugin::updateLogger(cfg));
+  ASSIGN_OR_RETURN(auto configured, plugin::UpdateLogger(cfg, base::Time::Now));
   s.cfg = cfg;
-  s.log = log;
+  s.log = configured;
   s.limit = options.timeout.value_or(cfg.AssessmentTimeout);
   return s;
 }
@@ -118,12 +117,16 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
   Recording r;
   r.log = std::make_shared<CallLog>();
   const auto deadline = base::DeadlineAfter(limit);
-  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::make_shared<RecordingAutomation>(r.log, endpoint.automation),
-                                                log, olewrapper::GetVariantDate);
-  auto assessment = handler::NewAssessment(cfg, log, service, std::make_shared<NoRebootDisabler>(),
-                                           std::make_shared<RecordingRegistry>(r.log, endpoint.registry),
-                                           base::Time::Now);
+  // The endpoint's update agent and registry under recording wrappers; no
+  // reboot task is touched.
+  os::System system;
+  system.registry = std::make_shared<RecordingRegistry>(r.log, endpoint.registry);
+  system.automation = std::make_shared<RecordingAutomation>(r.log, endpoint.automation);
+  system.clock = base::Time::Now;
+  system.update_agent = wua::NewService(log, system.automation);
+  system.reboot_disabler = std::make_shared<NoRebootDisabler>();
+  // Only the reads run, never the route: no time limit of the route's own.
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, cfg, log, system);
   auto done = std::make_shared<base::OneShot<bool>>();
   std::shared_ptr<CallLog> calls = r.log;
   const base::Error started = base::StartBackgroundTask([assessment, done, calls] {
@@ -143,16 +146,17 @@ Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig&
 }
 
 Endpoint SystemEndpoint() {
-  const os::System system = os::NewSystem();
+  const os::System system = os::NewSystem(logger::Get());
   return {system.automation, system.registry};
 }
 
-base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print) {
-  return RunCommand(args, print, SystemEndpoint());
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
+                       std::shared_ptr<logger::Log> log) {
+  return RunCommand(args, print, std::move(log), SystemEndpoint());
 }
 
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
-                       const Endpoint& endpoint) {
+                       std::shared_ptr<logger::Log> log, const Endpoint& endpoint) {
   auto fail = [&](const base::Error& err) {
     print("Error while capturing: " + err.Text() + "\n");
     return err;
@@ -164,7 +168,7 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
   }
   if (base::Error path_err = CheckOutputPath(options.output)) return fail(path_err);
   ASSIGN_OR_RETURN(auto path, ResolveOutputPath(options.output), fail(_));
-  ASSIGN_OR_RETURN(auto setting, Settle(options), fail(_));
+  ASSIGN_OR_RETURN(auto setting, Settle(options, std::move(log)), fail(_));
 
   const Recording recording = Record(endpoint, setting.cfg, setting.log, setting.limit);
   const BuiltScenario built = BuildScenario(*recording.log, Facts(setting.limit, recording.complete));
@@ -174,11 +178,11 @@ base::Error RunCommand(const std::vector<std::string>& args, const std::function
   return {};
 }
 
-app::Command AppCommand(std::function<void()> failed) {
+app::Command AppCommand(std::shared_ptr<logger::Log> log, std::function<void()> failed) {
   return {kCommandName, "Writes what an assessment reads from this endpoint as a scenario file (Capture --help)",
-          [failed = std::move(failed)](const std::vector<std::string>& args) {
-            base::Error err =
-                RunCommand(args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); });
+          [log = std::move(log), failed = std::move(failed)](const std::vector<std::string>& args) {
+            base::Error err = RunCommand(
+                args, [](std::string_view text) { static_cast<void>(app::StandardOutput().write(text)); }, log);
             if (err) failed();
             return err;
           }};

@@ -71,19 +71,23 @@ struct Recording {
 Recording Record(const Endpoint& endpoint, const config::OsPatchingPluginConfig& cfg,
                  std::shared_ptr<logger::Log> log, base::Duration limit);
 
-// The whole command. `print` receives the one line that says what was
-// written; an error is returned (and printed) when nothing was.
-base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print);
+// The whole command, logging to `log` (the plugin's logger, handed over by
+// the process entry) until the configuration, when it is read, sets the
+// level (plugin::UpdateLogger). `print` receives the one line that says what
+// was written; an error is returned (and printed) when nothing was.
+base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
+                       std::shared_ptr<logger::Log> log);
 
 // The same on the given endpoint, for tests.
 base::Error RunCommand(const std::vector<std::string>& args, const std::function<void(std::string_view)>& print,
-                       const Endpoint& endpoint);
+                       std::shared_ptr<logger::Log> log, const Endpoint& endpoint);
 
 // The COM automation and registry of the operating system (os::NewSystem).
 Endpoint SystemEndpoint();
 
-// The command as the program's command line offers it, printing on standard
-// output; `failed` is called when the capture wrote nothing.
-app::Command AppCommand(std::function<void()> failed);
+// The command as the program's command line offers it, logging to `log`
+// and printing on standard output; `failed` is called when the capture
+// wrote nothing.
+app::Command AppCommand(std::shared_ptr<logger::Log> log, std::function<void()> failed);
 
 }  // namespace capture

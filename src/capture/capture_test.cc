@@ -17,7 +17,6 @@
 #include "src/capture/scenario_builder.h"
 #include "src/handler/assessment.h"
 #include "tests/fakes/logger/recording_log.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
@@ -86,13 +85,14 @@ struct Assessed {
   std::vector<json> events;
 };
 
-Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
+Assessed Assess(const std::shared_ptr<fakes::ole::FakeWorld>& world, const std::shared_ptr<base::Registry>& registry) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  auto service = std::make_shared<wua::Service>(std::make_shared<std::mutex>(),
-                                                std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), log,
-                                                olewrapper::GetVariantDate);
-  auto assessment =
-      handler::NewAssessment({}, log, service, std::make_shared<NoDisabler>(), registry, base::Time::Now);
+  os::System system;
+  system.registry = registry;
+  system.clock = base::Time::Now;
+  system.update_agent = wua::NewService(log, std::shared_ptr<olewrapper::Automation>(world->NewAutomation()));
+  system.reboot_disabler = std::make_shared<NoDisabler>();
+  auto assessment = std::make_shared<handler::Assessment>(nullptr, config::OsPatchingPluginConfig{}, log, system);
   patching::AssessmentMessage message = assessment->GetAssessmentResponse("tx");
   message.AssessmentDate = {};
   Assessed a;
@@ -102,8 +102,8 @@ Assessed Assess(const std::shared_ptr<fake_ole::FakeWorld>& world, const std::sh
   return a;
 }
 
-std::shared_ptr<fake_ole::FakeWorld> World(const std::string& scenario) {
-  auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+std::shared_ptr<fakes::ole::FakeWorld> World(const std::string& scenario) {
+  auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
   EXPECT_FALSE(made.error()) << made.error().Text();
   return made.value();
 }
@@ -346,7 +346,7 @@ class CommandTest : public ::testing::Test {
   base::Error Run(std::vector<std::string> args) {
     auto world = World(DefaultScenario());
     printed_.clear();
-    return RunCommand(args, [this](std::string_view t) { printed_ += t; },
+    return RunCommand(args, [this](std::string_view t) { printed_ += t; }, std::make_shared<fakes::RecordingLog>(),
                       {std::shared_ptr<olewrapper::Automation>(world->NewAutomation()), NoSigns()});
   }
   std::vector<std::string> Entries() const {

@@ -43,7 +43,7 @@ Observed Dispatch(bool held) {
 class RecordingAutomationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = fake_ole::FakeWorld::FromScenarioText(kScenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(kScenario);
     ASSERT_FALSE(made.error()) << made.error().Text();
     world_ = made.value();
     log_ = std::make_shared<CallLog>();
@@ -70,7 +70,7 @@ class RecordingAutomationTest : public ::testing::Test {
     return ObjectOf(updates, updates.Get("Item", {0}));
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::shared_ptr<CallLog> log_;
   std::unique_ptr<RecordingAutomation> recorder_;
 };
@@ -183,18 +183,18 @@ TEST_F(RecordingAutomationTest, CallsOnNoObjectFailAsTheAgentsAndAreNotRecorded)
 TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
   const struct {
     const char* what;
-    std::function<void(fake_ole::FakeWorld&)> fail;
+    std::function<void(fakes::ole::FakeWorld&)> fail;
     const char* note;
   } cases[] = {
       {"creation",
-       [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
+       [](fakes::ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fakes::ole::kRegdbEClassNotReg); },
        "the object Microsoft.Update.Session could not be created: "},
-      {"interface", [](fake_ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fake_ole::kENoInterface); },
+      {"interface", [](fakes::ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fakes::ole::kENoInterface); },
        "the IDispatch interface of Microsoft.Update.Session could not be had: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value();
+    auto world = fakes::ole::FakeWorld::FromScenarioText(kScenario).value();
     c.fail(*world);
     auto log = std::make_shared<CallLog>();
     RecordingAutomation recorder(log, world->NewAutomation());
@@ -207,13 +207,13 @@ TEST(RecordingAutomationNotesTest, FailuresBeforeAnyCallAreNoted) {
     EXPECT_EQ(world->LiveReferences(), 0);
   }
 
-  auto world = fake_ole::FakeWorld::FromScenarioText(kScenario).value();
-  world->FailCoInitialize(fake_ole::kRpcEWrongThread);
+  auto world = fakes::ole::FakeWorld::FromScenarioText(kScenario).value();
+  world->FailCoInitialize(fakes::ole::kRpcEWrongThread);
   auto log = std::make_shared<CallLog>();
   RecordingAutomation recorder(log, world->NewAutomation());
   const base::Error err = recorder.Initialize();
   ASSERT_TRUE(err);
-  EXPECT_EQ(HResultOf(err), fake_ole::kRpcEWrongThread);
+  EXPECT_EQ(HResultOf(err), fakes::ole::kRpcEWrongThread);
   log->Close();
   EXPECT_THAT(log->notes(), ElementsAre("COM could not be initialised: " + err.Text()));
 }

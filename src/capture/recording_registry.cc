@@ -43,6 +43,7 @@ class RecordingKey final : public base::RegistryKey {
     return value;
   }
   base::Result<std::string> ReadString(const std::string& name) override { return inner_->ReadString(name); }
+  base::Result<uint32_t> ReadDword(const std::string& name) override { return inner_->ReadDword(name); }
   base::Error SetDword(const std::string&, uint32_t) override { return Refused(); }
   base::Error SetString(const std::string&, const std::string&) override { return Refused(); }
   base::Error DeleteSubKey(const std::string&) override { return Refused(); }

@@ -38,9 +38,11 @@ TEST(WindowsRegistryTest, ValueTypeChoosesRegistryType) {
   auto key = std::move(key_result).value();
   EXPECT_FALSE(registry.UpdateKey(*key, "dword", RegistryValue(uint32_t{7})));
   EXPECT_FALSE(registry.UpdateKey(*key, "text", RegistryValue(std::string("x"))));
-  ASSERT_NE(fake->Value("K", "dword"), nullptr);
-  EXPECT_EQ(std::get<uint32_t>(*fake->Value("K", "dword")), 7u);
-  EXPECT_EQ(std::get<std::string>(*fake->Value("K", "text")), "x");
+  // Read back through the key, with the type each was written as.
+  EXPECT_EQ(key->ReadDword("dword").value(), 7u);
+  EXPECT_EQ(key->ReadString("text").value(), "x");
+  EXPECT_EQ(key->ReadDword("text").error().Text(), "unexpected key value type");
+  EXPECT_EQ(key->ReadString("dword").error().Text(), "unexpected key value type");
 
   const base::Error refused = registry.UpdateKey(*key, "other", RegistryValue(int32_t{5}));
   EXPECT_EQ(refused.Text(), "not implemented for current registry value: %!s(int=5)");

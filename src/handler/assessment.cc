@@ -20,25 +20,16 @@ constexpr PanicLine kPanic{kAssessmentPanic, "Panic occurred, Recovered: %v, Sta
 
 }  // namespace
 
-std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> log,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock) {
-  return std::make_shared<Assessment>(NewTimeoutHandler(log, cfg.AssessmentTimeout), cfg, log, std::move(wua_service),
-                                      std::move(reboot_disabler), std::move(registry), std::move(clock));
+protocol::HandleRoute NewAssessmentRoute(const RouteContext& context) {
+  return RouteHandler(context.logger,
+                      std::make_shared<Assessment>(NewTimeoutHandler(context.logger, context.cfg.AssessmentTimeout),
+                                                   context.cfg, context.logger, context.system));
 }
 
-protocol::RouteResult Assessment::Handle(const protocol::Request& request) {
-  return RunRoute(logger_, Declaration(), request);
-}
-
-RouteDeclaration<NoInput> Assessment::Declaration() {
-  // The work may outlive the request after a time-out; it keeps the handler alive.
-  std::shared_ptr<Assessment> self = shared_from_this();
+RouteDeclaration<NoInput> Assessment::Declaration(std::shared_ptr<Assessment> self) {
   RouteDeclaration<NoInput> route;
   route.panic = kPanic;
-  route.time_limit = time_handler_;
+  route.time_limit = self->time_handler_;
   route.work = [self](const std::string& txid, const NoInput&) {
     self->logger_->Info(txid, "received request with path %s", self->cfg_.PluginPath.Assessment);
     return self->HandleAssessment(txid);
@@ -99,7 +90,7 @@ patching::AssessmentMessage Assessment::GetAssessmentResponse(const std::string&
   const base::Error err = assessed.error();
   if (err) logger_->Debug(txid, "error while performing assessment : %v", err);
   // Without an assessment the pending reboots are still marked, on no lists.
-  entity::PatchDetails details = std::move(assessed).value_or(entity::PatchDetails{});
+  patching::PatchDetails details = std::move(assessed).value_or(patching::PatchDetails{});
   auto read_ids = rebootpending::ReadPendingIDs(registry_);
   if (!read_ids.ok()) logger_->Debug(txid, "error while fetching pending reboot info : %v", read_ids.error());
   rebootpending::PendingIDs ids = std::move(read_ids).value_or(std::nullopt);
@@ -114,9 +105,9 @@ patching::AssessmentMessage Assessment::GetAssessmentResponse(const std::string&
     return message;
   }
   patching::AssessmentMessage message;
-  message.InstalledPatches = details.InstalledPatches;
-  message.MissingPatches = details.MissingPatches;
-  message.HistoricalPatches = details.HistoricalPatches;
+  message.InstalledPatches = std::move(details.InstalledPatches);
+  message.MissingPatches = std::move(details.MissingPatches);
+  message.HistoricalPatches = std::move(details.HistoricalPatches);
   message.AssessmentDate = clock_().ToUtc();
   message.PendingRebootPatches = std::move(pending);
   return message;

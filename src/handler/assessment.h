@@ -15,28 +15,34 @@
 #include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
 #include "src/config/config.h"
-#include "src/entity/patch_details.h"
+#include "model/patching/patch_details.h"
 #include "src/interfaces/reboot_disabler.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/wua/windows_update_agent.h"
+#include "src/os/system.h"
 
 namespace handler {
 
 inline constexpr char kAssessmentError[] = "ASSESSMENT_ERROR";
 inline constexpr char kAssessmentPanic[] = "OS_PATCHING_ASSESSMENT_PANIC";
 
-class Assessment : public std::enable_shared_from_this<Assessment> {
+class Assessment {
  public:
+  // A null `time_handler` serves only the work without the route
+  // (HandleAssessment, GetAssessmentResponse).
+  // Takes from `system` its update agent, its reboot disabler, its registry
+  // (the pending-reboot keys) and its clock (the assessment date).
   Assessment(std::shared_ptr<HandlingTimeController> time_handler, config::OsPatchingPluginConfig cfg,
-             std::shared_ptr<logger::Log> log, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-             std::shared_ptr<interfaces::RebootDisabler> reboot_disabler, std::shared_ptr<base::Registry> registry,
-             base::Clock clock)
+             std::shared_ptr<logger::Log> log, const os::System& system)
       : time_handler_(std::move(time_handler)), cfg_(std::move(cfg)), logger_(std::move(log)),
-        wua_service_(std::move(wua_service)), reboot_disabler_(std::move(reboot_disabler)),
-        registry_(std::move(registry)), clock_(std::move(clock)) {}
+        wua_service_(system.update_agent), reboot_disabler_(system.reboot_disabler), registry_(system.registry),
+        clock_(system.clock) {}
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `assessment`, which its steps hold: the work may outlive
+  // the request after a time-out.
+  static RouteDeclaration<NoInput> Declaration(std::shared_ptr<Assessment> assessment);
 
   // The work without the time limit, and its reads without the reply: the
   // benchmark and the capture tool call them.
@@ -44,7 +50,6 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   patching::AssessmentMessage GetAssessmentResponse(const std::string& txid);
 
  private:
-  RouteDeclaration<NoInput> Declaration();
   protocol::RouteResult Assess(const std::string& txid);
   void DisableReboots(const std::string& txid);
   protocol::RouteResult HandleAssessmentTimeout(const std::string& txid);
@@ -56,19 +61,14 @@ class Assessment : public std::enable_shared_from_this<Assessment> {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
   std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
-  // The registry the pending-reboot keys are read from (the machine's, or a fake in tests).
   std::shared_ptr<base::Registry> registry_;
   // The assessment date.
   base::Clock clock_;
 };
 
-// The handler with the configured assessment timeout as its default limit;
-// `logger` is the process-wide one, `registry` and `clock` the system's (fakes
-// in tests).
-std::shared_ptr<Assessment> NewAssessment(const config::OsPatchingPluginConfig& cfg,
-                                          std::shared_ptr<logger::Log> logger,
-                                          std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                          std::shared_ptr<interfaces::RebootDisabler> reboot_disabler,
-                                          std::shared_ptr<base::Registry> registry, base::Clock clock);
+// The route on the context's system (update agent, reboot disabler,
+// registry and clock), with the configured assessment timeout as its
+// default limit.
+protocol::HandleRoute NewAssessmentRoute(const RouteContext& context);
 
 }  // namespace handler

@@ -12,6 +12,7 @@
 #include "tests/fakes/logger/recording_log.h"
 #include "src/microsoft/rebootpending/rebootpending.h"
 #include "tests/fakes/registry/fake_registry.h"
+#include "tests/fakes/system/fake_system.h"
 
 namespace handler {
 namespace {
@@ -42,18 +43,18 @@ patching::AssessmentPatchDetails Patch(const char* id, const char* title) {
 }
 
 // The agent's lists: one installed patch with two history entries, one missing.
-entity::PatchDetails Details() {
-  entity::PatchDetails d;
-  d.InstalledPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kInstalledId, "installed")});
-  d.MissingPatches = patching::NewList<patching::AssessmentPatchDetails>({Patch(kPendingId, "missing")});
-  d.HistoricalPatches = patching::NewList<patching::HistoricalPatchDetails>(
-      {{uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
-       {uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}});
+patching::PatchDetails Details() {
+  patching::PatchDetails d;
+  d.InstalledPatches = std::vector<patching::AssessmentPatchDetails>{Patch(kInstalledId, "installed")};
+  d.MissingPatches = std::vector<patching::AssessmentPatchDetails>{Patch(kPendingId, "missing")};
+  d.HistoricalPatches = std::vector<patching::HistoricalPatchDetails>{
+      {uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 5, 0, 0, 0, 0}), "Patcher"},
+      {uuid::Parse(kInstalledId).value(), "installed", base::Time::FromCivil({2024, 1, 2, 0, 0, 0, 0}), "Older"}};
   return d;
 }
 
-base::Result<entity::PatchDetails> AgentLists() { return Details(); }
-base::Result<entity::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
+base::Result<patching::PatchDetails> AgentLists() { return Details(); }
+base::Result<patching::PatchDetails> ThrowFromTheAgent() { throw std::length_error("vector::reserve"); }
 
 class CountingDisabler final : public interfaces::RebootDisabler {
  public:
@@ -81,9 +82,15 @@ class AssessmentTest : public ::testing::Test {
     cfg_.AssessmentTimeout = std::chrono::seconds(60);
     agent_->assess = AgentLists;
   }
-  std::shared_ptr<Assessment> Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
+  // The route as the route table holds it.
+  protocol::HandleRoute Make(std::shared_ptr<HandlingTimeController> time = nullptr) {
     if (!time) time = NewTimeoutHandler(log_, cfg_.AssessmentTimeout);
-    return std::make_shared<Assessment>(time, cfg_, log_, agent_, disabler_, registry_, [now = now_] { return now; });
+    fakes::FakeSystem fake;
+    fake.registry = registry_;
+    fake.now = now_;
+    fake.update_agent = agent_;
+    fake.reboot_disabler = disabler_;
+    return RouteHandler(log_, std::make_shared<Assessment>(time, cfg_, log_, fake.System()));
   }
   protocol::Request Request(const std::string& timeout = "") {
     protocol::Request r;
@@ -121,7 +128,7 @@ class AssessmentTest : public ::testing::Test {
 TEST_F(AssessmentTest, SuccessfulAssessment) {
   registry_->SetValue(kRebootRequiredKey, kPendingId, uint32_t{1});
   registry_->SetValue(kRebootPendingKey, "Package_for_KB1", uint32_t{1});
-  json body = Reply(Make()->Handle(Request()));
+  json body = Reply(Make()(Request()));
   EXPECT_EQ(body["executionContext"]["executionError"], "");
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
   ASSERT_EQ(body["installedPatches"].size(), 1u);
@@ -187,7 +194,7 @@ TEST_F(AssessmentTest, PendingRebootList) {
     SCOPED_TRACE(c.name);
     registry_ = std::make_shared<fakes::FakeRegistry>();
     c.setup(*registry_);
-    json body = Reply(Make()->Handle(Request()));
+    json body = Reply(Make()(Request()));
     EXPECT_EQ(body["pendingRebootPatches"], c.expected);
     // Markers and ids that name no patch mark nothing.
     EXPECT_EQ(body["installedPatches"][0]["pendingReboot"], c.installed_marked);
@@ -198,11 +205,11 @@ TEST_F(AssessmentTest, PendingRebootList) {
 
 TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>(
+    return base::Result<patching::PatchDetails>(
         base::NewError("failed to extract installed patches: exec: signal: killed"));
   };
   registry_->AddKey(kRebootPendingKey);
-  json body = Reply(Make()->Handle(Request()));
+  json body = Reply(Make()(Request()));
   EXPECT_EQ(body["executionContext"]["executionError"], "failed to extract installed patches: exec: signal: killed");
   EXPECT_EQ(body["executionContext"]["timedOut"], true);
   EXPECT_TRUE(body["installedPatches"].is_null());
@@ -217,9 +224,9 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
                                                            "failed to extract installed patches: exec: signal: killed"));
 
   agent_->assess = [] {
-    return base::Result<entity::PatchDetails>(base::NewError("failed to extract missing patches: boom"));
+    return base::Result<patching::PatchDetails>(base::NewError("failed to extract missing patches: boom"));
   };
-  body = Reply(Make()->Handle(Request()));
+  body = Reply(Make()(Request()));
   EXPECT_EQ(body["executionContext"]["timedOut"], false);
 }
 
@@ -228,7 +235,7 @@ TEST_F(AssessmentTest, FailedAssessmentStillReplies) {
 TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
   struct Case {
     std::string name;
-    base::Result<entity::PatchDetails> lists;
+    base::Result<patching::PatchDetails> lists;
     base::Time now;
     std::string date;
   };
@@ -240,7 +247,7 @@ TEST_F(AssessmentTest, AssessmentDateIsTheClocksTime) {
   for (const Case& c : cases) {
     agent_->assess = [lists = c.lists] { return lists; };
     now_ = c.now;
-    const json body = Reply(Make()->Handle(Request()));
+    const json body = Reply(Make()(Request()));
     EXPECT_EQ(body["assessmentDate"], c.date) << c.name;
   }
 }
@@ -252,7 +259,7 @@ TEST_F(AssessmentTest, TimeOutReply) {
     while (*block) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return AgentLists();
   };
-  json body = Reply(Make()->Handle(Request("1")));
+  json body = Reply(Make()(Request("1")));
   EXPECT_EQ(body_, R"({"executionContext":{"executionError":"","execDurationMillis":0,"timedOut":true}})");
   EXPECT_THAT(log_->Messages("DEBUG"),
               ::testing::Contains("send response for /os-patching/assessment: " + body_));
@@ -265,14 +272,14 @@ TEST_F(AssessmentTest, TimeOutReply) {
 
 class ThrowingTimeHandler final : public HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request&, const protocol::HandleRoute&,
-                                    const protocol::HandleRoute&) override {
+  protocol::RouteResult WithTimeout(const std::string&, const TimeoutHeader&, const protocol::Request&,
+                                    const protocol::HandleRoute&, const protocol::HandleRoute&) override {
     throw std::runtime_error("boom");
   }
 };
 
 TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
-  auto result = Make(std::make_shared<ThrowingTimeHandler>())->Handle(Request());
+  auto result = Make(std::make_shared<ThrowingTimeHandler>())(Request());
   EXPECT_FALSE(result.reply() != nullptr);
   EXPECT_FALSE(result.error());
   ASSERT_EQ(log_->Messages("ERROR").size(), 1u);
@@ -286,7 +293,7 @@ TEST_F(AssessmentTest, UnexpectedFailureIsCaughtAndLogged) {
 // route answers with neither a reply nor an error.
 TEST_F(AssessmentTest, FailureInsideTheTimedWorkIsLoggedFromItsTask) {
   agent_->assess = ThrowFromTheAgent;
-  auto result = Make()->Handle(Request());
+  auto result = Make()(Request());
   EXPECT_FALSE(result.reply() != nullptr);
   EXPECT_FALSE(result.error());
   const std::vector<fakes::LogRecord> panics = log_->Records("ERROR");
@@ -328,7 +335,7 @@ TEST_F(AssessmentTest, DisablerFailureChangesNeitherTheReplyNorTheWorksFailure) 
     log_ = std::make_shared<fakes::RecordingLog>();
     agent_->assess = c.work_throws ? ThrowFromTheAgent : AgentLists;
     disabler_->throws = true;
-    auto result = Make()->Handle(Request());
+    auto result = Make()(Request());
     EXPECT_FALSE(result.error());
     if (c.replies) {
       EXPECT_EQ(Reply(result)["executionContext"]["executionError"], "");

@@ -36,14 +36,17 @@ base::Error Worded(const TaskInputFailure& failure) {
 
 }  // namespace
 
-protocol::RouteResult OSAutoUpdates::Handle(const protocol::Request& request) {
+RouteDeclaration<patching::OSPatchingAutoUpdatesInputMessage> OSAutoUpdates::Declaration(
+    std::shared_ptr<OSAutoUpdates> self) {
   RouteDeclaration<patching::OSPatchingAutoUpdatesInputMessage> route;
   route.panic = kPanic;
-  route.read = [this](const std::string& txid, const protocol::Request& r) { return ReadRequest(txid, r); };
-  route.work = [this](const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
-    return Apply(txid, message);
+  route.read = [self](const std::string& txid, const TimeoutHeader&, const protocol::Request& r) {
+    return self->ReadRequest(txid, r);
   };
-  return RunRoute(logger_, route, request);
+  route.work = [self](const std::string& txid, const patching::OSPatchingAutoUpdatesInputMessage& message) {
+    return self->Apply(txid, message);
+  };
+  return route;
 }
 
 std::variant<patching::OSPatchingAutoUpdatesInputMessage, protocol::RouteResult> OSAutoUpdates::ReadRequest(
@@ -73,10 +76,10 @@ protocol::RouteResult OSAutoUpdates::Apply(const std::string& txid,
   return CreateResponseBody(kOSAutoUpdatesBody, "", "", 204, txid);
 }
 
-std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler) {
-  return std::make_shared<OSAutoUpdates>(cfg, std::move(logger), std::move(handler));
+protocol::HandleRoute NewOSAutoUpdatesRoute(const RouteContext& context) {
+  return RouteHandler(context.logger,
+                      std::make_shared<OSAutoUpdates>(context.cfg, context.logger,
+                                                      NewOSAutoUpdatesHandler(context.logger, context.system.registry)));
 }
 
 }  // namespace handler

@@ -15,6 +15,7 @@
 #include "src/config/config.h"
 #include "src/interfaces/os_auto_updates_handler.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 
 namespace handler {
 
@@ -26,7 +27,9 @@ class OSAutoUpdates {
                 std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler)
       : cfg_(std::move(cfg)), logger_(std::move(logger)), handler_(std::move(handler)) {}
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `updates`.
+  static RouteDeclaration<patching::OSPatchingAutoUpdatesInputMessage> Declaration(
+      std::shared_ptr<OSAutoUpdates> updates);
 
  private:
   std::variant<patching::OSPatchingAutoUpdatesInputMessage, protocol::RouteResult> ReadRequest(
@@ -38,9 +41,8 @@ class OSAutoUpdates {
   std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler_;
 };
 
-std::shared_ptr<OSAutoUpdates> NewOSAutoUpdates(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<interfaces::OSAutoUpdatesHandler> handler);
+// The route with this platform's policy worker on the system's registry.
+protocol::HandleRoute NewOSAutoUpdatesRoute(const RouteContext& context);
 
 // The policy worker of this platform: the registry worker on `registry`
 // writing to `log` on Windows, none elsewhere.

@@ -37,7 +37,9 @@ protocol::Request RequestWithInput(const std::string& input) {
 class OSAutoUpdatesTest : public ::testing::Test {
  protected:
   OSAutoUpdatesTest() { cfg_.PluginPath.AutoUpdates = "/os-patching/autoUpdates"; }
-  protocol::RouteResult Serve(const protocol::Request& r) { return NewOSAutoUpdates(cfg_, log_, worker_)->Handle(r); }
+  protocol::RouteResult Serve(const protocol::Request& r) {
+    return RouteHandler(log_, std::make_shared<OSAutoUpdates>(cfg_, log_, worker_))(r);
+  }
 
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();

@@ -13,11 +13,11 @@ constexpr PanicLine kPanic{"OS_PATCHING_DISABLE_UPDATES_PANIC", "Panic occurred,
 
 }  // namespace
 
-protocol::RouteResult DisableOSUpdates::Handle(const protocol::Request& request) {
+RouteDeclaration<NoInput> DisableOSUpdates::Declaration(std::shared_ptr<DisableOSUpdates> self) {
   RouteDeclaration<NoInput> route;
   route.panic = kPanic;
-  route.work = [this](const std::string& txid, const NoInput&) { return Disable(txid); };
-  return RunRoute(logger_, route, request);
+  route.work = [self](const std::string& txid, const NoInput&) { return self->Disable(txid); };
+  return route;
 }
 
 protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
@@ -35,10 +35,9 @@ protocol::RouteResult DisableOSUpdates::Disable(const std::string& txid) {
   return CreateResponseBody(kDisableOSUpdatesBody, "", "", 204, txid);
 }
 
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger,
-                                                      std::shared_ptr<base::Registry> registry) {
-  auto worker = NewOSAutoUpdatesHandler(logger, std::move(registry));
-  return std::make_shared<DisableOSUpdates>(std::move(logger), std::move(worker));
+protocol::HandleRoute NewDisableOSUpdatesRoute(const RouteContext& context) {
+  auto worker = NewOSAutoUpdatesHandler(context.logger, context.system.registry);
+  return RouteHandler(context.logger, std::make_shared<DisableOSUpdates>(context.logger, std::move(worker)));
 }
 
 }  // namespace handler

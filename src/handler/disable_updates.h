@@ -11,6 +11,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/os_auto_updates_handler.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 
 namespace handler {
 
@@ -21,7 +22,8 @@ class DisableOSUpdates {
   DisableOSUpdates(std::shared_ptr<logger::Log> logger, std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler)
       : logger_(std::move(logger)), disabler_(std::move(disabler)) {}
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+  // The route over `disable`.
+  static RouteDeclaration<NoInput> Declaration(std::shared_ptr<DisableOSUpdates> disable);
 
  private:
   protocol::RouteResult Disable(const std::string& txid);
@@ -30,8 +32,7 @@ class DisableOSUpdates {
   std::shared_ptr<interfaces::OSAutoUpdatesHandler> disabler_;
 };
 
-// A handler with its own policy worker; `logger` is the process-wide one.
-std::shared_ptr<DisableOSUpdates> NewDisableOSUpdates(std::shared_ptr<logger::Log> logger,
-                                                      std::shared_ptr<base::Registry> registry);
+// The route with a policy worker of its own on the system's registry.
+protocol::HandleRoute NewDisableOSUpdatesRoute(const RouteContext& context);
 
 }  // namespace handler

@@ -24,11 +24,11 @@ class RecordingWorker final : public interfaces::OSAutoUpdatesHandler {
 TEST(DisableOSUpdatesTest, SwitchesBothOffIgnoringInput) {
   auto log = std::make_shared<fakes::RecordingLog>();
   auto worker = std::make_shared<RecordingWorker>();
-  DisableOSUpdates route(log, worker);
+  const protocol::HandleRoute route = RouteHandler(log, std::make_shared<DisableOSUpdates>(log, worker));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-2");
   r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", "eyJlbmFibGVBdXRvVXBkYXRlcyI6dHJ1ZX0=");
-  const protocol::RouteResult served = route.Handle(r);
+  const protocol::RouteResult served = route(r);
   ASSERT_FALSE(served.error()) << served.error().Text();
   const protocol::Response* reply = served.reply();
   ASSERT_NE(reply, nullptr);
@@ -51,10 +51,11 @@ class ThrowingWorker final : public interfaces::OSAutoUpdatesHandler {
 // The route's own spelling of the panic line: capital T, a blank after the colon.
 TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route(log, std::make_shared<ThrowingWorker>());
+  const protocol::HandleRoute route =
+      RouteHandler(log, std::make_shared<DisableOSUpdates>(log, std::make_shared<ThrowingWorker>()));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-4");
-  const protocol::RouteResult served = route.Handle(r);
+  const protocol::RouteResult served = route(r);
   const base::Error& err = served.error();
   const protocol::Response* reply = served.reply();
   EXPECT_FALSE(err);
@@ -68,10 +69,10 @@ TEST(DisableOSUpdatesTest, UnexpectedFailureIsThePanicLineAndNoReply) {
 
 TEST(DisableOSUpdatesTest, WithoutWorkerNotImplemented) {
   auto log = std::make_shared<fakes::RecordingLog>();
-  DisableOSUpdates route(log, nullptr);
+  const protocol::HandleRoute route = RouteHandler(log, std::make_shared<DisableOSUpdates>(log, nullptr));
   protocol::Request r;
   r.Headers.SetKeyValue("X-Request-Id", "tx-3");
-  const protocol::RouteResult served = route.Handle(r);
+  const protocol::RouteResult served = route(r);
   const base::Error& err = served.error();
   const protocol::Response* reply = served.reply();
   ASSERT_TRUE(err);

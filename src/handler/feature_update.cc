@@ -38,20 +38,20 @@ patching::OSInstallationResponseMessage NewRecord(const patching::OSPatchingMail
 
 }  // namespace
 
-protocol::RouteResult FeatureUpdate::Handle(const protocol::Request& request) {
-  // The work may outlive the request after a time-out: it holds the handler.
-  auto self = shared_from_this();
+RouteDeclaration<FeatureUpdateInput> FeatureUpdate::Declaration(std::shared_ptr<FeatureUpdate> self) {
   RouteDeclaration<FeatureUpdateInput> route;
   route.panic = kPanic;
-  route.read = [self](const std::string& txid, const protocol::Request& r) { return self->ReadRequest(txid, r); };
-  route.time_limit = time_handler_;
+  route.read = [self](const std::string& txid, const TimeoutHeader&, const protocol::Request& r) {
+    return self->ReadRequest(txid, r);
+  };
+  route.time_limit = self->time_handler_;
   route.work = [self](const std::string& txid, const FeatureUpdateInput& input) {
     return self->HandleFeatureUpdate(txid, input.metadata, input.message);
   };
   route.on_timeout = [self](const std::string& txid, const FeatureUpdateInput& input) {
     return self->HandleFeatureUpdateTimeout(txid, input.metadata, input.message);
   };
-  return RunRoute(logger_, route, request);
+  return route;
 }
 
 std::variant<FeatureUpdateInput, protocol::RouteResult> FeatureUpdate::ReadRequest(const std::string& txid,
@@ -119,15 +119,16 @@ protocol::RouteResult FeatureUpdate::ErrorResponse(const std::string& txid, cons
   return reply;
 }
 
-std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                const os::System& system) {
-  auto updater = featureupdate::NewFeatureUpdater(logger, std::move(wua_service), system.launcher, system.file_system,
-                                                  system.env);
-  auto time_handler = NewTimeoutHandler(logger, cfg.FeatureUpdateTimeout);
-  return std::make_shared<FeatureUpdate>(cfg, std::move(logger), std::move(updater), std::move(time_handler),
-                                         system.clock);
+protocol::HandleRoute NewFeatureUpdateRoute(const RouteContext& context) {
+  const os::System& system = context.system;
+  FeatureUpdateOptions options;
+  options.cfg = context.cfg;
+  options.logger = context.logger;
+  options.updater = featureupdate::NewFeatureUpdater(context.logger, system.update_agent, system.launcher,
+                                                     system.file_system, system.env);
+  options.time_handler = NewTimeoutHandler(context.logger, context.cfg.FeatureUpdateTimeout);
+  options.clock = system.clock;
+  return RouteHandler(context.logger, std::make_shared<FeatureUpdate>(std::move(options)));
 }
 
 }  // namespace handler

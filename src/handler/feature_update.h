@@ -14,6 +14,7 @@
 #include "model/patching/installation_message.h"
 #include "src/config/config.h"
 #include "src/handler/route.h"
+#include "src/handler/route_context.h"
 #include "src/handler/timeout.h"
 #include "src/microsoft/featureupdate/feature_updater.h"
 #include "src/microsoft/wua/windows_update_agent.h"
@@ -27,18 +28,29 @@ struct FeatureUpdateInput {
   patching::OSPatchingMailboxMetadata metadata;
 };
 
-class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
- public:
-  FeatureUpdate(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> logger,
-                std::shared_ptr<featureupdate::FeatureUpdater> updater,
-                std::shared_ptr<HandlingTimeController> time_handler, base::Clock clock)
-      : cfg_(std::move(cfg)),
-        logger_(std::move(logger)),
-        updater_(std::move(updater)),
-        time_handler_(std::move(time_handler)),
-        clock_(std::move(clock)) {}
+struct FeatureUpdateOptions {
+  config::OsPatchingPluginConfig cfg;
+  std::shared_ptr<logger::Log> logger;
+  // Installs or finalizes the update.
+  std::shared_ptr<featureupdate::FeatureUpdater> updater;
+  // The time limit the work runs under.
+  std::shared_ptr<HandlingTimeController> time_handler;
+  // The records' time stamps (the System's clock).
+  base::Clock clock;
+};
 
-  protocol::RouteResult Handle(const protocol::Request& request);
+class FeatureUpdate {
+ public:
+  explicit FeatureUpdate(FeatureUpdateOptions options)
+      : cfg_(std::move(options.cfg)),
+        logger_(std::move(options.logger)),
+        updater_(std::move(options.updater)),
+        time_handler_(std::move(options.time_handler)),
+        clock_(std::move(options.clock)) {}
+
+  // The route over `update`, which its steps hold: the work may outlive the
+  // request after a time-out.
+  static RouteDeclaration<FeatureUpdateInput> Declaration(std::shared_ptr<FeatureUpdate> update);
 
  private:
   std::variant<FeatureUpdateInput, protocol::RouteResult> ReadRequest(const std::string& txid,
@@ -55,16 +67,12 @@ class FeatureUpdate : public std::enable_shared_from_this<FeatureUpdate> {
   std::shared_ptr<logger::Log> logger_;
   std::shared_ptr<featureupdate::FeatureUpdater> updater_;
   std::shared_ptr<HandlingTimeController> time_handler_;
-  // The records' time stamps.
   base::Clock clock_;
 };
 
-// The handler on the production updater over the system's launcher, file
-// system and environment, limited by FeatureUpdateTimeout, stamping its
-// records by the system's clock.
-std::shared_ptr<FeatureUpdate> NewFeatureUpdate(const config::OsPatchingPluginConfig& cfg,
-                                                std::shared_ptr<logger::Log> logger,
-                                                std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                                const os::System& system);
+// The route on the production updater over the system's update agent,
+// launcher, file system and environment, limited by FeatureUpdateTimeout,
+// stamping its records by the system's clock.
+protocol::HandleRoute NewFeatureUpdateRoute(const RouteContext& context);
 
 }  // namespace handler

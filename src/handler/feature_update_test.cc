@@ -80,13 +80,17 @@ class FeatureUpdateTest : public ::testing::Test {
     cfg_.FeatureUpdateTimeout = std::chrono::hours(1);
   }
   protocol::RouteResult Serve(const std::string& input, const char* timeout = nullptr) {
-    auto route = std::make_shared<FeatureUpdate>(
-        cfg_, log_, updater_, NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout), [now = now_] { return now; });
+    const protocol::HandleRoute route = RouteHandler(log_, std::make_shared<FeatureUpdate>(
+        FeatureUpdateOptions{.cfg = cfg_,
+                             .logger = log_,
+                             .updater = updater_,
+                             .time_handler = NewTimeoutHandler(log_, cfg_.FeatureUpdateTimeout),
+                             .clock = [now = now_] { return now; }}));
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "tx-9");
     r.Headers.SetKeyValue("Vantorel-Plugin-Task-Input", input);
     if (timeout) r.Headers.SetKeyValue("Plugin-Execution-Timeout", timeout);
-    return route->Handle(r);
+    return route(r);
   }
   static std::string Body(const protocol::Response& r) { return protocol::ReadAll(*r.Body).value(); }
   // How many replies the handler has logged as sent.

@@ -7,11 +7,9 @@
 #include "common/runtime/logger/code_lines.h"
 #include "src/handler/task_input.h"
 #include "src/handler/task_io.h"
-#include "src/handler/timeout.h"
 #include "src/microsoft/dism/cab_install.h"
 #include "src/microsoft/dism/msu_install.h"
 #include "src/microsoft/dism/package_path.h"
-#include "src/microsoft/wua/service.h"
 
 namespace handler {
 namespace {
@@ -39,32 +37,28 @@ std::string Describe(const protocol::Response& reply, const std::string& body) {
 
 }  // namespace
 
-PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system,
-                           ServiceFactory new_service)
-    : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)),
-      new_service_(std::move(new_service)) {}
+PatchInstall::PatchInstall(config::OsPatchingPluginConfig cfg, std::shared_ptr<logger::Log> log, os::System system)
+    : cfg_(std::move(cfg)), logger_(std::move(log)), system_(std::move(system)) {}
 
-std::shared_ptr<PatchInstall> NewPatchInstall(std::shared_ptr<logger::Log> logger,
-                                              const config::OsPatchingPluginConfig& cfg, const os::System& system) {
-  return std::make_shared<PatchInstall>(
-      cfg, std::move(logger), system,
-      [automation = system.automation](std::shared_ptr<logger::Log> log) -> std::shared_ptr<wua::WindowsUpdateAgent> {
-        return wua::NewService(std::move(log), automation);
-      });
+protocol::HandleRoute NewPatchInstallRoute(const RouteContext& context) {
+  return RouteHandler(context.logger, std::make_shared<PatchInstall>(context.cfg, context.logger, context.system));
 }
 
-protocol::RouteResult PatchInstall::Handle(const protocol::Request& request) {
+RouteDeclaration<InstallInput> PatchInstall::Declaration(std::shared_ptr<PatchInstall> self) {
   static constexpr PanicLine kPanic{kInstallationPanic, "Panic occurred, Recovered: %v, Stack trace: %s",
                                     "handler.PatchInstall.Handle"};
   RouteDeclaration<InstallInput> route;
   route.panic = kPanic;
-  route.read = [this](const std::string& txid, const protocol::Request& r) { return ReadRequest(txid, r); };
-  route.work = [this](const std::string& txid, const InstallInput& input) { return Install(txid, input); };
-  return RunRoute(logger_, route, request);
+  route.read = [self](const std::string& txid, const TimeoutHeader& timeout, const protocol::Request& r) {
+    return self->ReadRequest(txid, timeout, r);
+  };
+  route.work = [self](const std::string& txid, const InstallInput& input) { return self->Install(txid, input); };
+  return route;
 }
 
-std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::ReadRequest(
-    const std::string& txid, const protocol::Request& request) {
+std::variant<InstallInput, protocol::RouteResult> PatchInstall::ReadRequest(const std::string& txid,
+                                                                            const TimeoutHeader& timeout,
+                                                                            const protocol::Request& request) {
   logger_->Info(txid, "received request with path: %s", cfg_.PluginPath.Install);
   base::TraceStep step("handler.PatchInstall.readRequest");
   logger_->Debug(txid, "start to read request");
@@ -81,7 +75,7 @@ std::variant<PatchInstall::InstallInput, protocol::RouteResult> PatchInstall::Re
   auto& [input, record] = std::get<0>(read);
   logger_->Debug(txid, "taskInput of request encoded to Base64: %s", input);
   logger_->Debug(txid, "taskInput of request encoded from Base64: %s", Describe(record));
-  return InstallInput{std::move(record), GetTimeoutValue(request)};
+  return InstallInput{std::move(record), GetTimeoutValue(timeout)};
 }
 
 protocol::RouteResult PatchInstall::Install(const std::string& txid, const InstallInput& install) {
@@ -102,10 +96,10 @@ protocol::RouteResult PatchInstall::Install(const std::string& txid, const Insta
       txid, FormResponseBodyFromOutputs(input, metadata, outcome.stdout_text, outcome.stderr_text, system_.clock()));
 }
 
-base::Duration PatchInstall::GetTimeoutValue(const protocol::Request& request) {
-  bool ok = false;
-  const int32_t seconds = ParseTimeoutSeconds(request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout), &ok);
-  if (ok && seconds != 0) return std::chrono::seconds(seconds);
+base::Duration PatchInstall::GetTimeoutValue(const TimeoutHeader& timeout) {
+  // Unlike the time limit of the other routes, a value beyond the 32-bit
+  // range is no limit, and nothing is logged about it.
+  if (timeout.valid && timeout.seconds != 0) return std::chrono::seconds(timeout.seconds);
   return cfg_.InstallTimeout;
 }
 
@@ -118,7 +112,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
   logger_->Info(txid, "dism installation for windows patch with id: %s has started", update_id);
   ASSIGN_OR_RETURN(auto installer, GetPatchInstaller(txid, file_path, timeout, metadata),
                    (interfaces::InstallOutcome{"", "", _}));
-  interfaces::InstallOutcome outcome = installer->Run(txid);
+  interfaces::InstallOutcome outcome = installer->Run();
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "dism installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -132,8 +126,7 @@ interfaces::InstallOutcome PatchInstall::ExecuteInstall(const std::string& txid,
 interfaces::InstallOutcome PatchInstall::WuaInstall(const std::string& txid, const patching::OSPatchingMailboxMetadata& metadata) {
   const std::string update_id = metadata.UpdateID.ToString();
   logger_->Info(txid, "wua installation for windows patch with id %s has started", update_id);
-  const std::shared_ptr<wua::WindowsUpdateAgent> service = new_service_(logger_);
-  interfaces::InstallOutcome outcome = service->RunInstall(txid, update_id);
+  interfaces::InstallOutcome outcome = system_.update_agent->RunInstall(txid, update_id);
   if (outcome.error) {
     logger_->Error(txid, kPatchInstallError, "wua installation for windows patch with id %s has been failed: %s",
                   update_id, outcome.error);
@@ -154,15 +147,27 @@ base::Result<std::unique_ptr<interfaces::Installer>> PatchInstall::GetPatchInsta
   const std::string extension = dism::FileExtension(file_path);
   if (extension == ".cab") {
     logger_->Debug(txid, "got new .cab file to install");
-    return std::make_unique<dism::CabInstall>(logger_, txid, file_path, timeout, dism::kDismExecutor, system_.launcher,
-                                              system_.file_system, system_.message_lookup);
+    return std::make_unique<dism::CabInstall>(InstallerOptions(txid, file_path, timeout, dism::kDismExecutor));
   }
   if (extension == ".msu") {
     logger_->Debug(txid, "got new .msu file to install");
-    return std::make_unique<dism::MsuInstall>(logger_, txid, file_path, timeout, dism::kExpandExecutor,
-                                              system_.launcher, system_.file_system, system_.message_lookup);
+    return std::make_unique<dism::MsuInstall>(InstallerOptions(txid, file_path, timeout, dism::kExpandExecutor));
   }
   return NotImplemented(file_path, metadata.InstallerType);
+}
+
+dism::InstallOptions PatchInstall::InstallerOptions(const std::string& txid, const std::string& file_path,
+                                                    base::Duration timeout, const std::string& executor) const {
+  dism::InstallOptions options;
+  options.logger = logger_;
+  options.transaction_id = txid;
+  options.package_path = file_path;
+  options.time_limit = timeout;
+  options.executor = executor;
+  options.launcher = system_.launcher;
+  options.files = system_.file_system;
+  options.message_lookup = system_.message_lookup;
+  return options;
 }
 
 base::Error PatchInstall::CheckFilepath(const std::string& path) {

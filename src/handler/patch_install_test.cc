@@ -46,8 +46,14 @@ class PatchInstallTest : public ::testing::Test {
     cfg_.PluginPath.Install = "/os-patching/install";
     cfg_.AgentPath.Install = "/os_patching_installation_result";
     cfg_.InstallTimeout = 2h;
+    // The installers make their work folders below the working directory,
+    // which the parallel cases would otherwise share.
+    std::filesystem::current_path(dir_);
   }
-  ~PatchInstallTest() override { std::filesystem::remove_all(dir_); }
+  ~PatchInstallTest() override {
+    std::filesystem::current_path(previous_dir_);
+    std::filesystem::remove_all(dir_);
+  }
 
   // A folder of this test alone: ctest runs the cases as parallel processes,
   // which may place their fixtures at the same address.
@@ -57,13 +63,14 @@ class PatchInstallTest : public ::testing::Test {
     return tmpl;
   }
 
-  PatchInstall Make() {
+  // The route as the route table holds it.
+  protocol::HandleRoute Make() {
     fakes::FakeSystem fake;
     fake.launcher = launcher_;
     fake.messages[1460] = "Timeout.";
     fake.now = now_;
-    return PatchInstall(cfg_, log_, fake.System(),
-                        [agent = agent_](std::shared_ptr<logger::Log>) { return agent; });
+    fake.update_agent = agent_;
+    return RouteHandler(log_, std::make_shared<PatchInstall>(cfg_, log_, fake.System()));
   }
   std::string File(const std::string& name) {
     const std::string path = (dir_ / name).string();
@@ -88,7 +95,7 @@ class PatchInstallTest : public ::testing::Test {
   }
   // Runs the request; a handled installation must give a 200 reply.
   Reply Handle(const protocol::Request& request) {
-    protocol::RouteResult result = Make().Handle(request);
+    protocol::RouteResult result = Make()(request);
     EXPECT_FALSE(result.error()) << result.error().Text();
     EXPECT_TRUE(result.reply() != nullptr);
     Reply reply;
@@ -105,6 +112,7 @@ class PatchInstallTest : public ::testing::Test {
   std::shared_ptr<fakes::FakeLauncher> launcher_;
   std::shared_ptr<fakes::FakeAgent> agent_;
   std::filesystem::path dir_;
+  std::filesystem::path previous_dir_ = std::filesystem::current_path();
   base::Time now_ = fakes::FakeNow();
 };
 
@@ -249,7 +257,7 @@ TEST_F(PatchInstallTest, BadTaskInputIsAnErrorReply) {
       {"WrongShape", base::Base64Encode("{\"filePath\":5}"), "json: cannot unmarshal number"},
   };
   for (const Case& c : cases) {
-    protocol::RouteResult result = Make().Handle(Request(c.task_input));
+    protocol::RouteResult result = Make()(Request(c.task_input));
     ASSERT_TRUE(result.error()) << c.name;
     EXPECT_THAT(result.error().Text(), StartsWith(c.error_start)) << c.name;
     ASSERT_TRUE(result.reply() != nullptr) << c.name;
@@ -296,19 +304,17 @@ TEST_F(PatchInstallTest, DependenciesOnASystemUseItsLauncherAndMessageTable) {
   fakes::FakeSystem fake;
   fake.launcher = launcher_;
   fake.messages[1460] = "Out of time.";
-  const os::System system = fake.System();
-  const std::shared_ptr<PatchInstall> install_route = NewPatchInstall(log_, cfg_, system);
-  PatchInstall& install = *install_route;
+  const protocol::HandleRoute install = NewPatchInstallRoute({cfg_, log_, fake.System()});
 
-  const protocol::RouteResult late = install.Handle(Request(Input(File("late.cab"), Metadata("DISM")),
-                                                            {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
+  const protocol::RouteResult late = install(Request(Input(File("late.cab"), Metadata("DISM")),
+                                                     {{std::string(protocol::kHeaderExecutionTimeout), "-5"}}));
   ASSERT_TRUE(late.reply() != nullptr);
   const nlohmann::json late_json =
       nlohmann::json::parse(protocol::ReadAll(*late.reply()->Body).value(), nullptr, false);
   EXPECT_EQ(late_json["stderr"], "Exit code: 1460, Message: Out of time.");
   EXPECT_THAT(launcher_->Calls(), IsEmpty());
 
-  const protocol::RouteResult done = install.Handle(Request(Input(File("kb.cab"), Metadata("DISM"))));
+  const protocol::RouteResult done = install(Request(Input(File("kb.cab"), Metadata("DISM"))));
   ASSERT_TRUE(done.reply() != nullptr);
   ASSERT_EQ(launcher_->Calls().size(), 1u);
   EXPECT_EQ(launcher_->Calls()[0].program, kDismPath);
@@ -356,7 +362,7 @@ TEST_F(PatchInstallTest, MissingUpdateIdIsTheZeroId) {
 
 TEST_F(PatchInstallTest, UnexpectedFailureIsCaughtAndLogged) {
   agent_->on_install = [] { throw std::runtime_error("agent exploded"); };
-  protocol::RouteResult result = Make().Handle(Request(Input("", Metadata("WUAPI"))));
+  protocol::RouteResult result = Make()(Request(Input("", Metadata("WUAPI"))));
   EXPECT_FALSE(result.error());
   EXPECT_FALSE(result.reply() != nullptr);
   const auto errors = log_->Messages("ERROR");

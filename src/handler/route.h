@@ -9,7 +9,8 @@
 // A route is declared as data (RouteDeclaration): its panic line, how it
 // reads the request into its work's input, the time limit the work runs
 // under and the work itself. RunRoute runs any declaration, so a handler
-// keeps only its work.
+// keeps only its work. The declaration is built once, when the route table
+// is (RouteHandler), and serves every request.
 
 #include <functional>
 #include <memory>
@@ -53,9 +54,10 @@ struct NoInput {};
 template <class Input>
 struct RouteDeclaration {
   // The work's input, or the reply that refuses the request. Null: the
-  // route reads nothing.
-  using Read = std::function<std::variant<Input, protocol::RouteResult>(const std::string& txid,
-                                                                        const protocol::Request& request)>;
+  // route reads nothing. `timeout` is the request's time-limit header, for a
+  // route that passes a limit on in its input.
+  using Read = std::function<std::variant<Input, protocol::RouteResult>(
+      const std::string& txid, const TimeoutHeader& timeout, const protocol::Request& request)>;
   using Work = std::function<protocol::RouteResult(const std::string& txid, const Input& input)>;
 
   PanicLine panic;
@@ -68,16 +70,18 @@ struct RouteDeclaration {
   Work on_timeout;
 };
 
-// Runs a declared route for one request, reading its transaction id once.
+// Runs a declared route for one request, reading its transaction id and its
+// time-limit header once.
 template <class Input>
 protocol::RouteResult RunRoute(const std::shared_ptr<logger::Log>& log, const RouteDeclaration<Input>& route,
                                const protocol::Request& request) {
   const std::string txid = TransactionID(request);
+  const TimeoutHeader timeout = ReadTimeoutHeader(request);
   protocol::RouteResult result = protocol::RouteResult::Panicked();
   CatchPanic(*log, txid, route.panic, [&] {
     Input input{};
     if (route.read) {
-      auto read = route.read(txid, request);
+      auto read = route.read(txid, timeout, request);
       if (auto* refused = std::get_if<protocol::RouteResult>(&read)) {
         result = std::move(*refused);
         return;
@@ -89,10 +93,22 @@ protocol::RouteResult RunRoute(const std::shared_ptr<logger::Log>& log, const Ro
       return;
     }
     result = route.time_limit->WithTimeout(
-        txid, request, Guarded(log, txid, route.panic, [work = route.work, txid, input] { return work(txid, input); }),
+        txid, timeout, request, Guarded(log, txid, route.panic, [work = route.work, txid, input] { return work(txid, input); }),
         [on_timeout = route.on_timeout, txid, input](const protocol::Request&) { return on_timeout(txid, input); });
   });
   return result;
+}
+
+// The handler the route table holds for `handler`'s route. Every handler class
+// declares its route once, in `static RouteDeclaration<Input>
+// Declaration(std::shared_ptr<Handler>)`, whose steps hold the handler (a
+// time-limited work may outlive the request); that declaration is built here,
+// at start-up, and serves every request.
+template <class Handler>
+protocol::HandleRoute RouteHandler(std::shared_ptr<logger::Log> log, std::shared_ptr<Handler> handler) {
+  return [log = std::move(log), route = Handler::Declaration(std::move(handler))](const protocol::Request& request) {
+    return RunRoute(log, route, request);
+  };
 }
 
 }  // namespace handler

@@ -7,12 +7,8 @@
 #include "common/base/one_shot.h"
 #include "common/plugin/protocol/http/server_http.h"
 #include "common/plugin/protocol/stdio/stdio.h"
-#include "src/handler/assessment.h"
-#include "src/handler/auto_updates.h"
-#include "src/handler/disable_updates.h"
-#include "src/handler/feature_update.h"
-#include "src/handler/patch_install.h"
 #include "src/handler/route.h"
+#include "src/handler/route_table.h"
 
 namespace handler {
 
@@ -50,15 +46,9 @@ class Outbox {
 };
 
 void Server::Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger,
-                     os::System system, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<interfaces::RebootDisabler> reboot_disabler) {
-  cfg_ = cfg;
-  logger_ = logger;
-  system_ = std::move(system);
-  wua_service_ = std::move(wua_service);
-  reboot_disabler_ = std::move(reboot_disabler);
+                     os::System system) {
   // Every handler is built before anything is read.
-  auto routes = BuildRoutes();
+  auto routes = BuildRoutes({cfg, logger, std::move(system)});
   Serve(protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput()),
         std::move(routes), cfg, std::move(logger));
 }
@@ -71,31 +61,6 @@ void Server::Serve(std::shared_ptr<protocol::Server> transport, std::vector<std:
   outbox_ = std::make_shared<Outbox>(server_, logger_);
   server_->RegisterRoutes(routes);
   HandleRequest();
-}
-
-std::vector<std::shared_ptr<const protocol::Route>> Server::BuildRoutes() {
-  // Every handler is built here, in this order: assessment, install,
-  // disableWindowsUpdates, disableOSUpdates, autoUpdates, featureUpdate.
-  std::vector<std::shared_ptr<const protocol::Route>> routes;
-  auto add = [&routes](const std::string& path, protocol::HandleRoute handle) {
-    routes.push_back(std::make_shared<const protocol::Route>(protocol::Route{path, std::move(handle)}));
-  };
-  auto assessment = NewAssessment(cfg_, logger_, wua_service_, reboot_disabler_, system_.registry, system_.clock);
-  add(cfg_.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); });
-  auto install = NewPatchInstall(logger_, cfg_, system_);
-  add(cfg_.PluginPath.Install, [install](const protocol::Request& r) { return install->Handle(r); });
-  // Each disable route has a handler and a policy worker of its own.
-  auto disable_windows = NewDisableOSUpdates(logger_, system_.registry);
-  add(cfg_.PluginPath.DisableWindowsUpdates,
-      [disable_windows](const protocol::Request& r) { return disable_windows->Handle(r); });
-  auto disable_os = NewDisableOSUpdates(logger_, system_.registry);
-  add(cfg_.PluginPath.DisableOSUpdates, [disable_os](const protocol::Request& r) { return disable_os->Handle(r); });
-  auto auto_updates = NewOSAutoUpdates(cfg_, logger_, NewOSAutoUpdatesHandler(logger_, system_.registry));
-  add(cfg_.PluginPath.AutoUpdates, [auto_updates](const protocol::Request& r) { return auto_updates->Handle(r); });
-  auto feature_update = NewFeatureUpdate(cfg_, logger_, wua_service_, system_);
-  add(cfg_.PluginPath.FeatureUpdate,
-      [feature_update](const protocol::Request& r) { return feature_update->Handle(r); });
-  return routes;
 }
 
 base::Result<protocol::Request> Server::ReceiveRequest(protocol::Server& transport, logger::Log& logger) {

@@ -1,6 +1,6 @@
 #pragma once
-// The request server: wires the configured routes to their handlers, waits
-// for the one request at most the configured request timeout, runs the
+// The request server: registers the route table's routes (route_table.h),
+// waits for the one request at most the configured request timeout, runs the
 // matched handler and writes its reply or an error reply.
 
 #include <memory>
@@ -11,9 +11,7 @@
 #include "common/plugin/protocol/server.h"
 #include "common/runtime/logger/logger.h"
 #include "src/config/config.h"
-#include "src/interfaces/reboot_disabler.h"
 #include "src/os/system.h"
-#include "src/microsoft/wua/windows_update_agent.h"
 
 namespace handler {
 
@@ -31,18 +29,15 @@ class Outbox;
 class Server {
  public:
   // Serves the request of this process on standard input and output, with
-  // the operating system, the update-agent service and the auto-reboot
-  // disabler made at start-up.
-  void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger, os::System system,
-               std::shared_ptr<wua::WindowsUpdateAgent> wua_service, std::shared_ptr<interfaces::RebootDisabler> reboot_disabler);
+  // the operating system made at start-up.
+  void Process(const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger, os::System system);
 
-  // Serves one request on `transport` with the given routes (the route table
-  // in production; tests give their own transport and routes).
+  // Serves one request on `transport` with the given routes (the route
+  // table's in production; tests give their own transport and routes).
   void Serve(std::shared_ptr<protocol::Server> transport, std::vector<std::shared_ptr<const protocol::Route>> routes,
              const config::OsPatchingPluginConfig& cfg, std::shared_ptr<logger::Log> logger);
 
  private:
-  std::vector<std::shared_ptr<const protocol::Route>> BuildRoutes();
   static base::Result<protocol::Request> ReceiveRequest(protocol::Server& transport, logger::Log& logger);
   void HandleRequest();
   void ExecuteRequest(const protocol::Request& request);
@@ -50,9 +45,6 @@ class Server {
   std::shared_ptr<protocol::Server> server_;
   config::OsPatchingPluginConfig cfg_;
   std::shared_ptr<logger::Log> logger_;
-  os::System system_;
-  std::shared_ptr<wua::WindowsUpdateAgent> wua_service_;
-  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler_;
   // Shared with the reader task, which may outlive this object.
   std::shared_ptr<Outbox> outbox_;
 };

@@ -47,7 +47,7 @@ class RecordingUpdater final : public featureupdate::FeatureUpdater {
 // Runs the work at once: the time limit is not what is fuzzed here.
 class NoTimeLimit final : public handler::HandlingTimeController {
  public:
-  protocol::RouteResult WithTimeout(const std::string&, const protocol::Request& request,
+  protocol::RouteResult WithTimeout(const std::string&, const handler::TimeoutHeader&, const protocol::Request& request,
                                     const protocol::HandleRoute& work, const protocol::HandleRoute&) override {
     return work(request);
   }
@@ -64,8 +64,9 @@ void CheckRefused(const protocol::RouteResult& result, protocol::ResponseStatus 
 void FuzzAutoUpdates(const protocol::Request& request, const std::string& input) {
   config::OsPatchingPluginConfig cfg;
   auto worker = std::make_shared<RecordingWorker>();
-  auto route = handler::NewOSAutoUpdates(cfg, std::make_shared<fakes::RecordingLog>(), worker);
-  const protocol::RouteResult result = route->Handle(request);
+  auto log = std::make_shared<fakes::RecordingLog>();
+  auto route = handler::RouteHandler(log, std::make_shared<handler::OSAutoUpdates>(cfg, log, worker));
+  const protocol::RouteResult result = route(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
   const auto message = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded.value());
@@ -82,10 +83,15 @@ void FuzzAutoUpdates(const protocol::Request& request, const std::string& input)
 void FuzzFeatureUpdate(const protocol::Request& request, const std::string& input) {
   config::OsPatchingPluginConfig cfg;
   auto updater = std::make_shared<RecordingUpdater>();
-  auto route = std::make_shared<handler::FeatureUpdate>(cfg, std::make_shared<fakes::RecordingLog>(), updater,
-                                                        std::make_shared<NoTimeLimit>(),
-                                                        [] { return base::Time::FromUnix(0, 0); });
-  const protocol::RouteResult result = route->Handle(request);
+  auto log = std::make_shared<fakes::RecordingLog>();
+  auto route = handler::RouteHandler(
+      log, std::make_shared<handler::FeatureUpdate>(
+               handler::FeatureUpdateOptions{.cfg = cfg,
+                                             .logger = log,
+                                             .updater = updater,
+                                             .time_handler = std::make_shared<NoTimeLimit>(),
+                                             .clock = [] { return base::Time::FromUnix(0, 0); }}));
+  const protocol::RouteResult result = route(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
   const auto message = patching::DecodeOSInstallationInputMessage(decoded.value());

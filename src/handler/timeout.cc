@@ -37,18 +37,24 @@ int32_t ParseTimeoutSeconds(std::string_view s, bool* ok) {
   return static_cast<int32_t>(value);
 }
 
-protocol::RouteResult TimeoutHandler::WithTimeout(const std::string& txid, const protocol::Request& request,
-                                                  const protocol::HandleRoute& work,
+TimeoutHeader ReadTimeoutHeader(const protocol::Request& request) {
+  TimeoutHeader header;
+  header.value = request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout);
+  header.seconds = ParseTimeoutSeconds(header.value, &header.valid);
+  return header;
+}
+
+protocol::RouteResult TimeoutHandler::WithTimeout(const std::string& txid, const TimeoutHeader& header,
+                                                  const protocol::Request& request, const protocol::HandleRoute& work,
                                                   const protocol::HandleRoute& on_timeout) {
-  const std::string value = request.Headers.GetKeyValue(protocol::kHeaderExecutionTimeout);
-  bool ok = false;
-  const int32_t seconds = ParseTimeoutSeconds(value, &ok);
-  if (!ok) {
+  if (!header.valid) {
     // The value is an argument, never part of the format: "%n" in a header
     // stays text.
-    logger_->Warn(txid, "%s header is invalid: %s", protocol::kHeaderExecutionTimeout, value);
+    logger_->Warn(txid, "%s header is invalid: %s", protocol::kHeaderExecutionTimeout, header.value);
   }
-  const base::Duration limit = seconds != 0 ? base::Duration(std::chrono::seconds(seconds)) : timeout_;
+  // A value beyond the 32-bit range still sets the limit, at the nearest bound.
+  const base::Duration limit =
+      header.seconds != 0 ? base::Duration(std::chrono::seconds(header.seconds)) : timeout_;
   const auto deadline = base::DeadlineAfter(limit);
 
   // What the background task hands over: set once, taken by this caller

@@ -37,11 +37,17 @@ TEST(ParseTimeoutSecondsTest, SignedDecimalsInThe32BitRange) {
 
 class WithTimeoutTest : public ::testing::Test {
  protected:
-  protocol::Request RequestWith(const char* timeout) {
+  static protocol::Request RequestWith(const char* timeout) {
     protocol::Request r;
     r.Headers.SetKeyValue("X-Request-Id", "t1");
     if (timeout != nullptr) r.Headers.SetKeyValue("Plugin-Execution-Timeout", timeout);
     return r;
+  }
+  // The limit as a route runs it, the header read once from the request.
+  static protocol::RouteResult Run(HandlingTimeController& limit, const char* timeout,
+                                   const protocol::HandleRoute& work, const protocol::HandleRoute& on_timeout) {
+    const protocol::Request request = RequestWith(timeout);
+    return limit.WithTimeout("t1", ReadTimeoutHeader(request), request, work, on_timeout);
   }
   static protocol::HandleRoute Replying(int status, std::chrono::milliseconds delay = 0ms) {
     return [status, delay](const protocol::Request&) -> protocol::RouteResult {
@@ -57,7 +63,7 @@ class WithTimeoutTest : public ::testing::Test {
 
 TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
   TimeoutHandler limit(log_, 5s);
-  const protocol::RouteResult served = limit.WithTimeout("t1", RequestWith("30"), Replying(200), Replying(504));
+  const protocol::RouteResult served = Run(limit, "30", Replying(200), Replying(504));
   ASSERT_FALSE(served.error()) << served.error().Text();
   const protocol::Response* reply = served.reply();
   ASSERT_NE(reply, nullptr);
@@ -69,8 +75,8 @@ TEST_F(WithTimeoutTest, WorkThatFinishesFirstAnswers) {
 TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
   TimeoutHandler limit(log_, 5s);
   const base::Error boom = base::NewError("boom");
-  const protocol::RouteResult served = limit.WithTimeout(
-      "t1", RequestWith("0"),
+  const protocol::RouteResult served = Run(
+      limit, "0",
       [boom](const protocol::Request&) -> protocol::RouteResult {
         protocol::Response r;
         r.Status = 400;
@@ -86,9 +92,9 @@ TEST_F(WithTimeoutTest, WorkErrorPassesThroughWithoutReply) {
 TEST_F(WithTimeoutTest, GuardedWorkThatThrowsAnswersWithNeitherReplyNorError) {
   TimeoutHandler limit(log_, 5s);
   const PanicLine panic{"X_PANIC", "Panic occurred, Recovered: %v, Stack trace: %s", "route.Handle"};
-  const protocol::RouteResult served = limit.WithTimeout(
-      "t1", RequestWith("30"),
-      Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }), Replying(504));
+  const protocol::RouteResult served = Run(
+      limit, "30", Guarded(log_, "t1", panic, []() -> protocol::RouteResult { throw std::runtime_error("boom"); }),
+      Replying(504));
   ASSERT_FALSE(served.error());
   const protocol::Response* reply = served.reply();
   EXPECT_EQ(reply, nullptr);
@@ -115,8 +121,7 @@ TEST_F(WithTimeoutTest, NegativeLimitsAnswerAtOnce) {
     log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 60s);
     const auto start = std::chrono::steady_clock::now();
-    const protocol::RouteResult served =
-        limit.WithTimeout("t1", RequestWith(c.value), Replying(200, 30s), Replying(504));
+    const protocol::RouteResult served = Run(limit, c.value, Replying(200, 30s), Replying(504));
     const protocol::Response* reply = served.reply();
     ASSERT_NE(reply, nullptr) << c.value;
     EXPECT_EQ(reply->Status, 504) << c.value;
@@ -131,8 +136,8 @@ TEST_F(WithTimeoutTest, WorkThatOutlivesTheHeaderLimitIsReplacedByTheTimeoutHand
   // Shared with the work, which runs on after this test has its answer.
   auto work_done = std::make_shared<base::OneShot<bool>>();
   const auto start = std::chrono::steady_clock::now();
-  const protocol::RouteResult served = limit.WithTimeout(
-      "t1", RequestWith("1"),
+  const protocol::RouteResult served = Run(
+      limit, "1",
       [work_done](const protocol::Request&) -> protocol::RouteResult {
         std::this_thread::sleep_for(2500ms);
         work_done->Set(true);
@@ -167,8 +172,7 @@ TEST_F(WithTimeoutTest, InvalidHeaderWarnsAndUsesTheConfiguredLimit) {
   for (const auto& c : cases) {
     log_ = std::make_shared<fakes::RecordingLog>();
     TimeoutHandler limit(log_, 300ms);
-    const protocol::RouteResult served =
-        limit.WithTimeout("t1", RequestWith(c.header), Replying(200, 3s), Replying(504));
+    const protocol::RouteResult served = Run(limit, c.header, Replying(200, 3s), Replying(504));
     const protocol::Response* reply = served.reply();
     EXPECT_EQ(reply->Status, 504);
     EXPECT_EQ(log_->Messages("WARN"), std::vector<std::string>{c.warn});

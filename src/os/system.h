@@ -12,9 +12,12 @@
 #include "common/base/file_system_seam.h"
 #include "common/base/process_launcher.h"
 #include "common/base/registry.h"
+#include "common/base/system_message.h"
 #include "common/base/time.h"
-#include "src/microsoft/dism/dism_output.h"
+#include "common/runtime/logger/logger.h"
+#include "src/interfaces/reboot_disabler.h"
 #include "src/microsoft/olewrapper/automation.h"
+#include "src/microsoft/wua/windows_update_agent.h"
 
 namespace os {
 
@@ -25,17 +28,24 @@ struct System {
   std::shared_ptr<base::ProcessLauncher> launcher;
   // COM initialisation and the automation calls of the update agent.
   std::shared_ptr<olewrapper::Automation> automation;
-  // The system's text for an error code, for DISM's results.
-  dism::MessageLookup message_lookup;
+  // The system's text for an error code (the codes in DISM's results).
+  base::MessageLookup message_lookup;
   // The process's environment variables.
   base::EnvReader env;
   // Files and folders (the installers, the reboot disabler, the feature update).
   std::shared_ptr<base::FileSystem> file_system;
-  // The current time, for the time stamps of the replies.
+  // The current time, for the time stamps of the replies and of the log.
   base::Clock clock;
+  // The Windows Update Agent (the assessment's lists, the installs), over
+  // `automation`.
+  std::shared_ptr<wua::WindowsUpdateAgent> update_agent;
+  // Keeps Windows from restarting by itself after an assessment, through
+  // `env` and `file_system`.
+  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler;
 };
 
-// The operating system of this process.
-System NewSystem();
+// The operating system of this process; its update agent and reboot disabler
+// write to `log`.
+System NewSystem(std::shared_ptr<logger::Log> log);
 
 }  // namespace os

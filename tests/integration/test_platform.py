@@ -99,6 +99,7 @@ class RegistryTest(unittest.TestCase):
             ["names", "k"],
             ["string", "k", "beta"],
             ["string", "k", "Gamma"],
+            ["dword", "k", "Alpha"],
             ["close", "k"],
             ["close", "k"],
             ["create", "again", self.key, access],
@@ -108,9 +109,10 @@ class RegistryTest(unittest.TestCase):
         self.assertEqual(out[4]["names"], ["Alpha", "beta", "Gamma"])
         self.assertEqual(out[5]["value"], "plain text")
         self.assertEqual(out[6]["value"], "gr\u00fc\u00dfe \u65e5\u672c")
-        self.assertTrue(out[7]["ok"])
-        self.assertEqual((out[8]["ok"], out[8]["code"]), (False, 6))  # ERROR_INVALID_HANDLE: already closed
-        self.assertEqual(out[9], {"ok": True, "existed": True})
+        self.assertEqual(out[7]["value"], 0xDEADBEEF)
+        self.assertTrue(out[8]["ok"])
+        self.assertEqual((out[9]["ok"], out[9]["code"]), (False, 6))  # ERROR_INVALID_HANDLE: already closed
+        self.assertEqual(out[10], {"ok": True, "existed": True})
 
         # Written with KEY_WOW64_64KEY: in the 64-bit view, also from a 32-bit build.
         values = reg_values(self.key, view=64)
@@ -132,12 +134,16 @@ class RegistryTest(unittest.TestCase):
             ["string", "k", "Raw"],
             ["string", "k", "apple"],
             ["multi", "k", "Raw"],
+            ["dword", "k", "Banana"],
+            ["dword", "k", "List"],
+            ["dword", "k", "Raw"],
         ])
         self.assertTrue(out[0]["ok"] and out[1]["ok"], out)
         self.assertEqual(out[2]["names"], ["apple", "Banana", "cherry", "List", "Raw"])
         self.assertEqual(out[3]["values"], ["one", "two words", "three"])
         self.assertEqual(out[4]["value"], "no terminator")
-        for wrong_type in out[5:7]:
+        self.assertEqual(out[7]["value"], 1)
+        for wrong_type in out[5:7] + out[8:10]:
             self.assertEqual(wrong_type["text"], "unexpected key value type")
             self.assertFalse(wrong_type["not_exist"])
 

@@ -67,12 +67,12 @@ class ThrowingReader final : public protocol::Server {
 class Agent final : public wua::WindowsUpdateAgent {
  public:
   explicit Agent(bool throws) : throws_(throws) {}
-  base::Result<entity::PatchDetails> RunAssessment(const std::string&) override {
+  base::Result<patching::PatchDetails> RunAssessment(const std::string&) override {
     if (throws_) throw std::runtime_error("assessment exploded");
-    entity::PatchDetails none;
-    none.InstalledPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
-    none.MissingPatches = std::make_shared<std::vector<patching::AssessmentPatchDetails>>();
-    none.HistoricalPatches = std::make_shared<std::vector<patching::HistoricalPatchDetails>>();
+    patching::PatchDetails none;
+    none.InstalledPatches.emplace();
+    none.MissingPatches.emplace();
+    none.HistoricalPatches.emplace();
     return none;
   }
   interfaces::InstallOutcome RunInstall(const std::string&, const std::string&) override { return {}; }
@@ -101,11 +101,14 @@ void Serve(const std::string& mode) {
   std::shared_ptr<protocol::Server> transport =
       protocol::http::NewServer(protocol::stdio::StandardInput(), protocol::stdio::StandardOutput());
   if (mode == "reader") transport = std::make_shared<ThrowingReader>(transport);
-  auto assessment = handler::NewAssessment(cfg, log, std::make_shared<Agent>(mode == "disabler-unwind"),
-                                           std::make_shared<ThrowingDisabler>(), base::LocalMachineRegistry(),
-                                           base::Time::Now);
+  os::System system;
+  system.registry = base::LocalMachineRegistry();
+  system.clock = base::Time::Now;
+  system.update_agent = std::make_shared<Agent>(mode == "disabler-unwind");
+  system.reboot_disabler = std::make_shared<ThrowingDisabler>();
+  const handler::RouteContext context{cfg, log, std::move(system)};
   std::vector<std::shared_ptr<const protocol::Route>> routes{std::make_shared<const protocol::Route>(
-      protocol::Route{cfg.PluginPath.Assessment, [assessment](const protocol::Request& r) { return assessment->Handle(r); }})};
+      protocol::Route{cfg.PluginPath.Assessment, handler::NewAssessmentRoute(context)})};
   handler::Server().Serve(transport, std::move(routes), cfg, log);
 }
 

@@ -6,7 +6,7 @@
 //                                                     longer ones as length and FNV-1a hash
 //   ["start", program, args...]      ["alive", pid]
 //   ["open"|"create", slot, path, access]            a key kept under a slot name
-//   ["names", slot]  ["multi"|"string", slot, name]
+//   ["names", slot]  ["multi"|"string"|"dword", slot, name]
 //   ["setdword", slot, name, value]  ["setstring", slot, name, text]
 //   ["rawsz", path, name, text]
 //   ["deletesub", slot, path]        ["close", slot]  ["drop", slot]
@@ -188,6 +188,10 @@ class Driver {
     }
     if (op == "string") {
       auto value = key.ReadString(cmd.at(2));
+      return value.ok() ? Ok({{"value", *value}}) : ErrorJson(value.error());
+    }
+    if (op == "dword") {
+      auto value = key.ReadDword(cmd.at(2));
       return value.ok() ? Ok({{"value", *value}}) : ErrorJson(value.error());
     }
     if (op == "setdword") return Done(key.SetDword(cmd.at(2), cmd.at(3).get<uint32_t>()));

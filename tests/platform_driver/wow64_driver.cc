@@ -19,6 +19,7 @@
 
 #include "common/base/file_system_seam.h"
 #include "common/base/process_launcher.h"
+#include "common/base/system_message.h"
 #include "common/base/windows/wide.h"
 #include "common/pluginUtils/os.h"
 #include "common/runtime/logger/logger.h"
@@ -43,8 +44,16 @@ int main(int argc, char** argv) {
   nlohmann::json out = {{"is_64bit_os", pluginUtils::Is64BitOS()}, {"probe_before", Visible(probe)}};
   // This program is its own start-up: it hands the installer the system's
   // launcher, file system and message table itself.
-  dism::CabInstall install(logger::Get(), "wow64-driver", package, std::chrono::seconds(60), dism::kDismExecutor,
-                           base::SystemProcessLauncher(), base::LocalFileSystem(), dism::SystemMessage);
+  dism::InstallOptions options;
+  options.logger = logger::Get();
+  options.transaction_id = "wow64-driver";
+  options.package_path = package;
+  options.time_limit = std::chrono::seconds(60);
+  options.executor = dism::kDismExecutor;
+  options.launcher = base::SystemProcessLauncher();
+  options.files = base::LocalFileSystem();
+  options.message_lookup = base::SystemMessage;
+  dism::CabInstall install(std::move(options));
   const interfaces::InstallOutcome outcome = install.ExecDism(package);
   out["probe_after"] = Visible(probe);
   out["stdout"] = outcome.stdout_text;

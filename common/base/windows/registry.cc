@@ -87,6 +87,16 @@ class WindowsKey final : public RegistryKey {
     return Narrow(units.data(), end == std::wstring::npos ? units.size() : end);
   }
 
+  Result<uint32_t> ReadDword(const std::string& name) override {
+    auto [data, type, err] = Query(name);
+    if (err) return err;
+    if (type != REG_DWORD) return UnexpectedType();
+    if (data.size() != sizeof(DWORD)) return NewError("DWORD value is not 4 bytes long");
+    DWORD value = 0;
+    std::memcpy(&value, data.data(), sizeof value);
+    return static_cast<uint32_t>(value);
+  }
+
   Error SetDword(const std::string& name, uint32_t value) override {
     const DWORD dword = value;
     return Set(name, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), sizeof dword);

@@ -1,25 +1,7 @@
 #include "common/runtime/logger/clock.h"
 
-#include <utility>
-
 namespace logger {
-namespace {
 
-base::Clock& Source() {
-  static base::Clock source;
-  return source;
-}
-
-}  // namespace
-
-base::Time Now() {
-  const auto& source = Source();
-  return (source ? source() : base::Time::Now()).ToUtc();
-}
-
-ScopedClockForTesting::ScopedClockForTesting(base::Clock clock)
-    : previous_(std::exchange(Source(), std::move(clock))) {}
-
-ScopedClockForTesting::~ScopedClockForTesting() { Source() = std::move(previous_); }
+base::Time Now(const base::Clock& clock) { return (clock ? clock() : base::Time::Now()).ToUtc(); }
 
 }  // namespace logger

@@ -1,24 +1,13 @@
 #pragma once
-// The clock every layout reads, replaceable in tests.
+// The time the logger stamps its lines and rotated files with: the clock its
+// configuration was given (the System's, handed over at start-up).
 
 #include "common/base/time.h"
 
 namespace logger {
 
-// The current time in UTC.
-base::Time Now();
-
-// Makes `Now` answer from `clock` for the scope's lifetime. Not for use while
-// other threads log.
-class ScopedClockForTesting {
- public:
-  explicit ScopedClockForTesting(base::Clock clock);
-  ~ScopedClockForTesting();
-  ScopedClockForTesting(const ScopedClockForTesting&) = delete;
-  ScopedClockForTesting& operator=(const ScopedClockForTesting&) = delete;
-
- private:
-  base::Clock previous_;
-};
+// The current time in UTC by `clock`, or by base::Time::Now when it is empty
+// (the logger made before start-up had a clock to give it).
+base::Time Now(const base::Clock& clock);
 
 }  // namespace logger

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/base/time.h"
 #include "common/runtime/logger/destination.h"
 #include "common/runtime/logger/level.h"
 
@@ -36,6 +37,8 @@ struct Config {
   // at the call site (there is no call stack to walk), so it is kept but has
   // no effect.
   int RelativeCallDepth = 0;
+  // The time stamps' clock; empty: base::Time::Now.
+  base::Clock Clock;
 
   Config Clone() const { return *this; }
 };

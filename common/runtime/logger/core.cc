@@ -39,6 +39,7 @@ CoreConfig PrepareCoreConfig(const Config& config) {
   if (d == kStdout) core.output = StdoutWriter();
   else if (d == kStderr) core.output = StderrWriter();
   else if (d == kMemory) core.output = MemoryOutput();
+  core.clock = config.Clock;
   return core;
 }
 
@@ -61,21 +62,22 @@ bool Sampler::Allow(CoreLevel level, std::string_view message, const base::Time&
   return n <= kFirst || (n - kFirst) % kThereafter == 0;
 }
 
-Core::Core(std::shared_ptr<Writer> output, CoreLevel threshold, bool sampled)
-    : output_(std::move(output)), threshold_(threshold), sampler_(sampled ? new Sampler : nullptr) {}
+Core::Core(std::shared_ptr<Writer> output, CoreLevel threshold, bool sampled, base::Clock clock)
+    : output_(std::move(output)), threshold_(threshold), sampler_(sampled ? new Sampler : nullptr),
+      clock_(std::move(clock)) {}
 
 std::shared_ptr<Core> Core::OnWriter(std::shared_ptr<Writer> writer, CoreLevel threshold) {
-  return std::shared_ptr<Core>(new Core(std::move(writer), threshold, false));
+  return std::shared_ptr<Core>(new Core(std::move(writer), threshold, false, {}));
 }
 
 std::shared_ptr<Core> Core::FromConfig(const CoreConfig& config) {
-  return std::shared_ptr<Core>(new Core(config.output, config.threshold, true));
+  return std::shared_ptr<Core>(new Core(config.output, config.threshold, true, config.clock));
 }
 
 void Core::Write(CoreLevel level, std::string_view message, const char* file, int line,
                  const Fields& fields) {
   if (!Enabled(level) || !output_) return;
-  if (sampler_ && !sampler_->Allow(level, message, Now())) return;
+  if (sampler_ && !sampler_->Allow(level, message, Now(clock_))) return;
   std::string out;
   json::Writer w(out);
   w.BeginObject();

@@ -28,6 +28,8 @@ struct CoreConfig {
   CoreLevel threshold = CoreLevel::kInfoLevel;
   // STDOUT, STDERR, MEMORY ("memory://"); none for FILE and DISCARD.
   std::shared_ptr<Writer> output;
+  // The sampler's clock; empty: base::Time::Now.
+  base::Clock clock;
 };
 
 // The core settings for `config`.
@@ -67,11 +69,12 @@ class Core {
   base::Error Sync();
 
  private:
-  Core(std::shared_ptr<Writer> output, CoreLevel threshold, bool sampled);
+  Core(std::shared_ptr<Writer> output, CoreLevel threshold, bool sampled, base::Clock clock);
 
   std::shared_ptr<Writer> output_;
   CoreLevel threshold_;
   std::unique_ptr<Sampler> sampler_;
+  base::Clock clock_;
 };
 
 }  // namespace logger

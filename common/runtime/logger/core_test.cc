@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/runtime/logger/clock.h"
 
 namespace logger {
 namespace {
@@ -41,11 +40,11 @@ TEST(CoreTest, OneLineWithCallerFirstInOneWrite) {
 
 TEST(CoreTest, SamplingPerSecondLevelAndMessage) {
   base::Time now = base::Time::FromUnix(1770286272, 0);
-  ScopedClockForTesting clock([&] { return now; });
   auto out = std::make_shared<CountingWriter>();
   CoreConfig config;
   config.threshold = CoreLevel::kDebugLevel;
   config.output = out;
+  config.clock = [&] { return now; };
   auto core = Core::FromConfig(config);
   const auto none = [](json::Writer&) {};
   for (int i = 0; i < 450; ++i) core->Write(CoreLevel::kInfoLevel, "", nullptr, 0, none);

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/runtime/logger/clock.h"
 #include "common/runtime/logger/gzip_test_util.h"
+#include "common/runtime/logger/named_logger.h"
 #include "common/runtime/logger/options.h"
 #include "common/runtime/util/hostname.h"
 #include "common/runtime/util/process.h"
@@ -40,8 +40,11 @@ class CaptureWriter : public Writer {
   int closes = 0;
 };
 
-// Each test gets its own process name (the registry lives for the process),
-// a fixed clock and a fixed host name.
+// The clock every logger of these tests is given.
+base::Time FixedNow() { return base::Time::FromCivil({2026, 2, 5, 10, 11, 12, 123456789}); }
+
+// Each test gets its own process name (the registry lives for the process)
+// and a fixed host name.
 class LoggerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +57,7 @@ class LoggerTest : public testing::Test {
   // The plugin's own set-up: standard error, text layout; the text goes to a capture instead.
   std::shared_ptr<Log> PluginLogger(const LogLevel& level, std::shared_ptr<Writer> capture) {
     Config c;
+    c.Clock = FixedNow;
     c.MaxSize = 50;
     c.MaxBackups = 1;
     c.LogLevel = level;
@@ -67,7 +71,6 @@ class LoggerTest : public testing::Test {
 
   std::string process_;
   std::string arg0_;
-  ScopedClockForTesting clock_{[] { return base::Time::FromCivil({2026, 2, 5, 10, 11, 12, 123456789}); }};
   util::ScopedHostnameReaderForTesting host_{[]() -> base::Result<std::string> { return std::string("HOST01"); }};
 };
 
@@ -112,6 +115,7 @@ TEST_F(LoggerTest, LevelDecidesWhichOperationsWrite) {
   for (const auto& c : cases) {
     auto capture = std::make_shared<CaptureWriter>();
     Config config;
+    config.Clock = FixedNow;
     config.Name = std::string("levels") + std::string(c.level.value);
     config.LogLevel = c.level;
     config.Destination = kDiscard;
@@ -174,6 +178,7 @@ TEST_F(LoggerTest, ContextAndWithLevelFormsWriteLikeThePlainOnes) {
 
 TEST_F(LoggerTest, CreateTwiceKeepsTheFirstLoggerAndReturnsTheError) {
   Config c;
+  c.Clock = FixedNow;
   c.Name = "My Log";
   c.Destination = kDiscard;
   auto first = Create(c);
@@ -193,6 +198,7 @@ TEST_F(LoggerTest, UpdateReconfiguresInPlaceOrCreates) {
   // Never created: Update acts as Create.
   auto capture = std::make_shared<CaptureWriter>();
   Config c;
+  c.Clock = FixedNow;
   c.LogLevel = kInfo;
   c.Destination = kDiscard;
   auto made = Update(c);
@@ -238,6 +244,12 @@ TEST_F(LoggerTest, GetBeforeCreateMakesAFileLoggerBesideTheProgram) {
   std::filesystem::remove_all(file.parent_path());
   auto log = Get();
   ASSERT_NE(log, nullptr);
+  // The logger Get made keeps its configuration; only the test's clock is added.
+  auto* made = dynamic_cast<Logger*>(log.get());
+  ASSERT_NE(made, nullptr);
+  Config config = made->GetConfig();
+  config.Clock = FixedNow;
+  made->Reconfigure(config);
   EXPECT_EQ(log->GetLogLevel(), kInfo);
   EXPECT_FALSE(std::filesystem::exists(file));  // opened on the first write
   log->Info("t", "to file");
@@ -253,6 +265,7 @@ TEST_F(LoggerTest, HostFallsBackToFiller) {
   for (const char* filler : {"", "HOST-FILL"}) {
     auto capture = std::make_shared<CaptureWriter>();
     Config c;
+    c.Clock = FixedNow;
     c.Name = std::string("filler") + filler;
     c.Filler = filler;
     c.Destination = kDiscard;
@@ -271,6 +284,7 @@ class JsonLayoutTest : public LoggerTest {
   std::shared_ptr<Log> JsonLogger(const std::string& name, const LogLevel& level) {
     MemoryOutput()->Clear();
     Config c;
+    c.Clock = FixedNow;
     c.Name = name;
     c.LogLevel = level;
     c.ServiceName = "DAVADAVI-ZE-DADARE";
@@ -354,6 +368,7 @@ TEST_F(JsonLayoutTest, LogEventInBothLayouts) {
 TEST_F(JsonLayoutTest, DiscardAndTextLayoutsWriteNoJson) {
   auto discard = JsonLogger("json-discard-probe", kInfo);  // clears the memory sink
   Config c;
+  c.Clock = FixedNow;
   c.Name = "json-discard";
   c.Destination = kDiscard;
   c.LogFormat = "JSON";
@@ -374,6 +389,7 @@ TEST_F(LoggerTest, FileDestinationWritesJsonThroughTheRotatingFile) {
   const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "json_file" / "x.log";
   std::filesystem::remove_all(file.parent_path());
   Config c;
+  c.Clock = FixedNow;
   c.Name = "json-file";
   c.FileName = file.string();
   c.LogFormat = "JSON";

@@ -58,7 +58,7 @@ void WriteJson(const LoggerState& s, CoreLevel level, const LogContent& content,
 void WriteText(const LoggerState& s, std::string_view txid, const char* file, int line,
                std::string_view level, std::string_view message) {
   const std::string service = s.config.ServiceName.empty() ? util::ProcessName() : s.config.ServiceName;
-  const std::string text = TextLine({Now(), s.host_name, service, txid, file, line, level, message});
+  const std::string text = TextLine({Now(s.config.Clock), s.host_name, service, txid, file, line, level, message});
   static_cast<void>(s.writer->Write(text));  // write failures are not reported
 }
 
@@ -152,7 +152,7 @@ void Logger::Emit(const LogLevel& level, std::string_view txid, const contextuti
   content.Event.Message = message;
   if (s->event_data) content.Event.Data.emplace(s->event_data->first, s->event_data->second);
   content.Resource = ResourceFrom(ctx, txid);
-  content.Event.Date = Now();
+  content.Event.Date = Now(s->config.Clock);
   content.Event.LogLevel = std::string(base::Trim(level.name, kLineSpace));
   WriteJson(*s, CoreLevelFor(level), content, file, line);
 }
@@ -161,7 +161,7 @@ void Logger::EmitEvent(const contextutil::Context* ctx, const Event& event, cons
   const auto s = Load();
   LogContent content{event, ResourceFrom(ctx, "")};
   if (s->config.LogFormat == kJsonFormat) {
-    content.Event.Date = Now();
+    content.Event.Date = Now(s->config.Clock);
     content.Event.LogLevel = std::string(base::Trim(event.LogLevel, kLineSpace));
     WriteJson(*s, CoreLevel::kInfoLevel, content, file, line);
     return;

@@ -27,6 +27,7 @@ std::shared_ptr<Writer> SelectOutput(Config& config, const std::shared_ptr<Write
     settings.max_bytes = int64_t{config.MaxSize} * kMegabyte;
     settings.max_backups = config.MaxBackups;
     settings.max_age_days = config.MaxAge;
+    settings.clock = config.Clock;
     return std::make_shared<RotatingFileWriter>(std::move(settings));
   }
   return NopCloser(DiscardWriter());

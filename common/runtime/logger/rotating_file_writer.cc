@@ -165,7 +165,7 @@ base::Error RotatingFileWriter::OpenNew() {
   std::error_code ec;
   if (!path_.parent_path().empty()) fs::create_directories(path_.parent_path(), ec);
   if (fs::exists(path_, ec)) {
-    fs::rename(path_, BackupName(path_, Now()), ec);
+    fs::rename(path_, BackupName(path_, Now(settings_.clock)), ec);
     if (ec) return base::NewError("can't rename log file: " + ec.message());
   }
   file_.clear();
@@ -186,7 +186,7 @@ void RotatingFileWriter::CleanUp() {
     if (!counted) seen.push_back(b.time.UnixNanos());
     const bool too_many = settings_.max_backups > 0 && static_cast<int>(seen.size()) > settings_.max_backups;
     const bool too_old = settings_.max_age_days > 0 &&
-                         b.time.UnixSeconds() < Now().UnixSeconds() - int64_t{settings_.max_age_days} * 86400;
+                         b.time.UnixSeconds() < Now(settings_.clock).UnixSeconds() - int64_t{settings_.max_age_days} * 86400;
     if (too_many || too_old) {
       fs::remove(b.path, ec);
     } else {

@@ -21,6 +21,8 @@ struct RotationSettings {
   int64_t max_bytes = 0;
   int max_backups = 0;  // 0 keeps all
   int max_age_days = 0;  // 0 keeps all
+  // The backups' time stamps and ages; empty: base::Time::Now.
+  base::Clock clock;
 };
 
 class RotatingFileWriter : public Writer {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/runtime/logger/clock.h"
 #include "common/runtime/logger/gzip_test_util.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +23,7 @@ class RotatingFileWriterTest : public testing::Test {
 
   std::string LogPath() const { return (dir_ / "sub" / "plugin.exe.log").string(); }
   RotationSettings Settings(int64_t max_bytes, int backups = 0, int age = 0) const {
-    return {LogPath(), max_bytes, backups, age};
+    return {LogPath(), max_bytes, backups, age, [this] { return now_; }};
   }
   std::set<std::string> Names() const {
     std::set<std::string> names;
@@ -34,7 +33,6 @@ class RotatingFileWriterTest : public testing::Test {
   std::string Read(const std::string& name) const { return ReadFile((dir_ / "sub" / name).string()); }
 
   base::Time now_ = base::Time::FromCivil({2026, 2, 5, 10, 11, 12, 345000000});
-  ScopedClockForTesting clock_{[this] { return now_; }};
   fs::path dir_;
 };
 

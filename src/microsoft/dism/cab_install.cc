@@ -14,16 +14,14 @@
 
 namespace dism {
 
-CabInstall::CabInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
-                       base::Duration time_limit, std::string dism_executor,
-                       std::shared_ptr<base::ProcessLauncher> launcher, std::shared_ptr<base::FileSystem> files,
-                       MessageLookup lookup, std::string work_dir)
-    : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
-      timeout_(time_limit), dism_executor_(std::move(dism_executor)), launcher_(std::move(launcher)),
-      files_(std::move(files)), lookup_(std::move(lookup)),
-      work_folder_(files_, std::move(work_dir), kCabWorkFolder) {}
+CabInstall::CabInstall(InstallOptions options)
+    : logger_(std::move(options.logger)), transaction_id_(std::move(options.transaction_id)),
+      path_(std::move(options.package_path)), timeout_(options.time_limit),
+      dism_executor_(std::move(options.executor)), launcher_(std::move(options.launcher)),
+      files_(std::move(options.files)), lookup_(std::move(options.message_lookup)),
+      work_folder_(files_, std::move(options.work_dir), kCabWorkFolder) {}
 
-interfaces::InstallOutcome CabInstall::Run(const std::string&) {
+interfaces::InstallOutcome CabInstall::Run() {
   base::TraceStep step("dism.CabInstall.Run");
   logger_->Info(transaction_id_, "starting installation process for .cab file with path: %s", path_);
   // Held from here until it is deleted: what DISM installs is a copy of the

@@ -13,6 +13,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
+#include "src/microsoft/dism/install_options.h"
 #include "src/microsoft/dism/work_folder.h"
 
 namespace dism {
@@ -25,13 +26,10 @@ inline constexpr char kTimeLimitPassed[] = "Exit code: 1460";
 
 class CabInstall final : public interfaces::Installer {
  public:
-  // The work folder is kCabWorkFolder below `work_dir`, "" for the working
-  // directory (tests give a folder of their own).
-  CabInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
-             base::Duration timeout, std::string dism_executor, std::shared_ptr<base::ProcessLauncher> launcher,
-             std::shared_ptr<base::FileSystem> files, MessageLookup lookup, std::string work_dir = "");
+  // The work folder is kCabWorkFolder below `options.work_dir`.
+  explicit CabInstall(InstallOptions options);
 
-  interfaces::InstallOutcome Run(const std::string& arg) override;
+  interfaces::InstallOutcome Run() override;
 
   // Runs DISM on `package_path` within the time limit and shapes its
   // outputs; an error only when DISM cannot be found.
@@ -49,7 +47,7 @@ class CabInstall final : public interfaces::Installer {
   std::string dism_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   std::shared_ptr<base::FileSystem> files_;
-  MessageLookup lookup_;
+  base::MessageLookup lookup_;
   WorkFolder work_folder_;
 };
 

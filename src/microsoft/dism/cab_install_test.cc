@@ -28,9 +28,16 @@ class CabInstallTest : public ::testing::Test {
     launcher_->AddProgram("dism", kDismPath);
   }
 
+  InstallOptions Options(const std::string& path) const {
+    InstallOptions options = testing::Options(kDismExecutor, path, dir_.Root());
+    options.logger = log_;
+    options.launcher = launcher_;
+    return options;
+  }
   CabInstall Make(const std::string& path, base::Duration timeout = 1h) {
-    return CabInstall(log_, "tx-1", path, timeout, kDismExecutor, launcher_, base::LocalFileSystem(),
-                      testing::Messages, dir_.Root());
+    InstallOptions options = Options(path);
+    options.time_limit = timeout;
+    return CabInstall(std::move(options));
   }
   std::string WorkFolder() const { return dir_.Path("temp/os-patches/cab"); }
   void Answer(uint32_t code, std::string out = "", std::string err = "", bool killed = false) {
@@ -48,7 +55,7 @@ TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
   std::string dism_read;
   launcher_->OnRun(kDismPath, [&](const fakes::LaunchCall&) { dism_read = testing::Read(copy); });
   Answer(0, "Deployment Image Servicing and Management tool\r\n\r\nThe operation completed successfully.");
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
 
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
@@ -69,7 +76,7 @@ TEST_F(CabInstallTest, RunsDismWithItsArgumentsAndRemovesThePackage) {
 }
 
 TEST_F(CabInstallTest, MissingPackageRunsNothing) {
-  const interfaces::InstallOutcome got = Make(dir_.Path("gone.cab")).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(dir_.Path("gone.cab")).Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "file not found on machine");
   EXPECT_FALSE(got.error);
@@ -79,7 +86,7 @@ TEST_F(CabInstallTest, MissingPackageRunsNothing) {
 TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
   const std::string cab = dir_.Write("p.cab");
   Answer(3010, "paragraph");
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
   EXPECT_EQ(got.stdout_text, "exit status 3010");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(testing::Exists(cab));
@@ -89,7 +96,7 @@ TEST_F(CabInstallTest, RebootRequiredIsSuccessOnStandardOutput) {
 TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
   const std::string cab = dir_.Write("p.cab");
   Answer(703710, "Error: 0x800f081f\r\n\r\nThe source files could not be found.", "Exit code: 5\r\n");
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
   const std::string want =
       "exit status 0xabcde.Error: 0x800f081f.The source files could not be found..Exit code: 5, Message: Access "
       "is denied.";
@@ -109,7 +116,7 @@ TEST_F(CabInstallTest, FailureReportsRunErrorParagraphsAndStderr) {
 TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {
   const std::string cab = dir_.Write("p.cab");
   Answer(1, "partial output", "partial error", /*killed=*/true);
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "Exit code: 1460, Message: This operation returned because the timeout period expired.");
   EXPECT_FALSE(got.error);
@@ -119,7 +126,7 @@ TEST_F(CabInstallTest, KilledAtTheDeadlineReportsTimeout) {
 TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
   for (base::Duration limit : {base::Duration(0), base::Duration(-5s)}) {
     const std::string cab = dir_.Write("p.cab");
-    const interfaces::InstallOutcome got = Make(cab, limit).Run("tx-1");
+    const interfaces::InstallOutcome got = Make(cab, limit).Run();
     EXPECT_EQ(got.stderr_text,
               "Exit code: 1460, Message: This operation returned because the timeout period expired.");
     EXPECT_FALSE(testing::Exists(cab));
@@ -130,10 +137,9 @@ TEST_F(CabInstallTest, LimitAlreadyPassedLeavesDismUnstarted) {
 TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
   const std::string cab = dir_.Write("p.cab");
-  const interfaces::InstallOutcome got =
-      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher, base::LocalFileSystem(), testing::Messages,
-                 dir_.Root())
-          .Run("");
+  InstallOptions options = Options(cab);
+  options.launcher = launcher;
+  const interfaces::InstallOutcome got = CabInstall(std::move(options)).Run();
   EXPECT_EQ(got.stdout_text, "");
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(), "failed to execute lookpath command: exec: \"dism\": executable file not found in %PATH%");
@@ -145,7 +151,7 @@ TEST_F(CabInstallTest, DismNotFoundIsAnErrorAndThePackageStillGoes) {
 TEST_F(CabInstallTest, StartFailureIsReportedAsStandardError) {
   const std::string cab = dir_.Write("p.cab");
   launcher_->AnswerRun(kDismPath, base::NewError("fork/exec dism: access denied"));
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
   EXPECT_EQ(got.stderr_text, "fork/exec dism: access denied.");
   EXPECT_FALSE(got.error);
 }
@@ -157,8 +163,9 @@ TEST_F(CabInstallTest, AFailedRemovalOfTheHeldPackageIsLoggedAndNothingElseRemov
   const std::string cab = dir_.Write("p.cab");
   auto files = std::make_shared<fakes::FailingFileSystem>();
   files->Fail("HeldFile.Remove", cab, base::NewError("delete " + cab + ": Access is denied."));
-  const interfaces::InstallOutcome got =
-      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages, dir_.Root()).Run("tx-1");
+  InstallOptions options = Options(cab);
+  options.files = files;
+  const interfaces::InstallOutcome got = CabInstall(std::move(options)).Run();
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_FALSE(got.error);
   EXPECT_THAT(log_->Messages("ERROR"), ElementsAre("CAB_INSTALL_ERROR failed to remove file: " + cab +
@@ -178,7 +185,7 @@ TEST_F(CabInstallTest, AFolderSwappedForALinkWhileDismRunsSteersNothing) {
     std::filesystem::create_directory_symlink(dir_.Path("outside"), dir_.Path("dl"));
     dism_read = testing::Read(call.args.at(2).substr(std::string("/packagepath:").size()));
   });
-  const interfaces::InstallOutcome got = Make(cab).Run("tx-1");
+  const interfaces::InstallOutcome got = Make(cab).Run();
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(dism_read, "checked bytes");
   EXPECT_EQ(testing::Read(decoy), "someone else's file");
@@ -194,8 +201,9 @@ TEST_F(CabInstallTest, APackageThatCannotBeCopiedIsNotInstalled) {
   const std::string cab = dir_.Write("p.cab");
   auto files = std::make_shared<fakes::FailingFileSystem>();
   files->Fail("HeldFile.CopyTo", cab, base::NewError("write p.cab: There is not enough space on the disk."));
-  const interfaces::InstallOutcome got =
-      CabInstall(log_, "tx-1", cab, 1h, kDismExecutor, launcher_, files, testing::Messages, dir_.Root()).Run("tx-1");
+  InstallOptions options = Options(cab);
+  options.files = files;
+  const interfaces::InstallOutcome got = CabInstall(std::move(options)).Run();
   const std::string want =
       "cannot copy " + cab + " into temp\\os-patches\\cab: write p.cab: There is not enough space on the disk.";
   EXPECT_EQ(got.error.Text(), want);

@@ -24,7 +24,7 @@ std::optional<uint32_t> ParseCode(std::string_view digits) {
 
 }  // namespace
 
-std::string UpdateMessage(std::string_view text, const MessageLookup& lookup) {
+std::string UpdateMessage(std::string_view text, const base::MessageLookup& lookup) {
   std::string out;
   size_t pos = 0;
   while (true) {
@@ -48,7 +48,7 @@ std::string UpdateMessage(std::string_view text, const MessageLookup& lookup) {
 }
 
 DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
-                              std::optional<uint32_t> exit_code, const MessageLookup& lookup) {
+                              std::optional<uint32_t> exit_code, const base::MessageLookup& lookup) {
   if (run_error && exit_code == 3010u) return {run_error.Text(), ""};
   std::vector<std::string> pieces;
   if (run_error) {

@@ -3,26 +3,20 @@
 // system's explanation of "Exit code: N" texts.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/base/error.h"
+#include "common/base/system_message.h"
 #include "common/runtime/logger/logger.h"
 
 namespace dism {
 
-// The system's message text for a code, or nothing when it has none.
-using MessageLookup = std::function<std::optional<std::string>(uint32_t code)>;
-
-// FormatMessage of the system message table (platform code); nothing outside Windows.
-std::optional<std::string> SystemMessage(uint32_t code);
-
 // Each "Exit code: N" of `text` followed by ", Message: " and the system's
 // text for N (trimmed). Only the exact match is changed, once; a code the
 // system has no text for stays as it is.
-std::string UpdateMessage(std::string_view text, const MessageLookup& lookup);
+std::string UpdateMessage(std::string_view text, const base::MessageLookup& lookup);
 
 struct DismOutputs {
   std::string stdout_text;
@@ -35,7 +29,7 @@ struct DismOutputs {
 // paragraphs of DISM's output and its explained standard error, joined with
 // "."; a clean run gives two empty texts.
 DismOutputs FormatDismOutputs(const std::string& out, const std::string& err, const base::Error& run_error,
-                              std::optional<uint32_t> exit_code, const MessageLookup& lookup);
+                              std::optional<uint32_t> exit_code, const base::MessageLookup& lookup);
 
 // Beside the outcome, a line for each code it carries that the plugin knows
 // (logger::LogCodeLines): for a failure at ERROR with DISM_INSTALL_ERROR, for

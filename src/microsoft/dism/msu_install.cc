@@ -10,16 +10,15 @@
 
 namespace dism {
 
-MsuInstall::MsuInstall(std::shared_ptr<logger::Log> log, std::string transaction_id, std::string package_path,
-                       base::Duration time_limit, std::string expand_executor,
-                       std::shared_ptr<base::ProcessLauncher> launcher, std::shared_ptr<base::FileSystem> files,
-                       MessageLookup lookup, std::string work_dir)
-    : logger_(std::move(log)), transaction_id_(std::move(transaction_id)), path_(std::move(package_path)),
-      timeout_(time_limit), expand_executor_(std::move(expand_executor)), launcher_(std::move(launcher)),
-      files_(std::move(files)), lookup_(std::move(lookup)), temp_folder_(files_, work_dir, kMsuTempFolder),
-      package_folder_(files_, work_dir, kMsuPackageFolder) {}
+MsuInstall::MsuInstall(InstallOptions options)
+    : logger_(std::move(options.logger)), transaction_id_(std::move(options.transaction_id)),
+      path_(std::move(options.package_path)), timeout_(options.time_limit),
+      expand_executor_(std::move(options.executor)), launcher_(std::move(options.launcher)),
+      files_(std::move(options.files)), lookup_(std::move(options.message_lookup)),
+      temp_folder_(files_, options.work_dir, kMsuTempFolder),
+      package_folder_(files_, options.work_dir, kMsuPackageFolder) {}
 
-interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
+interfaces::InstallOutcome MsuInstall::Run() {
   base::TraceStep step("dism.MsuInstall.Run");
   logger_->Debug(transaction_id_, "starting installation process for .msu file with path: %s", path_);
   // Held until it is deleted, so that expand reads a copy of the file that
@@ -54,7 +53,16 @@ interfaces::InstallOutcome MsuInstall::Run(const std::string&) {
     return {"", kFileNotFound, stat_err};
   }
   logger_->Info(transaction_id_, "starting installation process for .msu file with path: %s", path_);
-  CabInstall cab(logger_, transaction_id_, cab_path, timeout_, kDismExecutor, launcher_, files_, lookup_);
+  InstallOptions cab_options;
+  cab_options.logger = logger_;
+  cab_options.transaction_id = transaction_id_;
+  cab_options.package_path = cab_path;
+  cab_options.time_limit = timeout_;
+  cab_options.executor = kDismExecutor;
+  cab_options.launcher = launcher_;
+  cab_options.files = files_;
+  cab_options.message_lookup = lookup_;
+  CabInstall cab(std::move(cab_options));
   interfaces::InstallOutcome outcome = cab.ExecDism(cab_path);
   MsuPostInstallCleanup(outcome.error, outcome.stderr_text);
   return outcome;

@@ -16,6 +16,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/installer.h"
 #include "src/microsoft/dism/dism_output.h"
+#include "src/microsoft/dism/install_options.h"
 #include "src/microsoft/dism/work_folder.h"
 
 namespace dism {
@@ -30,13 +31,10 @@ inline constexpr char kNoCab[] = "got no .cab files in .msu file, (except WSUSCA
 
 class MsuInstall final : public interfaces::Installer {
  public:
-  // The temporary folder is kMsuTempFolder below `work_dir`, "" for the
-  // working directory (tests give a folder of their own).
-  MsuInstall(std::shared_ptr<logger::Log> logger, std::string transaction_id, std::string path,
-             base::Duration timeout, std::string expand_executor, std::shared_ptr<base::ProcessLauncher> launcher,
-             std::shared_ptr<base::FileSystem> files, MessageLookup lookup, std::string work_dir = "");
+  // The temporary folder is kMsuTempFolder below `options.work_dir`.
+  explicit MsuInstall(InstallOptions options);
 
-  interfaces::InstallOutcome Run(const std::string& arg) override;
+  interfaces::InstallOutcome Run() override;
 
  private:
   base::Result<std::vector<std::string>> Unpack();
@@ -56,7 +54,7 @@ class MsuInstall final : public interfaces::Installer {
   std::string expand_executor_;
   std::shared_ptr<base::ProcessLauncher> launcher_;
   std::shared_ptr<base::FileSystem> files_;
-  MessageLookup lookup_;
+  base::MessageLookup lookup_;
   // The package, held from the start.
   std::unique_ptr<base::HeldFile> package_;
   // Made anew for this installation (private_folder.h): the one expand

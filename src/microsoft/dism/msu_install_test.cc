@@ -42,11 +42,13 @@ class MsuInstallTest : public ::testing::Test {
       for (const std::string& name : names) std::ofstream(call.args.at(2) + "/" + name) << "cab";
     });
   }
-  interfaces::InstallOutcome Run() {
-    return MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, base::LocalFileSystem(), testing::Messages,
-                      dir_.Root())
-        .Run("tx-1");
+  InstallOptions Options(const std::string& msu) const {
+    InstallOptions options = testing::Options(kExpandExecutor, msu, dir_.Root());
+    options.logger = log_;
+    options.launcher = launcher_;
+    return options;
   }
+  interfaces::InstallOutcome Run() { return MsuInstall(Options(msu_)).Run(); }
   std::vector<fakes::LaunchCall> CallsOf(const std::string& program) {
     std::vector<fakes::LaunchCall> out;
     for (const auto& c : launcher_->Calls()) {
@@ -157,10 +159,9 @@ TEST_F(MsuInstallTest, TheOnePackageVanishedBeforeDism) {
 
 TEST_F(MsuInstallTest, ExpandNotFound) {
   auto launcher = std::make_shared<fakes::FakeLauncher>();
-  const interfaces::InstallOutcome got =
-      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher, base::LocalFileSystem(), testing::Messages,
-                 dir_.Root())
-          .Run("");
+  InstallOptions options = Options(msu_);
+  options.launcher = launcher;
+  const interfaces::InstallOutcome got = MsuInstall(std::move(options)).Run();
   EXPECT_EQ(got.stderr_text, "");
   EXPECT_EQ(got.error.Text(),
             "failed to execute lookpath command: exec: \"expand\": executable file not found in %PATH%");
@@ -262,10 +263,9 @@ TEST_F(MsuInstallTest, APlaceOthersMayChangeSendsTheFolderToTheSystemsTemp) {
     });
     log_ = std::make_shared<fakes::RecordingLog>();
 
-    const interfaces::InstallOutcome got =
-        MsuInstall(log_, "tx-1", msu, 1h, kExpandExecutor, launcher_, base::LocalFileSystem(), testing::Messages,
-                   work.Root())
-            .Run("tx-1");
+    InstallOptions options = Options(msu);
+    options.work_dir = work.Root();
+    const interfaces::InstallOutcome got = MsuInstall(std::move(options)).Run();
     EXPECT_FALSE(got.error) << open_to_others;
     EXPECT_EQ(got.stderr_text, "") << open_to_others;
     EXPECT_THAT(unpacked_into, ::testing::MatchesRegex(system_temp.Root() + "/os-patches-[0-9a-f]{32}"));
@@ -298,9 +298,9 @@ TEST_F(MsuInstallTest, APrivatePlaceThatCannotBeMadeIsTheError) {
 TEST_F(MsuInstallTest, APackageThatCannotBeCopiedIsNotExpanded) {
   auto files = std::make_shared<fakes::FailingFileSystem>();
   files->Fail("HeldFile.CopyTo", msu_, base::NewError("read " + msu_ + ": The device is not ready."));
-  const interfaces::InstallOutcome got =
-      MsuInstall(log_, "tx-1", msu_, 1h, kExpandExecutor, launcher_, files, testing::Messages, dir_.Root())
-          .Run("tx-1");
+  InstallOptions options = Options(msu_);
+  options.files = files;
+  const interfaces::InstallOutcome got = MsuInstall(std::move(options)).Run();
   EXPECT_EQ(got.error.Text(), "cannot copy " + msu_ + " into temp\\os-patches\\msu-package: read " + msu_ +
                                   ": The device is not ready.");
   EXPECT_THAT(launcher_->Calls(), IsEmpty());

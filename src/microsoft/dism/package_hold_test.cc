@@ -86,11 +86,12 @@ TEST(PackageHoldTest, APackageThatCannotBeHeldIsRefusedAndNothingDeleted) {
       launcher->AddProgram("dism", "C:\\Windows\\System32\\dism.exe");
       launcher->AddProgram("expand", "C:\\Windows\\System32\\expand.exe");
 
+      InstallOptions options = testing::Options(msu ? kExpandExecutor : kDismExecutor, path, dir.Root());
+      options.logger = log;
+      options.launcher = launcher;
+      options.files = files;
       const interfaces::InstallOutcome got =
-          msu ? MsuInstall(log, "tx-1", path, 1h, kExpandExecutor, launcher, files, testing::Messages, dir.Root())
-                    .Run("tx-1")
-              : CabInstall(log, "tx-1", path, 1h, kDismExecutor, launcher, files, testing::Messages, dir.Root())
-                    .Run("tx-1");
+          msu ? MsuInstall(std::move(options)).Run() : CabInstall(std::move(options)).Run();
 
       EXPECT_EQ(got.error.Text(), "refused filepath \"" + path + "\": " + c.why);
       EXPECT_EQ(got.stdout_text, "");

@@ -2,6 +2,7 @@
 // Shared pieces of the installer tests: a scratch folder and the system
 // texts a message table would give.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,29 @@
 
 #include <gtest/gtest.h>
 
+#include "src/microsoft/dism/install_options.h"
+
 namespace dism::testing {
 
 inline std::optional<std::string> Messages(uint32_t code) {
   if (code == 1460) return "This operation returned because the timeout period expired.\r\n";
   if (code == 5) return "Access is denied.\r\n";
   return std::nullopt;
+}
+
+// An installation of `path` by `executor` for transaction "tx-1" within an
+// hour, on the local file system, with the texts of Messages and its work
+// folders below `work_dir`; the test adds the logger and the launcher.
+inline InstallOptions Options(std::string executor, std::string path, std::string work_dir) {
+  InstallOptions options;
+  options.transaction_id = "tx-1";
+  options.package_path = std::move(path);
+  options.time_limit = std::chrono::hours(1);
+  options.executor = std::move(executor);
+  options.files = base::LocalFileSystem();
+  options.message_lookup = Messages;
+  options.work_dir = std::move(work_dir);
+  return options;
 }
 
 class ScratchFolder {

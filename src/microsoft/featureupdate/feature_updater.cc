@@ -74,22 +74,18 @@ base::Result<int64_t> parseInt64(const std::string& text) {
 
 }  // namespace
 
-FeatureUpdaterImpl::FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger,
-                                       std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                                       std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
-                                       base::Duration wait_timeout, std::string software_distribution_folder,
-                                       std::string windlp_state_xml_filepath, SystemDriveReader system_drive)
-    : logger_(std::move(logger)),
-      wua_service_(std::move(wua_service)),
-      cmd_(std::move(cmd)),
-      files_(std::move(files)),
-      wait_timeout_(wait_timeout),
-      software_distribution_folder_(std::move(software_distribution_folder)),
-      windlp_state_xml_filepath_(std::move(windlp_state_xml_filepath)),
-      system_drive_reader_(std::move(system_drive)) {}
+FeatureUpdaterImpl::FeatureUpdaterImpl(FeatureUpdaterOptions options)
+    : logger_(std::move(options.logger)),
+      wua_service_(std::move(options.update_agent)),
+      cmd_(std::move(options.cmd)),
+      files_(std::move(options.files)),
+      wait_timeout_(options.wait_timeout),
+      software_distribution_folder_(std::move(options.software_distribution_folder)),
+      windlp_state_xml_filepath_(std::move(options.windlp_state_xml_filepath)),
+      env_(std::move(options.env)) {}
 
 base::Result<std::string> FeatureUpdaterImpl::SystemDrive() const {
-  const std::string drive = system_drive_reader_().value_or("C:");
+  const std::string drive = env_("SystemDrive").value_or("C:");
   if (!IsDriveName(drive)) return base::Errorf("invalid system drive: %q", drive);
   return drive;
 }
@@ -245,10 +241,14 @@ std::shared_ptr<FeatureUpdaterImpl> NewFeatureUpdater(std::shared_ptr<logger::Lo
                                                       std::shared_ptr<base::ProcessLauncher> launcher,
                                                       std::shared_ptr<base::FileSystem> files, base::EnvReader env) {
   const base::Result<std::string> windows = base::WindowsDirectory();
-  return std::make_shared<FeatureUpdaterImpl>(
-      std::move(logger), std::move(wua_service), std::make_shared<ExecImpl>(std::move(launcher)), std::move(files),
-      kWaitTimeout, windows.ok() ? *windows + kSoftwareDistributionBelowWindows : "", kWindlpStateXMLFilepath,
-      [env = std::move(env)] { return env("SystemDrive"); });
+  FeatureUpdaterOptions options;
+  options.logger = std::move(logger);
+  options.update_agent = std::move(wua_service);
+  options.cmd = std::make_shared<ExecImpl>(std::move(launcher));
+  options.files = std::move(files);
+  options.software_distribution_folder = windows.ok() ? *windows + kSoftwareDistributionBelowWindows : "";
+  options.env = std::move(env);
+  return std::make_shared<FeatureUpdaterImpl>(std::move(options));
 }
 
 }  // namespace featureupdate

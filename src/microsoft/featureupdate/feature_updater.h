@@ -39,15 +39,26 @@ inline constexpr char kWindowsUpdateBox[] = "WindowsUpdateBox.exe";
 inline constexpr int64_t kMinFreeSpace = int64_t{8} << 32;
 inline constexpr base::Duration kWaitTimeout = std::chrono::seconds(10);
 
-// Reads the "SystemDrive" environment variable.
-using SystemDriveReader = std::function<std::optional<std::string>()>;
+struct FeatureUpdaterOptions {
+  std::shared_ptr<logger::Log> logger;
+  // Installs the feature update.
+  std::shared_ptr<wua::WindowsUpdateAgent> update_agent;
+  // Runs PowerShell (the free disk space) and the update box.
+  std::shared_ptr<CmdExecutor> cmd;
+  std::shared_ptr<base::FileSystem> files;
+  // The pause around the update box's start.
+  base::Duration wait_timeout = kWaitTimeout;
+  // Emptied before an installation; "" when the Windows folder is not known.
+  std::string software_distribution_folder;
+  // Windows Setup's state file, relative to the system drive.
+  std::string windlp_state_xml_filepath = kWindlpStateXMLFilepath;
+  // The process's environment, for "SystemDrive".
+  base::EnvReader env;
+};
 
 class FeatureUpdaterImpl final : public FeatureUpdater {
  public:
-  FeatureUpdaterImpl(std::shared_ptr<logger::Log> logger, std::shared_ptr<wua::WindowsUpdateAgent> wua_service,
-                     std::shared_ptr<CmdExecutor> cmd, std::shared_ptr<base::FileSystem> files,
-                     base::Duration wait_timeout, std::string software_distribution_folder,
-                     std::string windlp_state_xml_filepath, SystemDriveReader system_drive);
+  explicit FeatureUpdaterImpl(FeatureUpdaterOptions options);
 
   base::Error Finalize(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
   base::Error Install(const std::string& transaction_id, const patching::OSPatchingMailboxMetadata& metadata) override;
@@ -65,7 +76,7 @@ class FeatureUpdaterImpl final : public FeatureUpdater {
   base::Duration wait_timeout_;
   std::string software_distribution_folder_;  // "" when the Windows folder is not known
   std::string windlp_state_xml_filepath_;
-  SystemDriveReader system_drive_reader_;
+  base::EnvReader env_;
 };
 
 // An updater on `launcher` and `files`, reading the system drive through

@@ -71,8 +71,16 @@ class FeatureUpdaterTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   FeatureUpdaterImpl Updater(std::optional<std::string> drive = "C:") {
-    return FeatureUpdaterImpl(log_, agent_, exec_, files_, std::chrono::milliseconds(1), "C:/Download", "/state.xml",
-                              [drive] { return drive; });
+    return FeatureUpdaterImpl({.logger = log_,
+                               .update_agent = agent_,
+                               .cmd = exec_,
+                               .files = files_,
+                               .wait_timeout = std::chrono::milliseconds(1),
+                               .software_distribution_folder = "C:/Download",
+                               .windlp_state_xml_filepath = "/state.xml",
+                               .env = [drive](const std::string& name) {
+                                 return name == "SystemDrive" ? drive : std::nullopt;
+                               }});
   }
   void WriteState(const std::string& bytes) { std::ofstream(dir_ / "C:" / "state.xml", std::ios::binary) << bytes; }
   // The update box where the state file's folder names it; on this system the

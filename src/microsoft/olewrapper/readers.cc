@@ -1,5 +1,7 @@
 #include "src/microsoft/olewrapper/readers.h"
 
+#include <utility>
+
 #include "common/base/status_macros.h"
 
 namespace olewrapper {
@@ -15,8 +17,8 @@ base::Result<TypedValue<T>> ReadTyped(const Object& object, std::string_view nam
 }  // namespace
 
 base::Result<std::string> ReadText(const Object& object, std::string_view name, const Arguments& args) {
-  ASSIGN_OR_RETURN(auto value, object.Get(name, args));
-  return TextOf(value);
+  ASSIGN_OR_RETURN(Value value, object.Get(name, args));
+  return TextOf(std::move(value));
 }
 
 base::Result<TypedValue<int32_t>> ReadInt32(const Object& object, std::string_view name, const Arguments& args) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <type_traits>
+#include <utility>
 
 namespace olewrapper {
 namespace {
@@ -39,6 +40,11 @@ bool IsAbsent(const Value& value) {
 std::string TextOf(const Value& value) {
   const std::string* text = std::get_if<std::string>(&value);
   return text != nullptr ? *text : "";
+}
+
+std::string TextOf(Value&& value) {
+  std::string* text = std::get_if<std::string>(&value);
+  return text != nullptr ? std::move(*text) : "";
 }
 
 int64_t PayloadOf(const Value& value) {

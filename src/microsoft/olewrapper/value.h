@@ -66,6 +66,8 @@ struct Value : ValueAlternatives {
 bool IsAbsent(const Value& value);
 // The text of a VT_BSTR value; "" for every other kind.
 std::string TextOf(const Value& value);
+// The same, the text moved out of a value the caller gives up.
+std::string TextOf(Value&& value);
 // Bytes 8 to 15 of the VARIANT as a signed 64-bit number, the bytes a value
 // of its kind does not use being zero: the bits of a VT_DATE or VT_R8
 // double, an integer zero-extended from its width, 0xFFFF for VARIANT_TRUE,

@@ -1,6 +1,7 @@
 #include "src/microsoft/olewrapper/value.h"
 
 #include <bit>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ TEST(ValueTest, KindsStayApart) {
   EXPECT_FALSE(IsAbsent(Value(std::string())));
   EXPECT_EQ(TextOf(Value(std::string("KB1"))), "KB1");
   EXPECT_EQ(TextOf(Value(int32_t{1})), "");
+  // A value the caller keeps is read, not emptied; one it gives up hands its text over.
+  Value held(std::string("KB2"));
+  EXPECT_EQ(TextOf(std::as_const(held)), "KB2");
+  EXPECT_EQ(std::get<std::string>(held), "KB2");
+  EXPECT_EQ(TextOf(std::move(held)), "KB2");
 }
 
 TEST(ValueTest, PayloadIsTheVariantsNumberBytes) {

@@ -175,7 +175,7 @@ std::vector<std::string> PendingRebootSigns(const std::shared_ptr<base::Registry
 
 PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
                               const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
-                              entity::PatchDetails& details) {
+                              patching::PatchDetails& details) {
   const Filter filter = NewRebootPendingFilter(ids.value_or(std::vector<std::string>{}));
   if (details.InstalledPatches && details.HistoricalPatches) {
     Filter::FilterHistoryPatches(*details.InstalledPatches, *details.HistoricalPatches);

@@ -11,7 +11,7 @@
 #include "common/base/registry.h"
 #include "common/runtime/logger/logger.h"
 #include "model/patching/assessment_message.h"
-#include "src/entity/patch_details.h"
+#include "model/patching/patch_details.h"
 
 namespace rebootpending {
 
@@ -105,6 +105,6 @@ std::vector<std::string> PendingRebootSigns(const std::shared_ptr<base::Registry
 // assessment's pending-reboot list.
 PendingIDs MarkPendingReboots(logger::Log& log, const std::string& txid,
                               const std::shared_ptr<base::Registry>& registry, PendingIDs ids,
-                              entity::PatchDetails& details);
+                              patching::PatchDetails& details);
 
 }  // namespace rebootpending

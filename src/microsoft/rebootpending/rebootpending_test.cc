@@ -165,7 +165,7 @@ TEST(PendingRebootSignsTest, EachSignOnItsOwnAndNone) {
     auto registry = std::make_shared<fakes::FakeRegistry>();
     c.setup(*registry);
     fakes::RecordingLog log;
-    entity::PatchDetails details;
+    patching::PatchDetails details;
     auto ids_result = ReadPendingIDs(registry);
     ASSERT_TRUE(ids_result.ok()) << ids_result.error().Text();
     auto ids = std::move(ids_result).value();

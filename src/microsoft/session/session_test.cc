@@ -38,7 +38,7 @@ std::string Scenario(const std::string& extra = "", bool with_history = true) {
 class SessionTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario) {
-    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error()) << made.error().Text();
     world_ = made.value();
     com_ = world_->NewAutomation();
@@ -56,7 +56,7 @@ class SessionTest : public ::testing::Test {
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::unique_ptr<olewrapper::Automation> com_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
@@ -154,7 +154,7 @@ TEST_F(SessionTest, RegistrationFailureIsLoggedAndReturned) {
 
 TEST_F(SessionTest, SessionCreationFailureUninitialisesSilently) {
   Load(Scenario());
-  world_->FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg);
+  world_->FailCreateObject("Microsoft.Update.Session", fakes::ole::kRegdbEClassNotReg);
   const base::Error err = Open().error();
   ASSERT_TRUE(err);
   EXPECT_THAT(err.Text(), StartsWith("oleutil.CreateObject(\"Microsoft.Update.Session\"): "));
@@ -165,14 +165,14 @@ TEST_F(SessionTest, SessionCreationFailureUninitialisesSilently) {
 
 TEST_F(SessionTest, ServiceManagerFailuresCarryTheHresultAndUninitialise) {
   Load(Scenario());
-  world_->FailCreateObject("Microsoft.Update.ServiceManager", fake_ole::kRegdbEClassNotReg);
+  world_->FailCreateObject("Microsoft.Update.ServiceManager", fakes::ole::kRegdbEClassNotReg);
   auto first = Open();
   EXPECT_EQ(first.error().Text().rfind("oleUtilWrapper.CreateObject(\"Microsoft.Update.ServiceManager\"): ", 0), 0u);
   EXPECT_THAT(first.error().Text(), HasSubstr(" HResult: 80040154"));
   ExpectClean();
 
   Load(Scenario());
-  world_->FailQueryInterface("UpdateServiceManager", fake_ole::kENoInterface);
+  world_->FailQueryInterface("UpdateServiceManager", fakes::ole::kENoInterface);
   auto second = Open();
   EXPECT_THAT(second.error().Text(), StartsWith("serviceManagerObj.ToIDispatch(extOle.IID_IDispatch): "));
   ExpectClean();
@@ -228,14 +228,14 @@ TEST_F(SessionTest, CountOfAnotherKindIsThePlainError) {
 TEST_F(SessionTest, PlainSessionOpeningFailures) {
   struct Case {
     const char* what;
-    std::function<void(fake_ole::FakeWorld&)> fault;
+    std::function<void(fakes::ole::FakeWorld&)> fault;
     const char* text;  // the start of the error
   } cases[] = {
-      {"COM", [](fake_ole::FakeWorld& w) { w.FailCoInitialize(0x80010106, 1); }, ""},
+      {"COM", [](fakes::ole::FakeWorld& w) { w.FailCoInitialize(0x80010106, 1); }, ""},
       {"create",
-       [](fake_ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fake_ole::kRegdbEClassNotReg); },
+       [](fakes::ole::FakeWorld& w) { w.FailCreateObject("Microsoft.Update.Session", fakes::ole::kRegdbEClassNotReg); },
        "failed to create session object: "},
-      {"query", [](fake_ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fake_ole::kENoInterface); },
+      {"query", [](fakes::ole::FakeWorld& w) { w.FailQueryInterface("UpdateSession", fakes::ole::kENoInterface); },
        "failed to convert session object to IDispatch: "},
   };
   for (const Case& c : cases) {

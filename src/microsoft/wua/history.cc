@@ -65,7 +65,7 @@ base::Result<uuid::UUID> GetHistoryUpdateUuid(const Object& entry) {
   return uuid::Parse(text);
 }
 
-base::Result<base::Time> GetDate(const Object& entry, DateConverter to_date) {
+base::Result<base::Time> GetDate(const Object& entry, const DateConverter& to_date) {
   ASSIGN_OR_RETURN(auto payload, olewrapper::ReadPayload(entry, "Date"));
   return to_date(static_cast<uint64_t>(payload));
 }
@@ -95,7 +95,7 @@ std::string ClientApplicationIdText(const std::string& raw) {
 }
 
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string&, const Object& entry,
-                                                                 DateConverter to_date) {
+                                                                 const DateConverter& to_date) {
   ASSIGN_OR_RETURN(std::string title, GetTitle(entry));
   if (MatchesSecurityIntelligenceUpdate(title)) return base::NewError("security intelligence update");
   ASSIGN_OR_RETURN(std::string client, GetClientApplicationId(entry));

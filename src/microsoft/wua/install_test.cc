@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/logger/recording_log.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/service.h"
 #include "tests/fakes/ole/fake_world.h"
 
@@ -62,13 +61,16 @@ class RunInstallTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario, bool throwing = false,
             std::chrono::milliseconds phase_interval = kPhaseLogInterval) {
-    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error()) << made.error().Text() << "\n" << scenario;
     world_ = made.value();
     std::shared_ptr<olewrapper::Automation> automation(world_->NewAutomation());
     if (throwing) automation = std::make_shared<ThrowingAutomation>(world_->NewAutomation());
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(), automation, log_, olewrapper::GetVariantDate,
-                                         phase_interval);
+    ServiceOptions options;
+    options.automation = automation;
+    options.logger = log_;
+    options.phase_interval = phase_interval;
+    service_ = std::make_shared<Service>(std::move(options));
   }
   InstallOutcome Run(const std::string& id = kMissingId) {
     InstallOutcome out = service_->RunInstall("tx-9", id);
@@ -89,7 +91,7 @@ class RunInstallTest : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };

@@ -1,4 +1,5 @@
 #include <array>
+#include <utility>
 
 #include "common/base/format.h"
 #include "common/base/status_macros.h"
@@ -53,7 +54,7 @@ base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Servi
 }
 
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          const Object& update, DateConverter to_date) {
+                                                          const Object& update, const DateConverter& to_date) {
   base::TraceStep step("wua.mapPatches");
   patching::AssessmentPatchDetails patch;
   ASSIGN_OR_RETURN(patch.Title, GetTitle(update));
@@ -83,7 +84,7 @@ base::Result<std::string> GetFirstStringValueFromArray(const Object& update, con
   ASSIGN_OR_RETURN(Object strings, olewrapper::ReadObject(update, name),
                    WithText("failed to get raw " + name + ". Error: ", _));
   ASSIGN_OR_RETURN(auto values, GetStringSlice(strings), WithText("failed to get " + name + ". Error: ", _));
-  return values.empty() ? "" : values.front();
+  return values.empty() ? "" : std::move(values.front());
 }
 
 base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
@@ -93,8 +94,8 @@ base::Result<std::vector<std::string>> GetStringSlice(const Object& strings) {
     return base::Errorf("failed to convert count property to integer. Error: %w", base::Error());
   }
   std::vector<std::string> values;
-  RETURN_IF_ERROR(olewrapper::ForEachItem(strings, *size.value, [&](int32_t, const olewrapper::Value& item) {
-    values.push_back(olewrapper::TextOf(item));
+  RETURN_IF_ERROR(olewrapper::ForEachItem(strings, *size.value, [&](int32_t, olewrapper::Value& item) {
+    values.push_back(olewrapper::TextOf(std::move(item)));
     return base::Error();
   }));
   return values;
@@ -138,13 +139,13 @@ base::Result<patching::Classification> GetClassification(const Object& update) {
   patching::Classification found;
   for (int32_t i = 0; i < size; ++i) {
     ASSIGN_OR_RETURN(Category c, GetCategory(categories, i));
-    if (c.Type == "UpdateClassification") found = {c.ID, c.Name};
+    if (c.Type == "UpdateClassification") found = {c.ID, std::move(c.Name)};
   }
   if (found.Name.empty()) return base::NewError("update does not contain classification");
   return found;
 }
 
-base::Result<base::Time> GetLastModifiedDate(const Object& update, DateConverter to_date) {
+base::Result<base::Time> GetLastModifiedDate(const Object& update, const DateConverter& to_date) {
   ASSIGN_OR_RETURN(const int64_t payload, olewrapper::ReadPayload(update, "LastDeploymentChangeTime"));
   ASSIGN_OR_RETURN(base::Time date, to_date(static_cast<uint64_t>(payload)),
                    base::Errorf("failed to get last modified date. Error: %w", _));
@@ -165,7 +166,8 @@ base::Result<patching::RebootBehavior> GetRebootBehavior(const Object& update) {
 base::Result<std::string> GetSeverity(const Object& update) {
   ASSIGN_OR_RETURN(std::string severity, olewrapper::ReadText(update, "MsrcSeverity"),
                    WithText("failed to get severity. Error: ", _));
-  return severity.empty() ? "Unspecified" : severity;
+  if (severity.empty()) return std::string("Unspecified");
+  return severity;
 }
 
 base::Result<bool> GetBrowseOnly(const Object& update) {

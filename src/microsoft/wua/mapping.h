@@ -32,7 +32,7 @@ struct Category {
 base::Result<std::vector<patching::AssessmentPatchDetails>> ExtractPatches(Service& service,
                                                                            const std::string& txid, int filter);
 base::Result<patching::AssessmentPatchDetails> MapPatches(logger::Log& log, const std::string& txid,
-                                                          const olewrapper::Object& update, DateConverter to_date);
+                                                          const olewrapper::Object& update, const DateConverter& to_date);
 
 // The readers of one update.
 base::Result<std::string> GetTitle(const olewrapper::Object& update);
@@ -42,7 +42,7 @@ base::Result<uuid::UUID> GetUpdateUuid(const olewrapper::Object& update);
 base::Result<patching::Classification> GetClassification(const olewrapper::Object& update);
 base::Result<int32_t> ReadCount(const olewrapper::Object& collection);
 base::Result<Category> GetCategory(const olewrapper::Object& categories, int32_t index);
-base::Result<base::Time> GetLastModifiedDate(const olewrapper::Object& update, DateConverter to_date);
+base::Result<base::Time> GetLastModifiedDate(const olewrapper::Object& update, const DateConverter& to_date);
 base::Result<patching::RebootBehavior> GetRebootBehavior(const olewrapper::Object& update);
 base::Result<std::string> GetSeverity(const olewrapper::Object& update);
 base::Result<bool> GetBrowseOnly(const olewrapper::Object& update);
@@ -51,7 +51,7 @@ base::Result<bool> GetBrowseOnly(const olewrapper::Object& update);
 base::Result<std::vector<patching::HistoricalPatchDetails>> FetchHistory(Service& service, const std::string& txid);
 // One history entry's record; an error when the entry is left out.
 base::Result<patching::HistoricalPatchDetails> MapHistoryPatches(const std::string& txid,
-                                                                 const olewrapper::Object& entry, DateConverter to_date);
+                                                                 const olewrapper::Object& entry, const DateConverter& to_date);
 // The part after the first ":" without surrounding white space; the whole
 // text when it holds no ":".
 std::string ClientApplicationIdText(const std::string& raw);

@@ -4,18 +4,19 @@
 #include "common/base/status_macros.h"
 #include "common/base/step_trail.h"
 #include "common/runtime/logger/code_lines.h"
-#include "src/microsoft/olewrapper/variant_date.h"
 #include "src/microsoft/wua/mapping.h"
 
 namespace wua {
 
 std::shared_ptr<Service> NewService(std::shared_ptr<logger::Log> logger,
                                     std::shared_ptr<olewrapper::Automation> automation) {
-  return std::make_shared<Service>(std::make_shared<std::mutex>(), std::move(automation), std::move(logger),
-                                   olewrapper::GetVariantDate);
+  ServiceOptions options;
+  options.automation = std::move(automation);
+  options.logger = std::move(logger);
+  return std::make_shared<Service>(std::move(options));
 }
 
-base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
+base::Result<patching::PatchDetails> Service::RunAssessment(const std::string& transaction_id) {
   base::TraceStep step("wua.Service.RunAssessment");
   // The history goes first: its session registers the Microsoft Update
   // service before the searches run.
@@ -29,11 +30,10 @@ base::Result<entity::PatchDetails> Service::RunAssessment(const std::string& tra
   ASSIGN_OR_RETURN(auto missing, ExtractPatches(*this, transaction_id, 0),
                    base::Errorf("failed to extract missing patches: %w", _));
 
-  entity::PatchDetails details;
-  details.InstalledPatches = patching::NewList(std::move(installed));
-  details.MissingPatches = patching::NewList(std::move(missing));
-  details.HistoricalPatches =
-      patching::NewList(std::move(history).value_or(std::vector<patching::HistoricalPatchDetails>{}));
+  patching::PatchDetails details;
+  details.InstalledPatches = std::move(installed);
+  details.MissingPatches = std::move(missing);
+  details.HistoricalPatches = std::move(history).value_or(std::vector<patching::HistoricalPatchDetails>{});
   return details;
 }
 

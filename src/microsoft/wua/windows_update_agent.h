@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/base/error.h"
-#include "src/entity/patch_details.h"
+#include "model/patching/patch_details.h"
 #include "src/interfaces/install_outcome.h"
 
 namespace wua {
@@ -29,7 +29,7 @@ class WindowsUpdateAgent {
   virtual ~WindowsUpdateAgent() = default;
   // The installed, missing and historical updates. On failure the three lists
   // are absent (null) and the error is set.
-  virtual base::Result<entity::PatchDetails> RunAssessment(const std::string& transaction_id) = 0;
+  virtual base::Result<patching::PatchDetails> RunAssessment(const std::string& transaction_id) = 0;
   // Searches, downloads, accepts the licence of and installs one missing
   // update, by its canonical (lower-case) update id.
   virtual InstallOutcome RunInstall(const std::string& transaction_id, const std::string& update_id) = 0;

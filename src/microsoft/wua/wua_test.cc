@@ -48,13 +48,16 @@ std::string Scenario(const std::string& update_extra = "", const std::string& to
 class WuaTest : public ::testing::Test {
  protected:
   void Load(const std::string& scenario, DateConverter to_date = olewrapper::GetVariantDate) {
-    auto made = fake_ole::FakeWorld::FromScenarioText(scenario);
+    auto made = fakes::ole::FakeWorld::FromScenarioText(scenario);
     ASSERT_FALSE(made.error()) << made.error().Text() << "\n" << scenario;
     world_ = made.value();
-    service_ = std::make_shared<Service>(std::make_shared<std::mutex>(),
-                                         std::shared_ptr<olewrapper::Automation>(world_->NewAutomation()), log_, to_date);
+    ServiceOptions options;
+    options.automation = std::shared_ptr<olewrapper::Automation>(world_->NewAutomation());
+    options.logger = log_;
+    options.to_date = std::move(to_date);
+    service_ = std::make_shared<Service>(std::move(options));
   }
-  base::Result<entity::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
+  base::Result<patching::PatchDetails> Run() { return service_->RunAssessment("tx-7"); }
   void ExpectClean() {
     EXPECT_EQ(world_->LiveReferences(), 0);
     EXPECT_EQ(world_->InitDepth(), 0);
@@ -71,7 +74,7 @@ class WuaTest : public ::testing::Test {
     return details->InstalledPatches->front();
   }
 
-  std::shared_ptr<fake_ole::FakeWorld> world_;
+  std::shared_ptr<fakes::ole::FakeWorld> world_;
   std::shared_ptr<Service> service_;
   std::shared_ptr<fakes::RecordingLog> log_ = std::make_shared<fakes::RecordingLog>();
 };
@@ -271,9 +274,9 @@ TEST_F(WuaTest, EmptyHistoryStillAssesses) {
   auto details_result = Run();
   ASSERT_TRUE(details_result.ok()) << details_result.error().Text();
   auto details = std::move(details_result).value();
-  ASSERT_NE(details.InstalledPatches, nullptr);
-  ASSERT_NE(details.MissingPatches, nullptr);
-  ASSERT_NE(details.HistoricalPatches, nullptr);
+  ASSERT_TRUE(details.InstalledPatches.has_value());
+  ASSERT_TRUE(details.MissingPatches.has_value());
+  ASSERT_TRUE(details.HistoricalPatches.has_value());
   EXPECT_THAT(*details.HistoricalPatches, IsEmpty());
   EXPECT_THAT(*details.InstalledPatches, IsEmpty());
   ASSERT_EQ(log_->Messages("INFO").size(), 1u);

@@ -14,10 +14,10 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
  public:
   // Records the transaction id and answers what `assess` gives (it may
   // also throw or wait); no lists when it is not set.
-  base::Result<entity::PatchDetails> RunAssessment(const std::string& txid) override {
+  base::Result<patching::PatchDetails> RunAssessment(const std::string& txid) override {
     Record(assessed_, txid);
     if (assess) return assess();
-    return entity::PatchDetails{};
+    return patching::PatchDetails{};
   }
   // Records "<txid> <update id>", runs `on_install` (which may throw) and
   // answers `install_outcome`.
@@ -34,7 +34,7 @@ class FakeAgent final : public wua::WindowsUpdateAgent {
   // Set before the work runs.
   // Called per assessment: the lists are shared handles that the route
   // marks, so each assessment gets lists of its own.
-  std::function<base::Result<entity::PatchDetails>()> assess;
+  std::function<base::Result<patching::PatchDetails>()> assess;
   interfaces::InstallOutcome install_outcome;
   std::function<void()> on_install;
 

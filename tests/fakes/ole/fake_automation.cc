@@ -2,7 +2,7 @@
 
 #include "src/microsoft/olewrapper/ole_error.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 namespace {
 
 wua_sim::Object* ToObject(olewrapper::RawDispatch raw) { return static_cast<wua_sim::Object*>(raw.ptr); }
@@ -32,4 +32,4 @@ uint32_t FakeAutomation::Release(olewrapper::RawDispatch object) {
   return object ? world_->Release(ToObject(object)) : 0;
 }
 
-}  // namespace fake_ole
+}  // namespace fakes::ole

@@ -7,7 +7,7 @@
 #include "src/microsoft/olewrapper/automation.h"
 #include "tests/fakes/ole/fake_world.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 
 class FakeAutomation final : public olewrapper::Automation {
  public:
@@ -25,4 +25,4 @@ class FakeAutomation final : public olewrapper::Automation {
   std::shared_ptr<FakeWorld> world_;
 };
 
-}  // namespace fake_ole
+}  // namespace fakes::ole

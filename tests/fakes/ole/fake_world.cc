@@ -4,7 +4,7 @@
 #include "src/microsoft/olewrapper/ole_error.h"
 #include "tests/fakes/ole/fake_automation.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 
 std::string SystemText(uint32_t hresult) {
   switch (hresult) {
@@ -300,4 +300,4 @@ base::Result<olewrapper::Object> FakeWorld::Create(std::string_view prog_id, ole
   return olewrapper::Object::Adopt(automation, olewrapper::RawDispatch{object.get()});
 }
 
-}  // namespace fake_ole
+}  // namespace fakes::ole

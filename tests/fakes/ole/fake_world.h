@@ -6,7 +6,7 @@
 // released objects, references still alive when COM is uninitialised,
 // unbalanced CoUninitialize.
 //
-//   auto world = fake_ole::FakeWorld::FromScenarioText(R"({"updates": [...]})").value;
+//   auto world = fakes::ole::FakeWorld::FromScenarioText(R"({"updates": [...]})").value;
 //   auto automation = world->NewAutomation();   // olewrapper::Automation
 //   ... run the code under test ...
 //   EXPECT_EQ(world->LiveReferences(), 0);
@@ -29,7 +29,7 @@
 #include "tests/wua_simulator/model/agent.h"
 #include "tests/wua_simulator/model/object.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 
 inline constexpr uint32_t kCoENotInitialized = 0x800401F0;
 inline constexpr uint32_t kRpcEWrongThread = 0x8001010E;
@@ -113,4 +113,4 @@ class FakeWorld : public std::enable_shared_from_this<FakeWorld> {
   std::map<std::string, uint32_t> query_failures_;
 };
 
-}  // namespace fake_ole
+}  // namespace fakes::ole

@@ -8,7 +8,7 @@
 
 #include "src/microsoft/olewrapper/ole_error.h"
 
-namespace fake_ole {
+namespace fakes::ole {
 namespace {
 
 using olewrapper::Object;
@@ -273,4 +273,4 @@ TEST(FakeWorldPlainTest, UnknownProgIdMemberAndMissingInitialisation) {
 }
 
 }  // namespace
-}  // namespace fake_ole
+}  // namespace fakes::ole

@@ -49,6 +49,12 @@ class FakeKey final : public base::RegistryKey {
     return base::NewError("unexpected key value type");
   }
 
+  base::Result<uint32_t> ReadDword(const std::string& name) override {
+    ASSIGN_OR_RETURN(auto value, Read(name));
+    if (auto* number = std::get_if<uint32_t>(&value)) return *number;
+    return base::NewError("unexpected key value type");
+  }
+
   base::Error SetDword(const std::string& name, uint32_t value) override { return Write(name, value); }
   base::Error SetString(const std::string& name, const std::string& value) override { return Write(name, value); }
 

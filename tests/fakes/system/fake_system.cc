@@ -22,6 +22,8 @@ os::System FakeSystem::System() const {
   };
   system.file_system = file_system;
   system.clock = [now = now] { return now; };
+  system.update_agent = update_agent;
+  system.reboot_disabler = reboot_disabler;
   return system;
 }
 

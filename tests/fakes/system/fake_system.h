@@ -2,7 +2,8 @@
 // One os::System for tests, made of the substitutes of tests/fakes: the
 // in-memory registry, the scripted launcher, COM over a FakeWorld, an
 // environment and a message table from maps, a clock that tells a fixed
-// time, and the local file system (tests work in real temporary folders).
+// time, and the local file system (tests work in real temporary folders);
+// the update agent and the reboot disabler are what the test sets.
 //
 //   fakes::FakeSystem fake;
 //   fake.env["SystemDrive"] = "D:";
@@ -34,13 +35,16 @@ struct FakeSystem {
 
   std::shared_ptr<FakeRegistry> registry = std::make_shared<FakeRegistry>();
   std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
-  std::shared_ptr<fake_ole::FakeWorld> world = fake_ole::FakeWorld::Create();
+  std::shared_ptr<fakes::ole::FakeWorld> world = fakes::ole::FakeWorld::Create();
   std::shared_ptr<base::FileSystem> file_system = base::LocalFileSystem();
   // Variables that are set; any other is not.
   std::map<std::string, std::string> env;
   // The system's text per error code; a code not here has none.
   std::map<uint32_t, std::string> messages;
   base::Time now = FakeNow();
+  // Given to the System as they are; none unless a test sets them.
+  std::shared_ptr<wua::WindowsUpdateAgent> update_agent;
+  std::shared_ptr<interfaces::RebootDisabler> reboot_disabler;
 };
 
 }  // namespace fakes

@@ -50,19 +50,24 @@ void FillExcepInfo(const wua_sim::ExcepInfo& e, EXCEPINFO* out) {
 DispatchObject::DispatchObject(std::shared_ptr<wua_sim::Object> object) : object_(std::move(object)) {}
 
 HRESULT DispatchObject::QueryInterface(REFIID riid, void** out) {
+  Server::Get().Count(Server::Entry::kQueryInterface);
   if (out == nullptr) return E_POINTER;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
     *out = static_cast<IDispatch*>(this);
-    AddRef();
+    Share();
     return S_OK;
   }
   *out = nullptr;
   return E_NOINTERFACE;
 }
 
-ULONG DispatchObject::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+ULONG DispatchObject::AddRef() {
+  Server::Get().Count(Server::Entry::kAddRef);
+  return static_cast<ULONG>(InterlockedIncrement(&refs_));
+}
 
 ULONG DispatchObject::Release() {
+  Server::Get().Count(Server::Entry::kRelease);
   const long left = InterlockedDecrement(&refs_);
   if (left == 0) {
     Server::Get().Destroyed(this);
@@ -83,6 +88,7 @@ HRESULT DispatchObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 }
 
 HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  Server::Get().Count(Server::Entry::kGetIDsOfNames);
   if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
   const std::string name = Narrow(names[0]);
   const auto id = object_->FindMember(name);
@@ -98,6 +104,7 @@ HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
 
 HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                EXCEPINFO* excepinfo, UINT* arg_error) {
+  Server::Get().Count(Server::Entry::kInvoke);
   if (params == nullptr) return E_INVALIDARG;
   wua_sim::InvokeKind kind = wua_sim::InvokeKind::kGet;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {

@@ -18,6 +18,8 @@ class DispatchObject final : public IDispatch {
   explicit DispatchObject(std::shared_ptr<wua_sim::Object> object);
 
   const std::shared_ptr<wua_sim::Object>& object() const { return object_; }
+  // One more reference, taken by the server itself (not counted as an AddRef call).
+  void Share() { InterlockedIncrement(&refs_); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;

@@ -87,7 +87,10 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // `reserved` is non-null when the process is ending rather than the DLL
     // being unloaded by COM after its client uninitialised.
     Server::Get().journal().Write(
-        {{"ev", "unload"}, {"live", Server::Get().LiveObjects()}, {"process_exit", reserved != nullptr}});
+        {{"ev", "unload"},
+         {"live", Server::Get().LiveObjects()},
+         {"process_exit", reserved != nullptr},
+         {"calls", Server::Get().EntryCounts()}});
   }
   return TRUE;
 }

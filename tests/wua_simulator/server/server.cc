@@ -80,7 +80,7 @@ IDispatch* Server::Wrap(const std::shared_ptr<wua_sim::Object>& object) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = objects_.find(object.get());
   if (it != objects_.end()) {
-    it->second->AddRef();
+    it->second->Share();
     return it->second;
   }
   auto* com = new DispatchObject(object);
@@ -103,6 +103,14 @@ void Server::Destroyed(DispatchObject* com) {
   last = com->object();
   objects_.erase(last.get());
   journal_->Write({{"ev", "destroy"}, {"id", last->id()}, {"class", last->class_name()}});
+}
+
+nlohmann::json Server::EntryCounts() const {
+  return {{"QueryInterface", entries_[static_cast<int>(Entry::kQueryInterface)]},
+          {"AddRef", entries_[static_cast<int>(Entry::kAddRef)]},
+          {"Release", entries_[static_cast<int>(Entry::kRelease)]},
+          {"GetIDsOfNames", entries_[static_cast<int>(Entry::kGetIDsOfNames)]},
+          {"Invoke", entries_[static_cast<int>(Entry::kInvoke)]}};
 }
 
 long Server::LiveObjects() {

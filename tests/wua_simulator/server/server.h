@@ -11,6 +11,8 @@
 
 #include <oaidl.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/wua_simulator/model/agent.h"
 
 namespace wua_sim_server {
@@ -39,6 +41,13 @@ class Server {
   // load reads the scenario afresh. Called after every call.
   void KeepFaultCounts();
 
+  // The calls that entered the COM objects through their IUnknown and
+  // IDispatch members since the DLL was loaded (the server's own AddRef of a
+  // live object it hands out again is not one); the `unload` event holds them.
+  enum class Entry { kQueryInterface, kAddRef, kRelease, kGetIDsOfNames, kInvoke, kEntries };
+  void Count(Entry entry) { InterlockedIncrement(&entries_[static_cast<int>(entry)]); }
+  nlohmann::json EntryCounts() const;
+
   long LiveObjects();
   void Lock(bool lock) { InterlockedAdd(&locks_, lock ? 1 : -1); }
   long Locks() const { return locks_; }
@@ -55,6 +64,7 @@ class Server {
   std::mutex mutex_;
   std::map<wua_sim::Object*, DispatchObject*> objects_;
   volatile long locks_ = 0;
+  volatile long entries_[static_cast<int>(Entry::kEntries)] = {};
 };
 
 }  // namespace wua_sim_server

@@ -1,6 +1,7 @@
 #include "src/microsoft/olewrapper/windows/argument_variants.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/base/windows/scoped_bstr.h"
 
@@ -37,12 +38,16 @@ void ArgumentToVariant(const Argument& arg, VARIANT* out) {
   std::visit(Visitor{out}, arg.value());
 }
 
-ArgumentVariants::ArgumentVariants(const Arguments& args) : values_(args.size()) {
+ArgumentVariants::ArgumentVariants(const Arguments& args) : size_(static_cast<UINT>(args.size())) {
+  if (args.size() > std::size(inline_)) {
+    heap_.resize(args.size());
+    values_ = heap_.data();
+  }
   for (size_t i = 0; i < args.size(); ++i) ArgumentToVariant(args[i], &values_[args.size() - 1 - i]);
 }
 
 ArgumentVariants::~ArgumentVariants() {
-  for (VARIANT& v : values_) base::com::VariantClear(&v);
+  for (UINT i = 0; i < size_; ++i) base::com::VariantClear(&values_[i]);
 }
 
 }  // namespace olewrapper

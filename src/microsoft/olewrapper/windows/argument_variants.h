@@ -1,6 +1,7 @@
 #pragma once
 // The automation values of a call's arguments, in the reversed order that
-// DISPPARAMS expects, cleared after the call.
+// DISPPARAMS expects, cleared after the call. Calls take at most a few
+// arguments, so they are held inline; only a longer list takes the heap.
 
 #include <vector>
 
@@ -16,11 +17,14 @@ class ArgumentVariants {
   ArgumentVariants(const ArgumentVariants&) = delete;
   ArgumentVariants& operator=(const ArgumentVariants&) = delete;
 
-  VARIANT* data() { return values_.empty() ? nullptr : values_.data(); }
-  UINT size() const { return static_cast<UINT>(values_.size()); }
+  VARIANT* data() { return size_ == 0 ? nullptr : values_; }
+  UINT size() const { return size_; }
 
  private:
-  std::vector<VARIANT> values_;
+  VARIANT inline_[4];
+  std::vector<VARIANT> heap_;
+  VARIANT* values_ = inline_;
+  UINT size_ = 0;
 };
 
 // One argument as an automation value: text a new BSTR, a dispatch reference

@@ -1,9 +1,9 @@
 #include <windows.h>
 
+#include "common/base/system_message.h"
 #include "common/base/windows/wide.h"
-#include "src/microsoft/dism/dism_output.h"
 
-namespace dism {
+namespace base {
 
 std::optional<std::string> SystemMessage(uint32_t code) {
   // Inserts are left as they stand: no arguments are passed, and a message
@@ -13,7 +13,7 @@ std::optional<std::string> SystemMessage(uint32_t code) {
   wchar_t buf[kBufferUnits];
   const DWORD n = FormatMessageW(kFlags, nullptr, code, 0, buf, kBufferUnits, nullptr);
   if (n == 0) return std::nullopt;
-  return base::Narrow(buf, n);
+  return Narrow(buf, n);
 }
 
-}  // namespace dism
+}  // namespace base

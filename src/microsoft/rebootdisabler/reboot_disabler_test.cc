@@ -1,4 +1,4 @@
-#include "src/disable/reboot_disabler.h"
+#include "src/microsoft/rebootdisabler/reboot_disabler.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "common/base/system_paths.h"
 #include "tests/fakes/logger/recording_log.h"
 
-namespace disable {
+namespace rebootdisabler {
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ TEST_F(RebootDisablerTest, AFailedMkdirAfterTheRenameKeepsTheBackupAndSkipsTheBa
 }
 
 }  // namespace
-}  // namespace disable
+}  // namespace rebootdisabler

@@ -11,7 +11,7 @@
 #include "common/runtime/logger/logger.h"
 #include "src/interfaces/reboot_disabler.h"
 
-namespace disable {
+namespace rebootdisabler {
 
 inline constexpr char kRebootDisablerError[] = "REBOOT_DISABLER_ERROR";
 inline constexpr char kArchitectureVariable[] = "PROCESSOR_ARCHITEW6432";
@@ -62,4 +62,4 @@ class WindowsRebootDisabler final : public interfaces::RebootDisabler {
 std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger::Log> log, base::EnvReader env,
                                                          std::shared_ptr<base::FileSystem> files);
 
-}  // namespace disable
+}  // namespace rebootdisabler

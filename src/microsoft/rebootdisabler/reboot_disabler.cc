@@ -1,4 +1,4 @@
-#include "src/disable/reboot_disabler.h"
+#include "src/microsoft/rebootdisabler/reboot_disabler.h"
 
 #include <cctype>
 
@@ -7,7 +7,7 @@
 #include "common/base/system_error.h"
 #include "common/base/system_paths.h"
 
-namespace disable {
+namespace rebootdisabler {
 
 base::Result<TaskFolders> SystemTaskFolders() {
   ASSIGN_OR_RETURN(auto windows, base::WindowsDirectory());
@@ -83,4 +83,4 @@ std::shared_ptr<WindowsRebootDisabler> NewRebootDisabler(std::shared_ptr<logger:
                                                  std::move(files));
 }
 
-}  // namespace disable
+}  // namespace rebootdisabler

@@ -1,10 +1,10 @@
 // Outside Windows there is no system message table for Windows codes; the
 // Linux tests give their texts through a MessageLookup of their own.
 
-#include "src/microsoft/dism/dism_output.h"
+#include "common/base/system_message.h"
 
-namespace dism {
+namespace base {
 
 std::optional<std::string> SystemMessage(uint32_t) { return std::nullopt; }
 
-}  // namespace dism
+}  // namespace base
