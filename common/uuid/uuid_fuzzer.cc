@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       Check(msg == "invalid UUID length: " + std::to_string(size));
     }
-    Check(parsed.value().IsZero());
     return 0;
   }
   const std::string canonical = parsed.value().ToString();

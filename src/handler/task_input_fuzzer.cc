@@ -69,7 +69,7 @@ void FuzzAutoUpdates(const protocol::Request& request, const std::string& input)
   const protocol::RouteResult result = route(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
-  const auto message = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded.value());
+  const auto message = patching::DecodeOSPatchingAutoUpdatesInputMessage(decoded.value_or(""));
   if (input.empty() || decoded.error() || message.error()) {
     CheckRefused(result, 400);
     Check(worker->calls.empty());
@@ -94,8 +94,8 @@ void FuzzFeatureUpdate(const protocol::Request& request, const std::string& inpu
   const protocol::RouteResult result = route(request);
 
   const base::Result<std::string> decoded = base::Base64Decode(input);
-  const auto message = patching::DecodeOSInstallationInputMessage(decoded.value());
-  const auto metadata = patching::DecodeOSPatchingMailboxMetadata(message.value().Metadata);
+  const auto message = patching::DecodeOSInstallationInputMessage(decoded.value_or(""));
+  const auto metadata = patching::DecodeOSPatchingMailboxMetadata(message.ok() ? message.value().Metadata : "");
   if (decoded.error() || message.error() || metadata.error()) {
     CheckRefused(result, 500);
     Check(updater->calls.empty());

@@ -62,13 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckPathRoundTrip(request.value());
   base::Result<std::string> body = protocol::ReadAll(*request.value().Body);
-  Check(body.value().size() <= size);
+  // A body that fails part way has no bytes to echo; the reply carries the error.
+  const std::string bytes = body.value_or("");
+  Check(bytes.size() <= size);
 
   protocol::Response reply;
   reply.Status = 200;
   reply.Headers = request.value().Headers;
   reply.TransactionID = request.value().Headers.GetKeyValue("X-Request-Id");
-  reply.Body = protocol::MakeStringSource(body.value());
+  reply.Body = protocol::MakeStringSource(bytes);
   if (body.error()) reply.SetError(500, body.error());
   Check(!server->SendResponse(reply));
   CheckReplyHead(sink->bytes());
